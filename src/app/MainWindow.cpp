@@ -1,0 +1,326 @@
+#include "MainWindow.h"
+
+#include "Database.h"
+#include "Deletion.h"
+#include "MainLayout.h"
+#include "Prompts.h"
+#include "RatioChartWindow.h"
+#include "RecordEditor.h"
+#include "RecordListController.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QFont pixelFont(int pixels, const QStringList &families = {})
+{
+    QFont font;
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+template<typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height,
+    bool ownFont = true)
+{
+    auto *l = place(new QLabel(text, parent), name, left, top, width, height);
+    if (ownFont)
+        l->setFont(pixelFont(12));
+    return l;
+}
+
+QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
+{
+    auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return edit;
+}
+
+const int columnWidths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 220, 60 };
+
+}
+
+MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent)
+    : QMainWindow(parent)
+    , m_runDirectory(runDirectory)
+    , m_db(db)
+    , m_prompts(prompts)
+    , m_list(std::make_unique<RecordListController>(db, prompts))
+    , m_session { db, prompts, *m_list, runDirectory, QString(), RowSnapshot(), QString() }
+{
+    // The icons are compiled into this library; a static library has to register them itself.
+    Q_INIT_RESOURCE(icons);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("远帆招聘系统"));
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+
+    m_toolbar = new QToolBar(central);
+    buildToolbar();
+    m_title = label(central, "透明标签5", QStringLiteral("远帆招聘系统"), 701, 26, 280, 40, false);
+    m_title->setFont(pixelFont(32, { QStringLiteral("华文中宋"), QStringLiteral("STZhongsong"),
+                                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("serif") }));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(QStringLiteral("color: rgb(128,128,128); background: transparent;"));
+    buildSearchRow(central);
+    buildRecordList(central);
+    buildMenus();
+    buildStatusBar();
+
+    connect(m_list.get(), &RecordListController::viewTextChanged, m_part0, &QLabel::setText);
+    connect(m_list.get(), &RecordListController::summaryChanged, m_part1, &QLabel::setText);
+    connect(m_list.get(), &RecordListController::viewChecked, this, &MainWindow::checkViewEntry);
+    m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
+
+    resize(1021, 700);
+    move(50, 50);
+}
+
+MainWindow::~MainWindow()
+{
+    // The list's workers go before the widgets they report to.
+    m_list.reset();
+}
+
+void MainWindow::buildToolbar()
+{
+    place(m_toolbar, "工具条1", 0, 0, 688, 60);
+    m_toolbar->setFont(pixelFont(12));
+    m_toolbar->setIconSize(QSize(32, 32));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->installEventFilter(this);
+
+    struct Entry {
+        const char *caption;
+        const char *icon;
+    };
+    const Entry entries[] = { { "添加新招聘", "add" }, { "修改招聘信息", "edit" }, { nullptr, nullptr },
+        { "占比图表", "chart" }, { "导入导出表格", "exchange" }, { nullptr, nullptr }, { "删除招聘", "delete" },
+        { "查看状态", "view" }, { "备份数据库", "backup" } };
+    for (const Entry &entry : entries) {
+        if (!entry.caption) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction *action = m_toolbar->addAction(
+            QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(entry.icon))), QString::fromUtf8(entry.caption));
+        action->setObjectName(QString::fromUtf8(entry.caption));
+        const int index = int(m_toolbar->actions().size()) - 1;
+        connect(action, &QAction::triggered, this, [this, index] { routeToolbar(index); });
+    }
+}
+
+void MainWindow::buildSearchRow(QWidget *central)
+{
+    label(central, "透明标签1", QStringLiteral("根据"), 7, 72, 32, 16);
+    m_field = place(new QComboBox(central), "组合框1", 39, 70, 81, 20);
+    m_field->addItems(ListQueries::searchFields());
+    m_field->setCurrentIndex(-1);
+    m_searchText = place(new QLineEdit(central), "编辑框1", 123, 70, 141, 20);
+    auto *fieldSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮1", 270, 68, 40, 24);
+    label(central, "透明标签2", QStringLiteral("从"), 332, 72, 20, 16);
+    m_firstDay = datePicker(central, "日期框1", 350, 70);
+    label(central, "透明标签3", QStringLiteral("到"), 463, 72, 16, 16, false);
+    m_lastDay = datePicker(central, "日期框2", 483, 70);
+    auto *rangeSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮2", 597, 68, 37, 24);
+
+    connect(fieldSearch, &QPushButton::clicked, this,
+        [this] { m_list->fieldSearch(m_field->currentText(), m_searchText->text()); });
+    connect(rangeSearch, &QPushButton::clicked, this, [this] { m_list->dateRangeSearch(); });
+}
+
+void MainWindow::buildRecordList(QWidget *central)
+{
+    m_table = place(new QTableView(central), "超级列表框1", 1, 96, 1002, 552);
+    m_table->setModel(m_list->model());
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setSortingEnabled(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setMinimumSectionSize(18);
+    m_table->verticalHeader()->setDefaultSectionSize(18);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(0);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < RecordListModel::ColumnCount; ++c)
+        m_table->setColumnWidth(c, columnWidths[c]);
+    // Column 0 holds the record id for the editor, the deletion and the export; nobody sees it.
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_list->headerClicked(column); });
+    m_table->viewport()->installEventFilter(this);
+}
+
+void MainWindow::buildMenus()
+{
+    m_exchangeMenu = menuBar()->addMenu(QStringLiteral("导出导入"));
+    m_exchangeMenu->setObjectName(QStringLiteral("导出导入"));
+    for (const char *caption : { "导出当前的信息", "导出选中的信息", "-", "导入CSV表格" }) {
+        QAction *action = QString::fromUtf8(caption) == QStringLiteral("-")
+            ? m_exchangeMenu->addSeparator()
+            : m_exchangeMenu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(caption));
+    }
+
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
+    m_viewMenu->setObjectName(QStringLiteral("查看状态"));
+    for (const char *caption : { "所有信息", "-", "已到岗", "未到岗", "-", "已录用跟踪", "未录用跟踪" }) {
+        const QString text = QString::fromUtf8(caption);
+        if (text == QStringLiteral("-")) {
+            m_viewMenu->addSeparator();
+            continue;
+        }
+        QAction *action = m_viewMenu->addAction(text);
+        action->setObjectName(text);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, text] { m_list->viewCommand(text); });
+    }
+    menuBar()->hide();
+
+    // Entries 4 and 7 carry a drop-down arrow: the arrow drops the menu below the button, a click on
+    // the button itself drops it at the mouse position.
+    const QList<QAction *> entries = m_toolbar->actions();
+    for (const auto &[index, menu] : { std::pair { 4, m_exchangeMenu }, std::pair { 7, m_viewMenu } }) {
+        if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(entries.at(index)))) {
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("状态条1"));
+    bar->setSizeGripEnabled(false);
+    m_part0 = new QLabel(bar);
+    m_part0->setObjectName(QStringLiteral("part0"));
+    m_part1 = new QLabel(QStringLiteral("青禾招聘系统 正式版"), bar);
+    m_part1->setObjectName(QStringLiteral("part1"));
+    for (QLabel *part : { m_part0, m_part1 }) {
+        part->setFrameShape(QFrame::Panel);
+        part->setFrameShadow(QFrame::Sunken);
+        part->setFixedWidth(500);
+        bar->addWidget(part);
+    }
+}
+
+bool MainWindow::start()
+{
+    if (!m_db.openInRunDirectory(m_runDirectory)) {
+        m_prompts.message(QStringLiteral("数据库打开失败！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        return false;
+    }
+    m_list->viewCommand(QStringLiteral("所有信息"));
+    return true;
+}
+
+void MainWindow::routeToolbar(int index)
+{
+    switch (index) {
+    case 0:
+        RecordEditor::openForNew(m_session, this);
+        break;
+    case 1:
+        modifyCurrentRow();
+        break;
+    case 3: {
+        RatioChartWindow window(m_db, m_prompts, this);
+        window.exec();
+        break;
+    }
+    case 4:
+        m_exchangeMenu->popup(QCursor::pos());
+        break;
+    case 6: {
+        QList<int> rows;
+        for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        Deletion::deleteSelected(m_session, rows);
+        break;
+    }
+    case 7:
+        m_viewMenu->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::modifyCurrentRow()
+{
+    const QModelIndex current = m_table->currentIndex();
+    RecordEditor::openForCurrentRow(m_session, this, current.isValid() ? current.row() : -1);
+}
+
+void MainWindow::checkViewEntry(const QString &entry)
+{
+    for (QAction *action : m_viewMenu->actions()) {
+        if (action->isCheckable())
+            action->setChecked(!entry.isEmpty() && action->text() == entry);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    applyLayout();
+}
+
+void MainWindow::applyLayout()
+{
+    // The rule is stated for the outer size, border and caption bar included.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const MainLayout layout = MainLayout::forWindow(width() + frame.width(), height() + frame.height());
+    m_table->resize(layout.listWidth, layout.listHeight);
+    m_table->setColumnWidth(10, std::max(0, m_table->width() - 785));
+    m_title->setVisible(layout.titleVisible);
+    if (layout.titleVisible)
+        m_title->move(layout.titleLeft, m_title->y());
+    m_part0->setFixedWidth(layout.part0Width);
+    m_part1->setFixedWidth(layout.part1Width);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolbar && event->type() == QEvent::ToolTip)
+        return true; // the toolbar shows its captions and no tooltips
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // A double-click anywhere in the list opens the current row, as toolbar button 1 does.
+        modifyCurrentRow();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "EditorSession.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolBar;
+class Database;
+class Prompts;
+class RecordListController;
+
+// The main window: toolbar, search row, record list and status bar, laid out by MainLayout on every
+// resize, with the toolbar and menu commands routed to the features.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the database (creating it when missing) and shows all records. False when the database
+    // cannot be opened: the user has been told and the program ends.
+    bool start();
+
+    // Runs the action of toolbar entry index (separators counted); other indexes do nothing.
+    void routeToolbar(int index);
+
+    RecordListController &list() { return *m_list; }
+    EditorSession &session() { return m_session; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildSearchRow(QWidget *central);
+    void buildRecordList(QWidget *central);
+    void buildMenus();
+    void buildStatusBar();
+    void applyLayout();
+    void modifyCurrentRow();
+    void checkViewEntry(const QString &entry);
+
+    QString m_runDirectory;
+    Database &m_db;
+    Prompts &m_prompts;
+    std::unique_ptr<RecordListController> m_list;
+    EditorSession m_session;
+
+    QToolBar *m_toolbar = nullptr;
+    QLabel *m_title = nullptr;
+    QComboBox *m_field = nullptr;
+    QLineEdit *m_searchText = nullptr;
+    QDateEdit *m_firstDay = nullptr;
+    QDateEdit *m_lastDay = nullptr;
+    QTableView *m_table = nullptr;
+    QLabel *m_part0 = nullptr;
+    QLabel *m_part1 = nullptr;
+    QMenu *m_exchangeMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+};

@@ -1,0 +1,82 @@
+#include "RecordListModel.h"
+
+RecordListModel::RecordListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_captions(designCaptions())
+{
+}
+
+QStringList RecordListModel::designCaptions()
+{
+    return { QStringLiteral("id"), QStringLiteral("月份"), QStringLiteral("日期"), QStringLiteral("星期"),
+        QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("应聘者"), QStringLiteral("电话号码"),
+        QStringLiteral("面试人"), QStringLiteral("是否到岗"), QStringLiteral("备注（未到岗原因）"),
+        QStringLiteral("录用跟踪") };
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int RecordListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_rows.cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const bool left = index.column() == 0 || index.column() == 10;
+        return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    }
+    return QVariant();
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_captions.value(section);
+    if (role == Qt::TextAlignmentRole) {
+        const bool left = section == 0 || section == 10;
+        return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    }
+    return QVariant();
+}
+
+void RecordListModel::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows = RecordRows();
+    endResetModel();
+}
+
+void RecordListModel::setRows(RecordRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QString RecordListModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QString();
+    return m_rows.cellText(row, column);
+}
+
+void RecordListModel::setCaptions(const QStringList &captions)
+{
+    if (captions == m_captions)
+        return;
+    m_captions = captions;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}

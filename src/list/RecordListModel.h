@@ -1,0 +1,38 @@
+#pragma once
+
+#include "RecordRows.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+// The record list's twelve columns over the rows of the latest reload. Column 0 holds the record id
+// (the list keeps it zero pixels wide; the editor, the deletion and the export read it back);
+// month, date and weekday texts are derived from the stored date when a cell is shown.
+class RecordListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int ColumnCount = 12;
+
+    explicit RecordListModel(QObject *parent = nullptr);
+
+    static QStringList designCaptions();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void clear();
+    void setRows(RecordRows rows);
+    const RecordRows &rows() const { return m_rows; }
+
+    // The text a cell shows; empty outside the rows.
+    QString cellText(int row, int column) const;
+
+    QStringList captions() const { return m_captions; }
+    void setCaptions(const QStringList &captions);
+
+private:
+    RecordRows m_rows;
+    QStringList m_captions;
+};

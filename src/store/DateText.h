@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// The three renderings of a record's date, and the reading of a date typed or stored as text.
+namespace DateText {
+
+// 2015-03-07: year without leading zeros, two-digit month and day.
+QString dateText(const QDate &date);
+// 3月份, 12月份.
+QString monthText(const QDate &date);
+QString monthText(int month);
+// 周一 … 周六, 周日.
+QString weekdayText(const QDate &date);
+
+// Reads date text and the forms users type in spreadsheets: 2015-3-7, 2015/3/7, 2015.3.7,
+// 2015年3月7日, each optionally followed by a time of day. Anything else gives an invalid date.
+QDate parse(const QString &text);
+QDate parse(const char *data, qsizetype size);
+
+} // namespace DateText

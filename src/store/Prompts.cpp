@@ -1,0 +1,3 @@
+#include "Prompts.h"
+
+Prompts::~Prompts() = default;

@@ -1,0 +1,116 @@
+#include "RecordSet.h"
+
+#include "TextCodec.h"
+
+#include <sqlite3.h>
+
+RecordSet::RecordSet(sqlite3 *, sqlite3_stmt *stmt, QMutex *lock)
+    : m_stmt(stmt)
+    , m_lock(lock)
+{
+}
+
+RecordSet::RecordSet(RecordSet &&other) noexcept
+    : m_stmt(other.m_stmt)
+    , m_lock(other.m_lock)
+    , m_hasRow(other.m_hasRow)
+    , m_stepped(other.m_stepped)
+{
+    other.m_stmt = nullptr;
+    other.m_lock = nullptr;
+    other.m_hasRow = false;
+}
+
+RecordSet &RecordSet::operator=(RecordSet &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_stmt = other.m_stmt;
+        m_lock = other.m_lock;
+        m_hasRow = other.m_hasRow;
+        m_stepped = other.m_stepped;
+        other.m_stmt = nullptr;
+        other.m_lock = nullptr;
+        other.m_hasRow = false;
+    }
+    return *this;
+}
+
+RecordSet::~RecordSet()
+{
+    close();
+}
+
+void RecordSet::step()
+{
+    if (!m_stmt) {
+        m_hasRow = false;
+        return;
+    }
+    m_stepped = true;
+    m_hasRow = sqlite3_step(m_stmt) == SQLITE_ROW;
+}
+
+int RecordSet::rowCount()
+{
+    if (!m_stmt)
+        return 0;
+    int count = 0;
+    while (sqlite3_step(m_stmt) == SQLITE_ROW)
+        ++count;
+    sqlite3_reset(m_stmt);
+    m_hasRow = false;
+    m_stepped = false;
+    return count;
+}
+
+int RecordSet::columnIndex(const QString &name) const
+{
+    if (!m_stmt)
+        return -1;
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        if (name.compare(QLatin1String(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString RecordSet::text(int column) const
+{
+    if (!m_hasRow || column < 0)
+        return QString();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QString();
+    return TextCodec::fromStored(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray RecordSet::rawText(int column) const
+{
+    if (!m_hasRow || column < 0)
+        return QByteArray();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QByteArray();
+    return QByteArray::fromRawData(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+int RecordSet::integer(int column) const
+{
+    if (!m_hasRow || column < 0)
+        return 0;
+    return int(sqlite3_column_int64(m_stmt, column));
+}
+
+void RecordSet::close()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_hasRow = false;
+        if (m_lock)
+            m_lock->unlock();
+        m_lock = nullptr;
+    }
+}
