@@ -99,6 +99,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
 
     resize(1021, 700);
     move(50, 50);
+    applyLayout();
 }
 
 MainWindow::~MainWindow()
@@ -290,6 +291,18 @@ void MainWindow::checkViewEntry(const QString &entry)
     for (QAction *action : m_viewMenu->actions()) {
         if (action->isCheckable())
             action->setChecked(!entry.isEmpty() && action->text() == entry);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // The designed 1021 by 700 is the outer size; the frame is known only once shown.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            resize(QSize(1021, 700) - frame);
     }
 }
 

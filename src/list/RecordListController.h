@@ -34,6 +34,7 @@ public:
     ~RecordListController() override;
 
     RecordListModel *model() { return &m_model; }
+    const RecordListModel *model() const { return &m_model; }
     const ViewState &state() const { return m_state; }
 
     // Where the date-range search reads its first and last day; read at every reload while the

@@ -64,6 +64,11 @@ int RecordSet::rowCount()
     return count;
 }
 
+int RecordSet::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
 int RecordSet::columnIndex(const QString &name) const
 {
     if (!m_stmt)

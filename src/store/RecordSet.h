@@ -26,6 +26,7 @@ public:
     // Number of rows of the result; taken before the first step, it leaves the cursor there.
     int rowCount();
 
+    int columnCount() const;
     int columnIndex(const QString &name) const;
     QString text(const QString &column) const { return text(columnIndex(column)); }
     int integer(const QString &column) const { return integer(columnIndex(column)); }

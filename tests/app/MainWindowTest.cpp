@@ -1,0 +1,256 @@
+#include "Database.h"
+#include "MainWindow.h"
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// A main window over a fresh run directory, started as the program starts it.
+struct Window {
+    QTemporaryDir dir;
+    Database db;
+    ScriptedPrompts prompts;
+    MainWindow window { dir.path(), db, prompts };
+
+    QLabel *part(int i) { return window.findChild<QLabel *>(i == 0 ? QStringLiteral("part0") : QStringLiteral("part1")); }
+    QTableView *table() { return window.findChild<QTableView *>(QStringLiteral("超级列表框1")); }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !window.list().isLoading(); }, 10000);
+    }
+};
+}
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsWithAllRecords()
+    {
+        Window w;
+        QCOMPARE(w.part(1)->text(), QStringLiteral("青禾招聘系统 正式版"));
+        QVERIFY(w.window.start());
+        QVERIFY(QFile::exists(Database::databaseFile(w.dir.path())));
+        QVERIFY(w.settle());
+        QCOMPARE(w.part(0)->text(), QStringLiteral("所有信息"));
+        QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
+        auto *view = w.window.findChild<QMenu *>(QStringLiteral("查看状态"));
+        QStringList checked;
+        for (QAction *a : view->actions()) {
+            if (a->isChecked())
+                checked << a->text();
+        }
+        QCOMPARE(checked, QStringList { QStringLiteral("所有信息") });
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("远帆招聘系统"));
+        QVERIFY(w.prompts.shown.isEmpty());
+    }
+
+    void refusesADatabaseItCannotOpen()
+    {
+        Window w;
+        QDir(w.dir.path()).mkdir(QStringLiteral("date"));
+        QFile f(Database::databaseFile(w.dir.path()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all, just some text that fills more than a header would hold ........");
+        f.close();
+        QVERIFY(!w.window.start());
+        QCOMPARE(w.prompts.shown.size(), 1);
+        QCOMPARE(w.prompts.shown.first().text, QStringLiteral("数据库打开失败！"));
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+    }
+
+    void designedControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("透明标签1") << "透明标签1" << QRect(7, 72, 32, 16) << "根据";
+        QTest::newRow("组合框1") << "组合框1" << QRect(39, 70, 81, 20) << "";
+        QTest::newRow("编辑框1") << "编辑框1" << QRect(123, 70, 141, 20) << "";
+        QTest::newRow("按钮1") << "按钮1" << QRect(270, 68, 40, 24) << "搜索";
+        QTest::newRow("透明标签2") << "透明标签2" << QRect(332, 72, 20, 16) << "从";
+        QTest::newRow("日期框1") << "日期框1" << QRect(350, 70, 110, 20) << "";
+        QTest::newRow("透明标签3") << "透明标签3" << QRect(463, 72, 16, 16) << "到";
+        QTest::newRow("日期框2") << "日期框2" << QRect(483, 70, 110, 20) << "";
+        QTest::newRow("按钮2") << "按钮2" << QRect(597, 68, 37, 24) << "搜索";
+        QTest::newRow("工具条1") << "工具条1" << QRect(0, 0, 688, 60) << "";
+        QTest::newRow("透明标签5") << "透明标签5" << QRect(701, 26, 280, 40) << "远帆招聘系统";
+        QTest::newRow("超级列表框1") << "超级列表框1" << QRect(1, 96, 1002, 552) << "";
+    }
+
+    void designedControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        Window w;
+        auto *widget = w.window.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QCOMPARE(label->text(), caption);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            QCOMPARE(button->text(), caption);
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            QVERIFY(!combo->isEditable());
+            QCOMPARE(combo->currentText(), QString());
+            QCOMPARE(combo->count(), 6);
+        }
+    }
+
+    void recordListColumns()
+    {
+        Window w;
+        QTableView *t = w.table();
+        const int widths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 217, 60 };
+        for (int c = 0; c < 12; ++c)
+            QCOMPARE(t->columnWidth(c), widths[c]);
+        QCOMPARE(t->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("备注（未到岗原因）"));
+        QCOMPARE(t->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(t->verticalHeader()->defaultSectionSize(), 18);
+    }
+
+    void layoutRule_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("list");
+        QTest::addColumn<int>("column10");
+        QTest::addColumn<bool>("titleVisible");
+        QTest::addColumn<int>("titleLeft");
+        QTest::addColumn<int>("part0");
+        QTest::newRow("design size") << QSize(1021, 700) << QSize(1002, 552) << 217 << true << 701 << 271;
+        QTest::newRow("exactly 1000") << QSize(1000, 600) << QSize(981, 452) << 196 << true << 680 << 250;
+        QTest::newRow("narrow") << QSize(900, 500) << QSize(881, 352) << 96 << false << 0 << 150;
+        QTest::newRow("wide") << QSize(1600, 1000) << QSize(1581, 852) << 796 << true << 1280 << 850;
+        QTest::newRow("narrower than the fixed columns") << QSize(760, 400) << QSize(741, 252) << 0 << false << 0 << 10;
+    }
+
+    void layoutRule()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, titleVisible);
+        Window w;
+        w.window.show();
+        // The rule is stated for the outer size, frame included.
+        const QSize frame = w.window.frameGeometry().size() - w.window.size();
+        w.window.resize(size - frame);
+        QTRY_COMPARE(w.window.frameGeometry().size(), size);
+        QTEST(w.table()->size(), "list");
+        QTEST(w.table()->columnWidth(10), "column10");
+        auto *title = w.window.findChild<QLabel *>(QStringLiteral("透明标签5"));
+        QCOMPARE(title->isVisible(), titleVisible);
+        if (titleVisible)
+            QTEST(title->x(), "titleLeft");
+        QTEST(w.part(0)->width(), "part0");
+        QCOMPARE(w.part(1)->width(), 750);
+        // Widening again brings the title back.
+        w.window.resize(QSize(1021, 700) - frame);
+        QTRY_VERIFY(title->isVisible());
+        QCOMPARE(title->x(), 701);
+    }
+
+    void toolbarAndMenus()
+    {
+        Window w;
+        auto *bar = w.window.findChild<QToolBar *>(QStringLiteral("工具条1"));
+        QStringList captions;
+        for (QAction *a : bar->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions,
+            (QStringList { "添加新招聘", "修改招聘信息", "-", "占比图表", "导入导出表格", "-", "删除招聘", "查看状态",
+                "备份数据库" }));
+        QCOMPARE(bar->iconSize(), QSize(32, 32));
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (int i : { 4, 7 }) {
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(i)));
+            QVERIFY(button && button->menu());
+        }
+        for (QAction *a : bar->actions()) {
+            if (!a->isSeparator())
+                QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        }
+
+        const auto items = [&](const QString &menu) {
+            QStringList out;
+            for (QAction *a : w.window.findChild<QMenu *>(menu)->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            return out;
+        };
+        QCOMPARE(items(QStringLiteral("导出导入")), (QStringList { "导出当前的信息", "导出选中的信息", "-", "导入CSV表格" }));
+        QCOMPARE(items(QStringLiteral("查看状态")),
+            (QStringList { "所有信息", "-", "已到岗", "未到岗", "-", "已录用跟踪", "未录用跟踪" }));
+        QVERIFY(w.window.menuBar()->isHidden());
+
+        // Separators and unknown indexes do nothing; 7 drops the view menu down.
+        w.window.show();
+        for (int i : { 2, 5, 9, -1 })
+            w.window.routeToolbar(i);
+        QVERIFY(!QApplication::activePopupWidget());
+        w.window.routeToolbar(7);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("查看状态"));
+        QApplication::activePopupWidget()->close();
+    }
+
+    void viewMenuSearchAndSortThroughTheWidgets()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        for (const char *values : { "'2015-03-01','a','13800000001','是'", "'2015-03-02','b','13900000002','否'",
+                 "'2015-03-03','c','13800000003',NULL" }) {
+            QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg) values(")
+                + QString::fromUtf8(values) + QStringLiteral(")")));
+        }
+        auto *menu = w.window.findChild<QMenu *>(QStringLiteral("查看状态"));
+        const auto checked = [menu] {
+            QStringList out;
+            for (QAction *a : menu->actions()) {
+                if (a->isChecked())
+                    out << a->text();
+            }
+            return out;
+        };
+        for (QAction *a : menu->actions()) {
+            if (a->text() == QStringLiteral("未到岗"))
+                a->trigger();
+        }
+        QCOMPARE(checked(), QStringList { QStringLiteral("未到岗") });
+        QCOMPARE(w.part(0)->text(), QStringLiteral("未到岗"));
+        QVERIFY(w.settle());
+        QCOMPARE(w.table()->model()->rowCount(), 2);
+
+        auto *field = w.window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+        field->setCurrentText(QStringLiteral("电话号码"));
+        QTest::keyClicks(w.window.findChild<QWidget *>(QStringLiteral("编辑框1")), QStringLiteral("138"));
+        QTest::mouseClick(w.window.findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        QCOMPARE(checked(), QStringList());
+        QCOMPARE(w.part(0)->text(), QStringLiteral("根据电话号码，搜索：138 的结果"));
+        QCOMPARE(w.table()->model()->rowCount(), 2);
+
+        QHeaderView *header = w.table()->horizontalHeader();
+        w.window.show();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+        QCOMPARE(w.table()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("日期 ↓"));
+        QCOMPARE(w.table()->model()->index(0, 6).data().toString(), QStringLiteral("c"));
+        QVERIFY(w.prompts.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

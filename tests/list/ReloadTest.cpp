@@ -1,0 +1,309 @@
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QtTest>
+
+namespace {
+
+// The controller over a test database, with the status texts and check mark it reports.
+struct Fixture {
+    TestDatabase t;
+    ScriptedPrompts prompts;
+    RecordListController list { t.db(), prompts };
+    QString part0;
+    QString part1;
+    QString checked = QStringLiteral("<never>");
+    QDate first;
+    QDate last;
+
+    Fixture()
+    {
+        QObject::connect(&list, &RecordListController::viewTextChanged, [this](const QString &s) { part0 = s; });
+        QObject::connect(&list, &RecordListController::summaryChanged, [this](const QString &s) { part1 = s; });
+        QObject::connect(&list, &RecordListController::viewChecked, [this](const QString &s) { checked = s; });
+        list.setDateRangeSource([this] { return std::make_pair(first, last); });
+    }
+
+    void add(const QString &date, const QString &name, const QString &yndg = QStringLiteral("否"),
+        const QString &yngs = QStringLiteral("否"), const QString &tel = QString(), const QString &zt = QString())
+    {
+        t.insert({ date, zt, QString(), name, tel, QString(), yndg, QString(), yngs });
+    }
+
+    // Waits for reloads started on workers.
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !list.isLoading(); }, 10000);
+    }
+
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < list.model()->rowCount(); ++r)
+            out << list.model()->cellText(r, c);
+        return out;
+    }
+};
+
+}
+
+class ReloadTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listsNewestFirstWithDerivedColumns()
+    {
+        Fixture f;
+        f.t.insert({ QStringLiteral("2015-03-07"), QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"),
+            QStringLiteral("13800001111"), QStringLiteral("王经理"), QStringLiteral("是"),
+            QStringLiteral("第一行\r\n第二行"), QStringLiteral("否") });
+        f.t.insert({ QStringLiteral("2015-12-27"), {}, {}, QStringLiteral("李四"), {}, {}, {}, {}, {} });
+        const int third
+            = f.t.insert({ QStringLiteral("明天"), {}, {}, QStringLiteral("王五"), {}, {}, QStringLiteral("是"), {},
+                QStringLiteral("是") });
+
+        f.list.reload({ true, QString() });
+        RecordListModel &m = *f.list.model();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(f.column(6), (QStringList { QStringLiteral("王五"), QStringLiteral("李四"), QStringLiteral("张三") }));
+        QCOMPARE(m.cellText(0, 0), QString::number(third));
+        // A stored date that is not a date shows no month, date or weekday.
+        QCOMPARE(m.cellText(0, 1) + m.cellText(0, 2) + m.cellText(0, 3), QString());
+        // NULL flags show empty and count as no.
+        QCOMPARE(m.cellText(1, 9), QString());
+        QCOMPARE(m.cellText(1, 3), QStringLiteral("周日"));
+        const QStringList row { QStringLiteral("1"), QStringLiteral("3月份"), QStringLiteral("2015-03-07"),
+            QStringLiteral("周六"), QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"),
+            QStringLiteral("13800001111"), QStringLiteral("王经理"), QStringLiteral("是"),
+            QStringLiteral("第一行\r\n第二行"), QStringLiteral("否") };
+        for (int c = 0; c < 12; ++c)
+            QCOMPARE(m.cellText(2, c), row.at(c));
+        QCOMPARE(f.part1, QStringLiteral("当前共：3人，到岗的有：2人（占总人数的67%），录用跟踪的有：1人（占总人数的33%）"));
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+
+    void emptyResultShowsWelcome()
+    {
+        Fixture f;
+        f.list.viewCommand(QStringLiteral("所有信息"));
+        QVERIFY(f.settle());
+        QCOMPARE(f.list.model()->rowCount(), 0);
+        QCOMPARE(f.part1, QStringLiteral("欢迎使用《远帆招聘通》"));
+        QCOMPARE(f.part0, QStringLiteral("所有信息"));
+        QCOMPARE(f.checked, QStringLiteral("所有信息"));
+    }
+
+    void viewFilters_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("所有信息") << QStringLiteral("所有信息")
+                              << QStringList { "e", "d", "c", "b", "a" };
+        QTest::newRow("已到岗") << QStringLiteral("已到岗") << QStringList { "a" };
+        QTest::newRow("未到岗: 否, empty, NULL, other text") << QStringLiteral("未到岗")
+                                                        << QStringList { "e", "d", "c", "b" };
+        QTest::newRow("已录用跟踪") << QStringLiteral("已录用跟踪") << QStringList { "e" };
+        QTest::newRow("未录用跟踪") << QStringLiteral("未录用跟踪") << QStringList { "d", "c", "b", "a" };
+    }
+
+    void viewFilters()
+    {
+        QFETCH(QString, entry);
+        Fixture f;
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"), QStringLiteral("是"), QString());
+        f.add(QStringLiteral("2015-03-02"), QStringLiteral("b"), QStringLiteral("否"), QStringLiteral("否"));
+        f.add(QStringLiteral("2015-03-03"), QStringLiteral("c"), QStringLiteral(""), QStringLiteral(""));
+        f.add(QStringLiteral("2015-03-04"), QStringLiteral("d"), QString(), QStringLiteral("是 "));
+        f.add(QStringLiteral("2015-03-05"), QStringLiteral("e"), QStringLiteral("yes"), QStringLiteral("是"));
+        f.list.viewCommand(entry);
+        QCOMPARE(f.part0, entry);
+        QCOMPARE(f.checked, entry);
+        QVERIFY(f.settle());
+        QTEST(f.column(6), "names");
+    }
+
+    void filterAndSortSurviveEachOther()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"), QStringLiteral("是"));
+        f.add(QStringLiteral("2015-03-03"), QStringLiteral("b"), QStringLiteral("否"));
+        f.add(QStringLiteral("2015-03-02"), QStringLiteral("c"), QStringLiteral("是"));
+        f.list.viewCommand(QStringLiteral("已到岗"));
+        QVERIFY(f.settle());
+        f.list.headerClicked(2);
+        f.list.headerClicked(2); // 日期 ascending
+        QCOMPARE(f.column(6), (QStringList { "a", "c" }));
+        QCOMPARE(f.list.model()->captions().at(2), QStringLiteral("日期 ↑"));
+        f.list.viewCommand(QStringLiteral("所有信息"));
+        QVERIFY(f.settle());
+        QCOMPARE(f.column(6), (QStringList { "a", "c", "b" }));
+        QCOMPARE(f.list.model()->captions().at(2), QStringLiteral("日期 ↑"));
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QStringList>("names");
+        // a 2014-12-01 (Mon), b 2015-01-04 (Sun), c 2015-03-07 (Sat), d 2016-02-10 (Wed)
+        QTest::newRow("月份 descending mixes years") << QList<int> { 1 } << QStringList { "a", "c", "d", "b" };
+        QTest::newRow("月份 ascending") << QList<int> { 1, 1 } << QStringList { "b", "d", "c", "a" };
+        QTest::newRow("星期 ascending puts Sunday first") << QList<int> { 3, 3 } << QStringList { "b", "a", "d", "c" };
+        QTest::newRow("日期 descending") << QList<int> { 2 } << QStringList { "d", "c", "b", "a" };
+    }
+
+    void sortOrders()
+    {
+        QFETCH(QList<int>, clicks);
+        Fixture f;
+        f.add(QStringLiteral("2014-12-01"), QStringLiteral("a"));
+        f.add(QStringLiteral("2015-01-04"), QStringLiteral("b"));
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("c"));
+        f.add(QStringLiteral("2016-02-10"), QStringLiteral("d"));
+        for (int c : clicks)
+            f.list.headerClicked(c);
+        QTEST(f.column(6), "names");
+    }
+
+    void chineseNamesSortInPinyinOrder()
+    {
+        Fixture f;
+        // Unicode order would be 张 王 李 (5F20 738B 674E); pinyin order is 李 王 张.
+        for (const char *name : { "王五", "张三", "李四", "阿明" })
+            f.add(QStringLiteral("2015-03-07"), QString::fromUtf8(name));
+        f.list.headerClicked(6);
+        f.list.headerClicked(6);
+        QCOMPARE(f.column(6), (QStringList { "阿明", "李四", "王五", "张三" }));
+        QCOMPARE(f.list.model()->captions().at(6), QStringLiteral("应聘者 ↑"));
+    }
+
+    void fieldSearch()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"), {}, {}, QStringLiteral("13800001111"));
+        f.add(QStringLiteral("2015-03-02"), QStringLiteral("b"), {}, {}, QStringLiteral("0591-1380"));
+        f.add(QStringLiteral("2015-03-03"), QStringLiteral("c"), {}, {}, QStringLiteral("13900001111"));
+        f.list.viewCommand(QStringLiteral("所有信息"));
+        QVERIFY(f.settle());
+
+        f.list.fieldSearch(QString(), QStringLiteral("138"));
+        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("   "));
+        QCOMPARE(f.list.state().view, QString());
+        QCOMPARE(f.checked, QStringLiteral("所有信息"));
+
+        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral(" 138 "));
+        QCOMPARE(f.column(6), (QStringList { "b", "a" }));
+        QCOMPARE(f.part0, QStringLiteral("根据电话号码，搜索：138 的结果"));
+        QCOMPARE(f.checked, QString());
+        QCOMPARE(f.part1, QStringLiteral("当前共：2人，到岗的有：0人（占总人数的0%），录用跟踪的有：0人（占总人数的0%）"));
+
+        // A later sort keeps the search and writes its caption again.
+        f.part0.clear();
+        f.list.headerClicked(6);
+        QCOMPARE(f.column(6), (QStringList { "b", "a" }));
+        QCOMPARE(f.part0, QStringLiteral("根据电话号码，搜索：138 的结果"));
+
+        // % and _ act as wildcards.
+        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("139%111_"));
+        QCOMPARE(f.column(6), (QStringList { "c" }));
+    }
+
+    void searchWithQuoteReportsRecordSetNotOpen()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"));
+        f.list.reload({ true, QString() });
+        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("O'Neil"));
+        QCOMPARE(f.prompts.shown.size(), 1);
+        QCOMPARE(f.prompts.shown.first().text, QStringLiteral("记录集没打开！"));
+        QCOMPARE(f.prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(f.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(f.list.model()->rowCount(), 0);
+        QCOMPARE(f.part0, QStringLiteral("根据应聘者，搜索：O'Neil 的结果"));
+        QCOMPARE(f.part1, QString());
+        QCOMPARE(f.t.count(), 1);
+    }
+
+    void dateRange_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("part0");
+        QTest::newRow("both edges, the whole last day, not the day after")
+            << QDate(2015, 3, 1) << QDate(2015, 3, 8) << QStringList { "d", "c", "b" }
+            << QStringLiteral("从15年03月01日到15年03月08日的信息");
+        QTest::newRow("one day") << QDate(2015, 3, 9) << QDate(2015, 3, 9) << QStringList { "e" }
+                                 << QStringLiteral("从15年03月09日到15年03月09日的信息");
+        QTest::newRow("first day after last day")
+            << QDate(2015, 3, 9) << QDate(2015, 3, 1) << QStringList {} << QStringLiteral("从15年03月09日到15年03月01日的信息");
+    }
+
+    void dateRange()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        Fixture f;
+        f.add(QStringLiteral("2015-02-28"), QStringLiteral("a"));
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("b"));
+        f.add(QStringLiteral("2015-03-08"), QStringLiteral("c"));
+        f.add(QStringLiteral("2015-03-08 18:30:00"), QStringLiteral("d"));
+        f.add(QStringLiteral("2015-03-09"), QStringLiteral("e"));
+        f.list.viewCommand(QStringLiteral("已到岗"));
+        QVERIFY(f.settle());
+        f.first = first;
+        f.last = last;
+        f.list.dateRangeSearch();
+        QCOMPARE(f.checked, QString());
+        QVERIFY(f.settle());
+        QTEST(f.column(6), "names");
+        QTEST(f.part0, "part0");
+        QFETCH(QStringList, names);
+        if (names.isEmpty())
+            QCOMPARE(f.part1, QStringLiteral("欢迎使用《远帆招聘通》"));
+    }
+
+    void dateBoxesAreReadAtEveryReload()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"));
+        f.add(QStringLiteral("2015-03-05"), QStringLiteral("b"));
+        f.first = QDate(2015, 3, 1);
+        f.last = QDate(2015, 3, 5);
+        f.list.dateRangeSearch();
+        QVERIFY(f.settle());
+        QCOMPARE(f.column(6), (QStringList { "b", "a" }));
+        f.first = QDate(2015, 3, 2);
+        f.list.headerClicked(6);
+        QCOMPARE(f.column(6), (QStringList { "b" }));
+        QCOMPARE(f.part0, QStringLiteral("从15年03月02日到15年03月05日的信息"));
+    }
+
+    void overlappingReloadsLeaveTheNewest()
+    {
+        Fixture f;
+        f.t.db().execute(QStringLiteral("begin"));
+        for (int i = 0; i < 20000; ++i)
+            f.add(QStringLiteral("2015-03-07"), QStringLiteral("n%1").arg(i), i % 3 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
+        f.t.db().execute(QStringLiteral("commit"));
+
+        const QStringList entries { QStringLiteral("所有信息"), QStringLiteral("已到岗"), QStringLiteral("未到岗") };
+        for (int round = 0; round < 12; ++round) {
+            f.list.viewCommand(entries.at(round % 3));
+            if (round == 5)
+                f.list.headerClicked(6); // a waiting reload in the middle of workers
+        }
+        f.list.viewCommand(QStringLiteral("已到岗"));
+        QVERIFY(f.settle());
+
+        QCOMPARE(f.list.model()->rowCount(), 6667);
+        QCOMPARE(f.part1, QStringLiteral("当前共：6667人，到岗的有：6667人（占总人数的100%），录用跟踪的有：0人（占总人数的0%）"));
+        QCOMPARE(f.part0, QStringLiteral("已到岗"));
+        QCOMPARE(f.checked, QStringLiteral("已到岗"));
+        QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("n9999"));
+        QCOMPARE(f.list.model()->captions().at(6), QStringLiteral("应聘者 ↓"));
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ReloadTest)
+#include "ReloadTest.moc"

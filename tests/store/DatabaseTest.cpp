@@ -1,0 +1,191 @@
+#include "Database.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString pragma(Database &db, const char *name)
+{
+    RecordSet set = db.query(QStringLiteral("pragma ") + QLatin1String(name));
+    set.step();
+    return set.text(0);
+}
+}
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void createsEmptyDatabase_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("empty run directory") << false;
+        QTest::newRow("data folder already there") << true;
+    }
+
+    void createsEmptyDatabase()
+    {
+        QFETCH(bool, folderExists);
+        QTemporaryDir dir;
+        if (folderExists) {
+            QDir(dir.path()).mkdir(QStringLiteral("date"));
+            QFile other(QDir(dir.path()).filePath(QStringLiteral("date/主体.txt")));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("A\r\n");
+        }
+        Database db;
+        QVERIFY(db.openInRunDirectory(dir.path()));
+        QVERIFY(db.isOpen());
+        QVERIFY(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("date/hrdate.qzpt"))));
+
+        QCOMPARE(pragma(db, "page_size"), QStringLiteral("1024"));
+        QCOMPARE(pragma(db, "encoding"), QStringLiteral("UTF-8"));
+        QCOMPARE(pragma(db, "auto_vacuum"), QStringLiteral("0"));
+        QCOMPARE(pragma(db, "user_version"), QStringLiteral("0"));
+        QCOMPARE(pragma(db, "schema_version").isEmpty(), false);
+
+        RecordSet schema = db.query(QStringLiteral("select type, name, sql from sqlite_master order by type desc"));
+        schema.step();
+        QCOMPARE(schema.text(0), QStringLiteral("table"));
+        QCOMPARE(schema.text(2),
+            QStringLiteral("CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR "
+                           "(50), yys VARCHAR (30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR "
+                           "(4), bs TEXT, yngs VARCHAR (4))"));
+        schema.step();
+        QCOMPARE(schema.text(0), QStringLiteral("index")); // the index the UNIQUE constraint implies
+        schema.step();
+        QVERIFY(schema.atEnd());
+        schema.close();
+
+        RecordSet rows = db.query(QStringLiteral("select * from main_qzpt_com"));
+        QVERIFY(rows.isOpen());
+        QCOMPARE(rows.rowCount(), 0);
+        rows.close();
+
+        // The header's schema format number (byte 44, big-endian) is 4.
+        const QByteArray header = fileBytes(Database::databaseFile(dir.path())).left(100);
+        QCOMPARE(int(header.at(47)), 4);
+        if (folderExists)
+            QCOMPARE(fileBytes(QDir(dir.path()).filePath(QStringLiteral("date/主体.txt"))), QByteArray("A\r\n"));
+    }
+
+    void opensExistingFileUnchanged()
+    {
+        QTemporaryDir dir;
+        const QString path = Database::databaseFile(dir.path());
+        QDir(dir.path()).mkdir(QStringLiteral("date"));
+        {
+            sqlite3 *raw = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw,
+                         "create table main_qzpt_com (id integer primary key, addtime, zt, yys, yps, tel, msr, "
+                         "yndg, bs, yngs, extra); insert into main_qzpt_com (addtime, yps) values ('2015-03-07', "
+                         "'老记录');",
+                         nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        const QByteArray before = fileBytes(path);
+        {
+            Database db;
+            QVERIFY(db.openInRunDirectory(dir.path()));
+            RecordSet set = db.query(QStringLiteral("select yps from main_qzpt_com"));
+            set.step();
+            QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("老记录"));
+        }
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void refusesFileThatIsNotADatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("月份,日期\r\nthis is no database\r\n");
+        QTest::newRow("truncated header") << QByteArray("SQLite format 3");
+        QTest::newRow("garbage page") << (QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(2000, 'x'));
+    }
+
+    void refusesFileThatIsNotADatabase()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("date"));
+        const QString path = Database::databaseFile(dir.path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        Database db;
+        QVERIFY(!db.openInRunDirectory(dir.path()));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileBytes(path), content);
+    }
+
+    void valueWithSingleQuoteFailsWithoutRunning()
+    {
+        TestDatabase t;
+        QVERIFY(!t.db().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
+            { QStringLiteral("O'Neil"), QStringLiteral("1") }));
+        QCOMPARE(t.count(), 0);
+        RecordSet set = t.db().query(
+            QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
+        QVERIFY(!set.isOpen());
+        QCOMPARE(set.rowCount(), 0);
+
+        // Values are bound, never pasted: SQL in a value is only text.
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
+            { QStringLiteral("x); drop table main_qzpt_com; --"), QStringLiteral("1") }));
+        QCOMPARE(t.count(), 1);
+    }
+
+    void statementThatCannotCompileFails()
+    {
+        TestDatabase t;
+        QVERIFY(!t.db().execute(QStringLiteral("insert into nowhere values (1)")));
+        QVERIFY(!t.db().query(QStringLiteral("select * from nowhere")).isOpen());
+        // The connection is free again for the next statement.
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('a')")));
+    }
+
+    void rowCountLeavesCursorAtStart()
+    {
+        TestDatabase t;
+        t.insert({ QStringLiteral("2015-03-07"), {}, {}, QStringLiteral("甲"), {}, {}, {}, {}, {} });
+        t.insert({ QStringLiteral("2015-03-08"), {}, {}, QStringLiteral("乙"), {}, {}, {}, {}, {} });
+        RecordSet set = t.db().query(QStringLiteral("select yps from main_qzpt_com order by id"));
+        QCOMPARE(set.rowCount(), 2);
+        set.step();
+        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("甲"));
+        set.step();
+        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("乙"));
+        set.step();
+        QVERIFY(set.atEnd());
+    }
+
+    void readsTextStoredByOtherTools()
+    {
+        TestDatabase t;
+        // GBK bytes of 张三, written as text by another tool; NULL reads as empty text.
+        QVERIFY(t.db().execute(QStringLiteral(
+            "insert into main_qzpt_com (yps, zt, tel) values (cast(x'D5C5C8FD' as text), 'UTF-8 王五', NULL)")));
+        RecordSet set = t.db().query(QStringLiteral("select * from main_qzpt_com"));
+        set.step();
+        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("张三"));
+        QCOMPARE(set.text(QStringLiteral("zt")), QStringLiteral("UTF-8 王五"));
+        QCOMPARE(set.text(QStringLiteral("tel")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseTest)
+#include "DatabaseTest.moc"
