@@ -4,6 +4,11 @@
 
 class Database;
 class Prompts;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QPieSeries;
+class QPushButton;
 
 // The window of pie charts: records per month of a year, or arrival and hiring ratios in a range.
 class RatioChartWindow : public QDialog {
@@ -11,7 +16,49 @@ class RatioChartWindow : public QDialog {
 public:
     RatioChartWindow(Database &db, Prompts &prompts, QWidget *parent = nullptr);
 
+    // Which "确定" is the default button, kept for the whole run: 1 the monthly chart's (按钮1), 0 the
+    // range chart's (按钮2). 0 when the program starts.
+    static int defaultQuery();
+    static void setDefaultQuery(int selector);
+
+    // The slices of 饼形图控件1, one per chart item.
+    QPieSeries *series() const { return m_series; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildMonthlyRow();
+    void buildRangeRow();
+    void buildChart();
+
+    // Window created: fills the year list and draws the monthly chart of the current year.
+    void onOpen();
+    // 按钮1: one slice per month of the chosen year, counting the chosen measure.
+    void monthlyChart();
+    // 按钮2: two slices, yes against no, for the chosen flag in the chosen date range.
+    void rangeChart();
+    // 按钮14: the chart as shown, on one printed page.
+    void printChart();
+    // The chart is as high as the window less 7 and 80 wider than high, always at (0, 80).
+    void resizeChart();
+    // A field of the monthly row or of the range row lost the focus.
+    void preferMonthly();
+    void preferRange();
+    void applyDefaultButton();
+
     Database &m_db;
     Prompts &m_prompts;
+
+    QComboBox *m_year = nullptr;
+    QComboBox *m_monthlyMeasure = nullptr;
+    QPushButton *m_monthlyButton = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QDateEdit *m_firstDay = nullptr;
+    QDateEdit *m_lastDay = nullptr;
+    QComboBox *m_rangeMeasure = nullptr;
+    QPushButton *m_rangeButton = nullptr;
+    QChartView *m_chartView = nullptr;
+    QPieSeries *m_series = nullptr;
 };

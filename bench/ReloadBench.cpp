@@ -1,0 +1,97 @@
+// Reload costs over a generated database (RECORDS records, a million by default): reading every row
+// on the worker in the default order and sorted by a Chinese text column, and the part that runs on
+// the user-interface thread, handing the rows to the list.
+
+#include "Database.h"
+#include "RecordGenerator.h"
+#include "RecordListModel.h"
+#include "RecordLoader.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Data {
+    QTemporaryDir dir;
+    Database db;
+    int records = qEnvironmentVariableIntValue("RECORDS") > 0 ? qEnvironmentVariableIntValue("RECORDS") : 1000000;
+    Data()
+    {
+        RecordGenerator::createDatabase(dir.path(), records);
+        db.openInRunDirectory(dir.path());
+    }
+};
+
+Data &data()
+{
+    static Data d;
+    return d;
+}
+
+void load(benchmark::State &state, const QString &view, int sortColumn, int direction)
+{
+    ViewState vs;
+    vs.view = view;
+    vs.sortColumn = sortColumn;
+    vs.sortDirection = direction;
+    const ListQuery query = ListQueries::build(vs, QDate(2015, 1, 1), QDate(2015, 12, 31));
+    for (auto _ : state) {
+        LoadResult result = RecordLoader::load(data().db, query);
+        benchmark::DoNotOptimize(result.rows.size());
+        state.counters["rows"] = result.rows.size();
+    }
+}
+
+void BM_LoadNewestFirst(benchmark::State &state) { load(state, QString(), 0, 0); }
+void BM_LoadSortedByApplicant(benchmark::State &state) { load(state, QString(), 6, 1); }
+void BM_LoadSortedByDate(benchmark::State &state) { load(state, QString(), 2, 0); }
+void BM_LoadNotArrived(benchmark::State &state) { load(state, QStringLiteral("未到岗"), 0, 0); }
+void BM_LoadDateRange(benchmark::State &state) { load(state, QStringLiteral("时间"), 0, 0); }
+
+// The user-interface thread's share of a reload: the rows go into the model under a visible view.
+void BM_ShowRows(benchmark::State &state)
+{
+    ViewState vs;
+    const ListQuery query = ListQueries::build(vs, QDate(), QDate());
+    RecordListModel model;
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(18);
+    view.setModel(&model);
+    view.resize(1002, 552);
+    view.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadResult result = RecordLoader::load(data().db, query);
+        model.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        model.setRows(std::move(result.rows));
+        QCoreApplication::processEvents();
+    }
+}
+
+}
+
+BENCHMARK(BM_LoadNewestFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadSortedByApplicant)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadSortedByDate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadNotArrived)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadDateRange)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_ShowRows)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    data();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
