@@ -25,8 +25,10 @@ bool createDatabase(const QString &runDirectory, int records)
     sqlite3_prepare_v2(db,
         "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)", -1, &stmt,
         nullptr);
-    const QStringList family { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱", "胡" };
-    const QStringList given { "伟", "芳", "娜", "敏", "静", "磊", "洋", "艳", "勇", "军", "杰", "娟", "涛", "明", "超" };
+    const QStringList family { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱",
+        "胡" };
+    const QStringList given { "伟", "芳", "娜", "敏", "静", "磊", "洋", "艳", "勇", "军", "杰", "娟", "涛", "明",
+        "超" };
     const QStringList entities { "远帆科技", "青禾物流", "墨川商贸", "东方制造" };
     const QStringList people { "小李", "小王", "刘经理", "陈主管", "周经理" };
     const QStringList remarks { "", "", "", "电话未接通", "已入职，表现良好", "薪资不合适，\r\n另有打算" };

@@ -47,11 +47,26 @@ void load(benchmark::State &state, const QString &view, int sortColumn, int dire
     }
 }
 
-void BM_LoadNewestFirst(benchmark::State &state) { load(state, QString(), 0, 0); }
-void BM_LoadSortedByApplicant(benchmark::State &state) { load(state, QString(), 6, 1); }
-void BM_LoadSortedByDate(benchmark::State &state) { load(state, QString(), 2, 0); }
-void BM_LoadNotArrived(benchmark::State &state) { load(state, QStringLiteral("未到岗"), 0, 0); }
-void BM_LoadDateRange(benchmark::State &state) { load(state, QStringLiteral("时间"), 0, 0); }
+void BM_LoadNewestFirst(benchmark::State &state)
+{
+    load(state, QString(), 0, 0);
+}
+void BM_LoadSortedByApplicant(benchmark::State &state)
+{
+    load(state, QString(), 6, 1);
+}
+void BM_LoadSortedByDate(benchmark::State &state)
+{
+    load(state, QString(), 2, 0);
+}
+void BM_LoadNotArrived(benchmark::State &state)
+{
+    load(state, QStringLiteral("未到岗"), 0, 0);
+}
+void BM_LoadDateRange(benchmark::State &state)
+{
+    load(state, QStringLiteral("时间"), 0, 0);
+}
 
 // The user-interface thread's share of a reload: the rows go into the model under a visible view.
 void BM_ShowRows(benchmark::State &state)
@@ -79,7 +94,11 @@ void BM_ShowRows(benchmark::State &state)
 }
 
 BENCHMARK(BM_LoadNewestFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
-BENCHMARK(BM_LoadSortedByApplicant)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadSortedByApplicant)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_LoadSortedByDate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadNotArrived)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadDateRange)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();

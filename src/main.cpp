@@ -8,8 +8,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QFont font = QApplication::font();
-    font.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
-        QStringLiteral("Noto Sans CJK SC"), font.family() });
+    font.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+        font.family() });
     font.setPixelSize(12);
     QApplication::setFont(font);
 

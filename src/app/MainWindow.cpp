@@ -34,8 +34,7 @@ QFont pixelFont(int pixels, const QStringList &families = {})
     return font;
 }
 
-template<typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
+template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
     widget->setObjectName(QString::fromUtf8(name));
     widget->setGeometry(left, top, width, height);
@@ -83,8 +82,9 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     m_toolbar = new QToolBar(central);
     buildToolbar();
     m_title = label(central, "透明标签5", QStringLiteral("远帆招聘系统"), 701, 26, 280, 40, false);
-    m_title->setFont(pixelFont(32, { QStringLiteral("华文中宋"), QStringLiteral("STZhongsong"),
-                                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("serif") }));
+    m_title->setFont(pixelFont(32,
+        { QStringLiteral("华文中宋"), QStringLiteral("STZhongsong"), QStringLiteral("Noto Serif CJK SC"),
+            QStringLiteral("serif") }));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: rgb(128,128,128); background: transparent;"));
     buildSearchRow(central);

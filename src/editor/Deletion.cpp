@@ -1,7 +1,32 @@
 #include "Deletion.h"
 
+#include "Database.h"
 #include "EditorSession.h"
+#include "Prompts.h"
+#include "RecordListController.h"
 
 namespace Deletion {
-void deleteSelected(EditorSession &, const QList<int> &) { }
+
+void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
+{
+    const QString title = QStringLiteral("墨川提醒您：");
+    if (selectedRows.isEmpty()) {
+        session.prompts.message(QStringLiteral("至少选择一个信息才能删除！"), title, Prompts::Icon::None);
+        return;
+    }
+    const QString question = QStringLiteral("您确定要删除选择好的这") + QString::number(selectedRows.size())
+        + QStringLiteral("个信息吗？");
+    if (!session.prompts.message(question, title, Prompts::Icon::Question, Prompts::Buttons::OkCancel))
+        return;
+
+    // One statement per record, each taking effect at once: a failure leaves the others deleted.
+    const RecordListModel *model = session.list.model();
+    for (int row : selectedRows) {
+        if (!session.db.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { model->cellText(row, 0) })) {
+            session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
+        }
+    }
+    session.list.reload({ true, QString() });
 }
+
+} // namespace Deletion

@@ -1,1 +1,64 @@
 #include "LookupList.h"
+
+#include "Database.h"
+#include "EditorSession.h"
+#include "TextCodec.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+
+namespace LookupList {
+
+namespace {
+const QString lineEnd = QStringLiteral("\r\n");
+}
+
+QString filePath(const QString &runDirectory, const QString &name)
+{
+    return QDir(Database::dataFolder(runDirectory)).filePath(name + QStringLiteral(".txt"));
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return TextCodec::fromGbk(file.readAll());
+}
+
+QStringList names(const QString &text)
+{
+    return text.split(lineEnd, Qt::SkipEmptyParts);
+}
+
+QString preferredValue(const RowSnapshot &snapshot, const QString &name)
+{
+    if (name == QStringLiteral("主体"))
+        return snapshot.zt;
+    if (name == QStringLiteral("邀约者"))
+        return snapshot.yys;
+    if (name == QStringLiteral("面试人"))
+        return snapshot.msr;
+    return QString();
+}
+
+void fillCombo(
+    QComboBox *combo, const QString &runDirectory, const QString &name, const QString &mode, const QString &preferred)
+{
+    QString listText = readText(filePath(runDirectory, name)) + lineEnd;
+    // A plain substring search, as the list has always done: a name that only appears inside a
+    // longer one ("张三" in "小张三") counts as present.
+    if (mode == QStringLiteral("修改") && !listText.contains(preferred + lineEnd))
+        listText.prepend(preferred + lineEnd);
+
+    combo->clear();
+    combo->addItems(names(listText));
+
+    // Adding items to an empty editable box selects the first one; the box is to show the
+    // preferred value instead, on its item when there is one.
+    combo->setCurrentIndex(combo->findText(preferred, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(preferred);
+}
+
+} // namespace LookupList

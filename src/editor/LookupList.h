@@ -1,1 +1,32 @@
 #pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+struct RowSnapshot;
+
+// The three name lists beside the database ("主体", "邀约者", "面试人"): GBK text files with one name
+// per CR LF line that feed the record editor's combo boxes.
+namespace LookupList {
+
+// Run directory, data folder, name + ".txt".
+QString filePath(const QString &runDirectory, const QString &name);
+
+// The whole file as GBK text; a missing or unreadable file gives the empty text.
+QString readText(const QString &path);
+
+// The names of a list text: the pieces between CR LF, empty ones left out, in order, duplicates
+// kept. A lone CR or LF belongs to its name.
+QStringList names(const QString &text);
+
+// The row snapshot's member that a list offers as its preferred value.
+QString preferredValue(const RowSnapshot &snapshot, const QString &name);
+
+// Refills a record editor combo box from its list. In modify mode the record's own value is put at
+// the top when the list text lacks it followed by CR LF; in both modes the preferred value becomes
+// the box's text. The file itself is never changed.
+void fillCombo(
+    QComboBox *combo, const QString &runDirectory, const QString &name, const QString &mode, const QString &preferred);
+
+} // namespace LookupList

@@ -1,1 +1,81 @@
 #include "LookupListEditor.h"
+
+#include "EditorSession.h"
+#include "LookupList.h"
+#include "Prompts.h"
+#include "TextCodec.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+
+LookupListEditor::LookupListEditor(EditorSession &session, QComboBox *recordEditorCombo, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_recordEditorCombo(recordEditorCombo)
+    , m_listName(session.lookupListName)
+    , m_path(LookupList::filePath(session.runDirectory, session.lookupListName))
+{
+    setObjectName(QStringLiteral("LookupListEditor"));
+    buildControls();
+    load();
+}
+
+void LookupListEditor::buildControls()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint);
+    setFixedSize(286, 452);
+
+    m_prompt = new QLabel(QStringLiteral("一行一个："), this);
+    m_prompt->setObjectName(QStringLiteral("透明标签1"));
+    m_prompt->setGeometry(8, 8, 264, 16);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("编辑框1"));
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setGeometry(0, 31, 280, 336);
+
+    m_save = new QPushButton(QStringLiteral("保存"), this);
+    m_save->setObjectName(QStringLiteral("按钮1"));
+    m_save->setDefault(true);
+    m_save->setGeometry(152, 376, 96, 40);
+
+    connect(m_save, &QPushButton::clicked, this, &LookupListEditor::save);
+}
+
+void LookupListEditor::load()
+{
+    setWindowTitle(m_listName + QStringLiteral("管理"));
+    m_prompt->setText(QStringLiteral("一行一个") + m_listName + QStringLiteral("："));
+    // The file's CR LF line ends are the box's line breaks; everything else is shown as it is.
+    m_text->setPlainText(LookupList::readText(m_path).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void LookupListEditor::save()
+{
+    // Lines go back exactly as typed, joined by CR LF: none is trimmed, dropped or sorted, and no
+    // line end is added after the last one.
+    const QByteArray bytes = TextCodec::toGbk(m_text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    // A read-only list stays as it is, although the folder would let a new file take its place.
+    const QFileInfo existing(m_path);
+    QSaveFile file(m_path);
+    if ((existing.exists() && !existing.isWritable()) || !file.open(QIODevice::WriteOnly)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_session.prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(m_path),
+            QStringLiteral("提示"), Prompts::Icon::Error);
+        return;
+    }
+
+    m_session.prompts.message(QStringLiteral("保存") + m_listName + QStringLiteral("成功！"),
+        QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+    if (m_recordEditorCombo) {
+        LookupList::fillCombo(m_recordEditorCombo, m_session.runDirectory, m_listName, m_session.mode,
+            LookupList::preferredValue(m_session.snapshot, m_listName));
+    }
+    accept();
+}

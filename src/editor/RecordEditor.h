@@ -2,12 +2,21 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
 struct EditorSession;
 
 // The window in which a record is added or changed.
 class RecordEditor : public QDialog {
     Q_OBJECT
 public:
+    // Builds the window and fills it for the session's editor mode.
     RecordEditor(EditorSession &session, QWidget *parent = nullptr);
 
     // Toolbar button 0: a new record.
@@ -16,6 +25,29 @@ public:
     // there is none.
     static void openForCurrentRow(EditorSession &session, QWidget *parent, int currentRow);
 
+    // The combo box fed by a lookup list ("主体", "邀约者", "面试人"); null for another name.
+    QComboBox *lookupCombo(const QString &listName) const;
+
+    // "保存": validates, stores, reports, reloads the list and closes.
+    void save();
+
 private:
+    void buildControls();
+    void fill();
+    void showWeekday();
+    void openLookupListEditor(const QString &listName);
+    bool storeRecord(const QString &applicant, const QString &telephone);
+
     EditorSession &m_session;
+    QDateEdit *m_date = nullptr;
+    QLabel *m_weekday = nullptr;
+    QComboBox *m_entity = nullptr;
+    QComboBox *m_inviter = nullptr;
+    QLineEdit *m_applicant = nullptr;
+    QLineEdit *m_telephone = nullptr;
+    QComboBox *m_interviewer = nullptr;
+    QPlainTextEdit *m_remark = nullptr;
+    QCheckBox *m_arrived = nullptr;
+    QCheckBox *m_followedUp = nullptr;
+    QPushButton *m_save = nullptr;
 };

@@ -59,7 +59,8 @@ void RecordListController::headerClicked(int column)
 
 void RecordListController::requestReload()
 {
-    QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { reload(); }, Qt::QueuedConnection);
 }
 
 void RecordListController::reload(const ReloadRequest &request)

@@ -1,7 +1,7 @@
 #include "RecordLoader.h"
 
-#include "DateText.h"
 #include "Database.h"
+#include "DateText.h"
 
 namespace RecordLoader {
 
@@ -12,8 +12,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     if (!set.isOpen())
         return result;
     result.ok = true;
-    static const char *const names[RecordRows::FieldCount]
-        = { "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs" };
+    static const char *const names[RecordRows::FieldCount] = { "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs" };
     const int idColumn = set.columnIndex(QStringLiteral("id"));
     const int dateColumn = set.columnIndex(QStringLiteral("addtime"));
     int columns[RecordRows::FieldCount];

@@ -3,8 +3,6 @@
 #include "DateText.h"
 #include "TextCodec.h"
 
-#include <QStringDecoder>
-
 namespace {
 const char16_t yes[] = u"是";
 }
@@ -30,25 +28,10 @@ void RecordRows::append(int id, const QDate &date, const QString (&fields)[Field
 
 void RecordRows::appendText(const QByteArray &stored)
 {
-    const char *data = stored.constData();
-    const qsizetype size = stored.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = static_cast<unsigned char>(data[i]) < 0x80;
-    if (ascii) {
-        m_text.insert(m_text.end(), data, data + size);
+    if (TextCodec::appendUtf8(stored.constData(), stored.size(), m_text))
         return;
-    }
-    if (TextCodec::isValidUtf8(data, size)) {
-        thread_local QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const size_t at = m_text.size();
-        m_text.resize(at + size_t(decoder.requiredSpace(size)));
-        QChar *out = reinterpret_cast<QChar *>(m_text.data() + at);
-        QChar *end = decoder.appendToBuffer(out, QByteArrayView(data, size));
-        m_text.resize(at + size_t(end - out));
-        return;
-    }
-    const QString text = TextCodec::fromStored(data, size);
+    // Not UTF-8: a value written in GBK by another tool.
+    const QString text = TextCodec::fromStored(stored.constData(), stored.size());
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     m_text.insert(m_text.end(), p, p + text.size());
 }

@@ -76,8 +76,8 @@ QStringList viewEntries()
 
 QStringList searchFields()
 {
-    return { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("应聘者"),
-        QStringLiteral("电话号码"), QStringLiteral("面试人"), QStringLiteral("备注") };
+    return { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("应聘者"), QStringLiteral("电话号码"),
+        QStringLiteral("面试人"), QStringLiteral("备注") };
 }
 
 bool isFilterView(const QString &view)
@@ -137,8 +137,8 @@ ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
         where = QStringLiteral(" where ") + fieldColumn(view) + QStringLiteral(" like ?");
         query.values << QString(QLatin1Char('%') + state.searchText + QLatin1Char('%'));
         query.isSearch = true;
-        query.part0 = QStringLiteral("根据") + view + QStringLiteral("，搜索：") + state.searchText
-            + QStringLiteral(" 的结果");
+        query.part0
+            = QStringLiteral("根据") + view + QStringLiteral("，搜索：") + state.searchText + QStringLiteral(" 的结果");
     } else if (view == dateRangeView()) {
         // From the first day through the whole last day: a stored date that carries a time of day
         // on the last day is still inside, the day after is not.

@@ -39,8 +39,7 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
         int rc;
         if (v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
-        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
-            || v.typeId() == QMetaType::UInt) {
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt) {
             rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
@@ -80,8 +79,8 @@ bool Database::createEmpty(const QString &path)
         sqlite3_close_v2(db);
         return false;
     }
-    const QByteArray script = QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ")
-        + createTableSql + ";";
+    const QByteArray script
+        = QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
     const bool ok = sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close_v2(db);
     return ok;
@@ -108,11 +107,12 @@ bool Database::open(const QString &path)
 {
     QMutexLocker locker(&m_mutex);
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(nativePath(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
+    if (sqlite3_open_v2(nativePath(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;
     }
+    // The connection's own lock is left out: m_mutex already keeps one operation at a time on it.
     // Reading the schema is what tells a database from any other file.
     sqlite3_stmt *probe = nullptr;
     bool readable = sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &probe, nullptr) == SQLITE_OK

@@ -3,65 +3,63 @@
 namespace DateText {
 
 namespace {
-    const char16_t *const weekdays[] = { u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日" };
+const char16_t *const weekdays[] = { u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日" };
 
-    // Reads a run of 1 to maxDigits ASCII digits starting at pos; returns -1 when there is none.
-    template<typename Char>
-    int readNumber(const Char *s, qsizetype size, qsizetype &pos, int maxDigits)
-    {
-        int value = 0;
-        int digits = 0;
-        while (pos < size && digits < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
-            value = value * 10 + int(s[pos] - '0');
-            ++pos;
-            ++digits;
-        }
-        return digits == 0 ? -1 : value;
+// Reads a run of 1 to maxDigits ASCII digits starting at pos; returns -1 when there is none.
+template <typename Char> int readNumber(const Char *s, qsizetype size, qsizetype &pos, int maxDigits)
+{
+    int value = 0;
+    int digits = 0;
+    while (pos < size && digits < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+        value = value * 10 + int(s[pos] - '0');
+        ++pos;
+        ++digits;
     }
+    return digits == 0 ? -1 : value;
+}
 
-    template<typename Char>
-    bool isSpace(Char c)
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
+template <typename Char> bool isSpace(Char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-    // Skips one separator between year, month and day: '-', '/', '.', or the UTF-8 or UTF-16 form
-    // of 年 or 月. Returns false when none is there.
-    bool skipSeparator(const char16_t *s, qsizetype size, qsizetype &pos, char16_t cjk)
-    {
-        if (pos >= size)
-            return false;
-        if (s[pos] == '-' || s[pos] == '/' || s[pos] == '.' || s[pos] == cjk) {
-            ++pos;
-            return true;
-        }
+// Skips one separator between year, month and day: '-', '/', '.', or the UTF-8 or UTF-16 form
+// of 年 or 月. Returns false when none is there.
+bool skipSeparator(const char16_t *s, qsizetype size, qsizetype &pos, char16_t cjk)
+{
+    if (pos >= size)
         return false;
+    if (s[pos] == '-' || s[pos] == '/' || s[pos] == '.' || s[pos] == cjk) {
+        ++pos;
+        return true;
     }
+    return false;
+}
 
-    QDate parseUtf16(const char16_t *s, qsizetype size)
-    {
-        qsizetype pos = 0;
-        while (pos < size && isSpace(s[pos]))
-            ++pos;
-        const qsizetype yearStart = pos;
-        const int year = readNumber(s, size, pos, 4);
-        if (year < 0 || pos - yearStart != 4)
-            return QDate();
-        if (!skipSeparator(s, size, pos, u'年'))
-            return QDate();
-        const int month = readNumber(s, size, pos, 2);
-        if (month < 0 || !skipSeparator(s, size, pos, u'月'))
-            return QDate();
-        const int day = readNumber(s, size, pos, 2);
-        if (day < 0)
-            return QDate();
-        if (pos < size && s[pos] == u'日')
-            ++pos;
-        // What follows must be nothing, or a time of day after a space or a 'T'.
-        if (pos < size && !isSpace(s[pos]) && s[pos] != 'T')
-            return QDate();
-        return QDate(year, month, day);
-    }
+QDate parseUtf16(const char16_t *s, qsizetype size)
+{
+    qsizetype pos = 0;
+    while (pos < size && isSpace(s[pos]))
+        ++pos;
+    const qsizetype yearStart = pos;
+    const int year = readNumber(s, size, pos, 4);
+    if (year < 0 || pos - yearStart != 4)
+        return QDate();
+    if (!skipSeparator(s, size, pos, u'年'))
+        return QDate();
+    const int month = readNumber(s, size, pos, 2);
+    if (month < 0 || !skipSeparator(s, size, pos, u'月'))
+        return QDate();
+    const int day = readNumber(s, size, pos, 2);
+    if (day < 0)
+        return QDate();
+    if (pos < size && s[pos] == u'日')
+        ++pos;
+    // What follows must be nothing, or a time of day after a space or a 'T'.
+    if (pos < size && !isSpace(s[pos]) && s[pos] != 'T')
+        return QDate();
+    return QDate(year, month, day);
+}
 }
 
 QString dateText(const QDate &date)

@@ -6,16 +6,16 @@
 namespace TextCodec {
 
 namespace {
-    const char *const gbkCodec = "GB18030";
+const char *const gbkCodec = "GB18030";
 
-    bool isAscii(const char *data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size; ++i) {
-            if (static_cast<unsigned char>(data[i]) >= 0x80)
-                return false;
-        }
-        return true;
+bool isAscii(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
     }
+    return true;
+}
 }
 
 QByteArray toGbk(const QString &text)
@@ -70,6 +70,66 @@ bool isValidUtf8(const char *data, qsizetype size)
             return false;
         i += extra + 1;
     }
+    return true;
+}
+
+bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
+{
+    // One UTF-16 unit per byte is the most the text can need.
+    const size_t start = out.size();
+    out.resize(start + size_t(size));
+    char16_t *dst = out.data() + start;
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto fail = [&] {
+        out.resize(start);
+        return false;
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *dst++ = c;
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            return fail();
+        }
+        if (i + extra >= size)
+            return fail();
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char cc = p[i + k];
+            if ((cc & 0xC0) != 0x80)
+                return fail();
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return fail();
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *dst++ = char16_t(0xD800 + (cp >> 10));
+            *dst++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *dst++ = char16_t(cp);
+        }
+        i += extra + 1;
+    }
+    out.resize(size_t(dst - out.data()));
     return true;
 }
 

@@ -1,5 +1,5 @@
-#include "Database.h"
 #include "MainWindow.h"
+#include "Database.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -26,7 +26,10 @@ struct Window {
     ScriptedPrompts prompts;
     MainWindow window { dir.path(), db, prompts };
 
-    QLabel *part(int i) { return window.findChild<QLabel *>(i == 0 ? QStringLiteral("part0") : QStringLiteral("part1")); }
+    QLabel *part(int i)
+    {
+        return window.findChild<QLabel *>(i == 0 ? QStringLiteral("part0") : QStringLiteral("part1"));
+    }
     QTableView *table() { return window.findChild<QTableView *>(QStringLiteral("超级列表框1")); }
     bool settle()
     {
@@ -190,7 +193,8 @@ private Q_SLOTS:
                 out << (a->isSeparator() ? QStringLiteral("-") : a->text());
             return out;
         };
-        QCOMPARE(items(QStringLiteral("导出导入")), (QStringList { "导出当前的信息", "导出选中的信息", "-", "导入CSV表格" }));
+        QCOMPARE(items(QStringLiteral("导出导入")),
+            (QStringList { "导出当前的信息", "导出选中的信息", "-", "导入CSV表格" }));
         QCOMPARE(items(QStringLiteral("查看状态")),
             (QStringList { "所有信息", "-", "已到岗", "未到岗", "-", "已录用跟踪", "未录用跟踪" }));
         QVERIFY(w.window.menuBar()->isHidden());

@@ -54,13 +54,12 @@ private Q_SLOTS:
     void listsNewestFirstWithDerivedColumns()
     {
         Fixture f;
-        f.t.insert({ QStringLiteral("2015-03-07"), QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"),
-            QStringLiteral("13800001111"), QStringLiteral("王经理"), QStringLiteral("是"),
+        f.t.insert({ QStringLiteral("2015-03-07"), QStringLiteral("远帆"), QStringLiteral("小李"),
+            QStringLiteral("张三"), QStringLiteral("13800001111"), QStringLiteral("王经理"), QStringLiteral("是"),
             QStringLiteral("第一行\r\n第二行"), QStringLiteral("否") });
         f.t.insert({ QStringLiteral("2015-12-27"), {}, {}, QStringLiteral("李四"), {}, {}, {}, {}, {} });
-        const int third
-            = f.t.insert({ QStringLiteral("明天"), {}, {}, QStringLiteral("王五"), {}, {}, QStringLiteral("是"), {},
-                QStringLiteral("是") });
+        const int third = f.t.insert({ QStringLiteral("明天"), {}, {}, QStringLiteral("王五"), {}, {},
+            QStringLiteral("是"), {}, QStringLiteral("是") });
 
         f.list.reload({ true, QString() });
         RecordListModel &m = *f.list.model();
@@ -78,7 +77,8 @@ private Q_SLOTS:
             QStringLiteral("第一行\r\n第二行"), QStringLiteral("否") };
         for (int c = 0; c < 12; ++c)
             QCOMPARE(m.cellText(2, c), row.at(c));
-        QCOMPARE(f.part1, QStringLiteral("当前共：3人，到岗的有：2人（占总人数的67%），录用跟踪的有：1人（占总人数的33%）"));
+        QCOMPARE(
+            f.part1, QStringLiteral("当前共：3人，到岗的有：2人（占总人数的67%），录用跟踪的有：1人（占总人数的33%）"));
         QVERIFY(f.prompts.shown.isEmpty());
     }
 
@@ -97,11 +97,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("所有信息") << QStringLiteral("所有信息")
-                              << QStringList { "e", "d", "c", "b", "a" };
+        QTest::newRow("所有信息") << QStringLiteral("所有信息") << QStringList { "e", "d", "c", "b", "a" };
         QTest::newRow("已到岗") << QStringLiteral("已到岗") << QStringList { "a" };
-        QTest::newRow("未到岗: 否, empty, NULL, other text") << QStringLiteral("未到岗")
-                                                        << QStringList { "e", "d", "c", "b" };
+        QTest::newRow("未到岗: 否, empty, NULL, other text")
+            << QStringLiteral("未到岗") << QStringList { "e", "d", "c", "b" };
         QTest::newRow("已录用跟踪") << QStringLiteral("已录用跟踪") << QStringList { "e" };
         QTest::newRow("未录用跟踪") << QStringLiteral("未录用跟踪") << QStringList { "d", "c", "b", "a" };
     }
@@ -194,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(f.column(6), (QStringList { "b", "a" }));
         QCOMPARE(f.part0, QStringLiteral("根据电话号码，搜索：138 的结果"));
         QCOMPARE(f.checked, QString());
-        QCOMPARE(f.part1, QStringLiteral("当前共：2人，到岗的有：0人（占总人数的0%），录用跟踪的有：0人（占总人数的0%）"));
+        QCOMPARE(
+            f.part1, QStringLiteral("当前共：2人，到岗的有：0人（占总人数的0%），录用跟踪的有：0人（占总人数的0%）"));
 
         // A later sort keeps the search and writes its caption again.
         f.part0.clear();
@@ -234,8 +234,8 @@ private Q_SLOTS:
             << QStringLiteral("从15年03月01日到15年03月08日的信息");
         QTest::newRow("one day") << QDate(2015, 3, 9) << QDate(2015, 3, 9) << QStringList { "e" }
                                  << QStringLiteral("从15年03月09日到15年03月09日的信息");
-        QTest::newRow("first day after last day")
-            << QDate(2015, 3, 9) << QDate(2015, 3, 1) << QStringList {} << QStringLiteral("从15年03月09日到15年03月01日的信息");
+        QTest::newRow("first day after last day") << QDate(2015, 3, 9) << QDate(2015, 3, 1) << QStringList {}
+                                                  << QStringLiteral("从15年03月09日到15年03月01日的信息");
     }
 
     void dateRange()
@@ -283,7 +283,8 @@ private Q_SLOTS:
         Fixture f;
         f.t.db().execute(QStringLiteral("begin"));
         for (int i = 0; i < 20000; ++i)
-            f.add(QStringLiteral("2015-03-07"), QStringLiteral("n%1").arg(i), i % 3 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
+            f.add(QStringLiteral("2015-03-07"), QStringLiteral("n%1").arg(i),
+                i % 3 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
         f.t.db().execute(QStringLiteral("commit"));
 
         const QStringList entries { QStringLiteral("所有信息"), QStringLiteral("已到岗"), QStringLiteral("未到岗") };
@@ -296,7 +297,8 @@ private Q_SLOTS:
         QVERIFY(f.settle());
 
         QCOMPARE(f.list.model()->rowCount(), 6667);
-        QCOMPARE(f.part1, QStringLiteral("当前共：6667人，到岗的有：6667人（占总人数的100%），录用跟踪的有：0人（占总人数的0%）"));
+        QCOMPARE(f.part1,
+            QStringLiteral("当前共：6667人，到岗的有：6667人（占总人数的100%），录用跟踪的有：0人（占总人数的0%）"));
         QCOMPARE(f.part0, QStringLiteral("已到岗"));
         QCOMPARE(f.checked, QStringLiteral("已到岗"));
         QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("n9999"));

@@ -13,33 +13,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sortedCaption"); // caption of the sorted column, "" when untouched
         QTest::addColumn<QString>("caption9");
 
-        QTest::newRow("日期 once") << QList<int> { 2 } << true
-                                 << QStringLiteral(" order by addtime desc, id desc") << QStringLiteral("日期 ↓")
-                                 << QStringLiteral("是否到岗");
+        QTest::newRow("日期 once") << QList<int> { 2 } << true << QStringLiteral(" order by addtime desc, id desc")
+                                   << QStringLiteral("日期 ↓") << QStringLiteral("是否到岗");
         QTest::newRow("日期 twice") << QList<int> { 2, 2 } << true << QStringLiteral(" order by addtime asc, id desc")
-                                  << QStringLiteral("日期 ↑") << QStringLiteral("是否到岗");
-        QTest::newRow("日期 three times") << QList<int> { 2, 2, 2 } << true
-                                        << QStringLiteral(" order by addtime desc, id desc")
-                                        << QStringLiteral("日期 ↓") << QStringLiteral("是否到岗");
+                                    << QStringLiteral("日期 ↑") << QStringLiteral("是否到岗");
+        QTest::newRow("日期 three times")
+            << QList<int> { 2, 2, 2 } << true << QStringLiteral(" order by addtime desc, id desc")
+            << QStringLiteral("日期 ↓") << QStringLiteral("是否到岗");
         QTest::newRow("到岗 shortened") << QList<int> { 9 } << true
-                                      << QStringLiteral(" order by gbk(yndg) desc, id desc") << QStringLiteral("到岗 ↓")
-                                      << QStringLiteral("到岗 ↓");
+                                        << QStringLiteral(" order by gbk(yndg) desc, id desc")
+                                        << QStringLiteral("到岗 ↓") << QStringLiteral("到岗 ↓");
         QTest::newRow("到岗 then 主体 restores 是否到岗")
             << QList<int> { 9, 4 } << true << QStringLiteral(" order by gbk(zt) desc, id desc")
             << QStringLiteral("主体 ↓") << QStringLiteral("是否到岗");
         QTest::newRow("录用 ascending") << QList<int> { 11, 11 } << true
-                                      << QStringLiteral(" order by gbk(yngs) asc, id desc") << QStringLiteral("录用 ↑")
-                                      << QStringLiteral("是否到岗");
+                                        << QStringLiteral(" order by gbk(yngs) asc, id desc")
+                                        << QStringLiteral("录用 ↑") << QStringLiteral("是否到岗");
         QTest::newRow("月份") << QList<int> { 1 } << true
-                            << QStringLiteral(" order by strftime('%m',addtime) desc, id desc")
-                            << QStringLiteral("月份 ↓") << QStringLiteral("是否到岗");
+                              << QStringLiteral(" order by strftime('%m',addtime) desc, id desc")
+                              << QStringLiteral("月份 ↓") << QStringLiteral("是否到岗");
         QTest::newRow("星期 ascending") << QList<int> { 3, 3 } << true
-                                      << QStringLiteral(" order by strftime('%w',addtime) asc, id desc")
-                                      << QStringLiteral("星期 ↑") << QStringLiteral("是否到岗");
-        QTest::newRow("hidden id column") << QList<int> { 0 } << false << QStringLiteral(" order by id desc")
-                                          << QString() << QString();
-        QTest::newRow("sorted, then hidden column") << QList<int> { 5, 0 } << false
-                                                    << QStringLiteral(" order by id desc") << QString() << QString();
+                                        << QStringLiteral(" order by strftime('%w',addtime) asc, id desc")
+                                        << QStringLiteral("星期 ↑") << QStringLiteral("是否到岗");
+        QTest::newRow("hidden id column")
+            << QList<int> { 0 } << false << QStringLiteral(" order by id desc") << QString() << QString();
+        QTest::newRow("sorted, then hidden column")
+            << QList<int> { 5, 0 } << false << QStringLiteral(" order by id desc") << QString() << QString();
     }
 
     void headerClicks()
@@ -71,35 +70,35 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("part0");
 
-        QTest::newRow("all") << QString() << QString()
-                             << QStringLiteral("select * from main_qzpt_com order by id desc") << QVariantList()
-                             << QString();
+        QTest::newRow("all") << QString() << QString() << QStringLiteral("select * from main_qzpt_com order by id desc")
+                             << QVariantList() << QString();
         QTest::newRow("已到岗") << QStringLiteral("已到岗") << QString()
-                             << QStringLiteral("select * from main_qzpt_com where yndg='是' order by id desc")
-                             << QVariantList() << QString();
+                                << QStringLiteral("select * from main_qzpt_com where yndg='是' order by id desc")
+                                << QVariantList() << QString();
         QTest::newRow("未到岗") << QStringLiteral("未到岗") << QString()
-                             << QStringLiteral(
-                                    "select * from main_qzpt_com where yndg<>'是' or yndg is null order by id desc")
-                             << QVariantList() << QString();
+                                << QStringLiteral(
+                                       "select * from main_qzpt_com where yndg<>'是' or yndg is null order by id desc")
+                                << QVariantList() << QString();
         QTest::newRow("已录用跟踪") << QStringLiteral("已录用跟踪") << QString()
-                               << QStringLiteral("select * from main_qzpt_com where yngs='是' order by id desc")
-                               << QVariantList() << QString();
-        QTest::newRow("未录用跟踪") << QStringLiteral("未录用跟踪") << QString()
-                               << QStringLiteral(
-                                      "select * from main_qzpt_com where yngs<>'是' or yngs is null order by id desc")
-                               << QVariantList() << QString();
+                                    << QStringLiteral("select * from main_qzpt_com where yngs='是' order by id desc")
+                                    << QVariantList() << QString();
+        QTest::newRow("未录用跟踪")
+            << QStringLiteral("未录用跟踪") << QString()
+            << QStringLiteral("select * from main_qzpt_com where yngs<>'是' or yngs is null order by id desc")
+            << QVariantList() << QString();
         QTest::newRow("电话号码") << QStringLiteral("电话号码") << QStringLiteral("138")
-                              << QStringLiteral("select * from main_qzpt_com where tel like ? order by id desc")
-                              << QVariantList { QStringLiteral("%138%") }
-                              << QStringLiteral("根据电话号码，搜索：138 的结果");
+                                  << QStringLiteral("select * from main_qzpt_com where tel like ? order by id desc")
+                                  << QVariantList { QStringLiteral("%138%") }
+                                  << QStringLiteral("根据电话号码，搜索：138 的结果");
         QTest::newRow("备注") << QStringLiteral("备注") << QStringLiteral("没来")
-                            << QStringLiteral("select * from main_qzpt_com where bs like ? order by id desc")
-                            << QVariantList { QStringLiteral("%没来%") } << QStringLiteral("根据备注，搜索：没来 的结果");
+                              << QStringLiteral("select * from main_qzpt_com where bs like ? order by id desc")
+                              << QVariantList { QStringLiteral("%没来%") }
+                              << QStringLiteral("根据备注，搜索：没来 的结果");
         QTest::newRow("时间") << QStringLiteral("时间") << QString()
-                            << QStringLiteral(
-                                   "select * from main_qzpt_com where addtime >= ? and addtime < ? order by id desc")
-                            << QVariantList { QStringLiteral("2015-03-01"), QStringLiteral("2015-03-09") }
-                            << QStringLiteral("从15年03月01日到15年03月08日的信息");
+                              << QStringLiteral(
+                                     "select * from main_qzpt_com where addtime >= ? and addtime < ? order by id desc")
+                              << QVariantList { QStringLiteral("2015-03-01"), QStringLiteral("2015-03-09") }
+                              << QStringLiteral("从15年03月01日到15年03月08日的信息");
         QTest::newRow("unknown view lists everything")
             << QStringLiteral("别的") << QString() << QStringLiteral("select * from main_qzpt_com order by id desc")
             << QVariantList() << QString();

@@ -138,8 +138,8 @@ private Q_SLOTS:
         QVERIFY(!t.db().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
             { QStringLiteral("O'Neil"), QStringLiteral("1") }));
         QCOMPARE(t.count(), 0);
-        RecordSet set = t.db().query(
-            QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
+        RecordSet set
+            = t.db().query(QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
         QVERIFY(!set.isOpen());
         QCOMPARE(set.rowCount(), 0);
 

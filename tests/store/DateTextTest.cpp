@@ -17,8 +17,8 @@ private Q_SLOTS:
                                 << QStringLiteral("周日");
         QTest::newRow("Monday, December") << QDate(2015, 12, 28) << QStringLiteral("2015-12-28")
                                           << QStringLiteral("12月份") << QStringLiteral("周一");
-        QTest::newRow("leap day, Tuesday") << QDate(2000, 2, 29) << QStringLiteral("2000-02-29")
-                                           << QStringLiteral("2月份") << QStringLiteral("周二");
+        QTest::newRow("leap day, Tuesday")
+            << QDate(2000, 2, 29) << QStringLiteral("2000-02-29") << QStringLiteral("2月份") << QStringLiteral("周二");
         QTest::newRow("no date") << QDate() << QString() << QString() << QString();
     }
 

@@ -1,0 +1,73 @@
+#include "Deletion.h"
+#include "EditorFixture.h"
+
+class DeletionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void deletesTheSelectedRecords_data()
+    {
+        QTest::addColumn<QList<int>>("selectedIds");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QList<int>>("failingIds");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("remainingIds");
+        QTest::addColumn<int>("reloads");
+
+        const QString title = QStringLiteral("墨川提醒您：|");
+        const QString failed = title + QStringLiteral("操作失败！|error");
+        const auto ask
+            = [&](int n) { return title + QStringLiteral("您确定要删除选择好的这%1个信息吗？|question").arg(n); };
+        const QList<int> all { 1, 2, 3, 4, 5 };
+
+        QTest::newRow("nothing selected")
+            << QList<int> {} << true << QList<int> {}
+            << QStringList { title + QStringLiteral("至少选择一个信息才能删除！|none") } << all << 0;
+        QTest::newRow("cancelled") << QList<int> { 2, 3 } << false << QList<int> {} << QStringList { ask(2) } << all
+                                   << 0;
+        QTest::newRow("one row") << QList<int> { 4 } << true << QList<int> {} << QStringList { ask(1) }
+                                 << QList<int> { 1, 2, 3, 5 } << 1;
+        QTest::newRow("two of five fail")
+            << all << true << QList<int> { 2, 4 } << QStringList { ask(5), failed, failed } << QList<int> { 2, 4 } << 1;
+    }
+
+    void deletesTheSelectedRecords()
+    {
+        QFETCH(QList<int>, selectedIds);
+        QFETCH(bool, confirm);
+        QFETCH(QList<int>, failingIds);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, remainingIds);
+        QFETCH(int, reloads);
+
+        EditorFixture f;
+        for (int day = 1; day <= 5; ++day)
+            f.store.insert({ QStringLiteral("2015-03-0%1").arg(day), "", "", QStringLiteral("应聘者%1").arg(day), "",
+                "", "否", "", "否" });
+        for (int id : failingIds) {
+            QVERIFY(f.store.db().execute(
+                QStringLiteral("create trigger keep%1 before delete on main_qzpt_com when old.id=%1 "
+                               "begin select raise(abort,'kept'); end")
+                    .arg(id)));
+        }
+        f.reloadList();
+        QList<int> rows;
+        for (int id : selectedIds)
+            rows << f.rowOfId(id);
+        std::sort(rows.begin(), rows.end());
+        f.prompts.answers.enqueue(confirm);
+        const int generation = f.list.generation();
+
+        Deletion::deleteSelected(f.session, rows);
+
+        QCOMPARE(f.messages(), messages);
+        QList<int> remaining;
+        for (const QString &id : f.store.rows(QStringLiteral("select id from main_qzpt_com order by id")))
+            remaining << id.toInt();
+        QCOMPARE(remaining, remainingIds);
+        QCOMPARE(f.list.generation() - generation, reloads);
+        QCOMPARE(f.list.model()->rowCount(), remainingIds.size());
+    }
+};
+
+QTEST_MAIN(DeletionTest)
+#include "DeletionTest.moc"

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Database.h"
+#include "EditorSession.h"
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// A run directory with its database, the record list over it and the editing session, plus the
+// lookup files and the messages a test looks at.
+struct EditorFixture {
+    TestDatabase store;
+    ScriptedPrompts prompts;
+    RecordListController list { store.db(), prompts };
+    EditorSession session { store.db(), prompts, list, store.runDirectory(), QString(), RowSnapshot(), QString() };
+
+    QString lookupFile(const QString &name) const
+    {
+        return QDir(Database::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
+    }
+
+    void writeLookupFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(lookupFile(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray lookupBytes(const QString &name) const
+    {
+        QFile file(lookupFile(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void reloadList() { list.reload({ true, QString() }); }
+
+    int rowOfId(int id)
+    {
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            if (list.model()->cellText(row, 0) == QString::number(id))
+                return row;
+        }
+        return -1;
+    }
+
+    // Each message as "title|text|icon", icon one of none, error, question.
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const ScriptedPrompts::Shown &s : prompts.shown) {
+            const char *icon = s.icon == Prompts::Icon::None ? "none"
+                : s.icon == Prompts::Icon::Error             ? "error"
+                : s.icon == Prompts::Icon::Question          ? "question"
+                                                             : "information";
+            result << s.title + QLatin1Char('|') + s.text + QLatin1Char('|') + QLatin1String(icon);
+        }
+        return result;
+    }
+};
+
+// Opens a modal window with open(), lets act() work on it once it is up, and closes it if act()
+// left it open, so that open() returns.
+template <class Window> bool whileModal(const std::function<void()> &open, const std::function<void(Window *)> &act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *window = qobject_cast<Window *>(modal)) {
+            act(window);
+            acted = true;
+        }
+        if (modal && modal->isVisible())
+            modal->close();
+    });
+    open();
+    return acted;
+}

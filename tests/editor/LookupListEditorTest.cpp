@@ -1,0 +1,126 @@
+#include "LookupListEditor.h"
+#include "EditorFixture.h"
+#include "RecordEditor.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+template <class Control> Control *control(QWidget *window, const char *name)
+{
+    auto *c = window->findChild<Control *>(QString::fromUtf8(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QStringList items(QComboBox *combo)
+{
+    QStringList result;
+    for (int i = 0; i < combo->count(); ++i)
+        result << combo->itemText(i);
+    return result;
+}
+
+} // namespace
+
+class LookupListEditorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The file is shown and written back as typed; the record editor's box is refilled and shows
+    // the snapshot's name again, not the one chosen before.
+    void savesTheTextAsTypedAndRefillsTheCombo()
+    {
+        EditorFixture f;
+        f.writeLookupFile(QStringLiteral("邀约者"), QByteArray("A\r\n B \r\n\r\nC"));
+        f.session.mode = QStringLiteral("新建");
+        f.session.snapshot.yys = QStringLiteral("小李");
+        RecordEditor recordEditor(f.session);
+        recordEditor.show();
+        auto *combo = control<QComboBox>(&recordEditor, "组合框2");
+        combo->setEditText(QStringLiteral("C"));
+
+        const bool opened = whileModal<LookupListEditor>(
+            [&] { QTest::mouseClick(control<QToolButton>(&recordEditor, "超级按钮2"), Qt::LeftButton); },
+            [&](LookupListEditor *editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("邀约者管理"));
+                QCOMPARE(control<QLabel>(editor, "透明标签1")->text(), QStringLiteral("一行一个邀约者："));
+                auto *text = control<QPlainTextEdit>(editor, "编辑框1");
+                QCOMPARE(text->toPlainText(), QStringLiteral("A\n B \n\nC"));
+                text->setPlainText(QStringLiteral("A\n B \n\n小李 "));
+                QTest::mouseClick(control<QPushButton>(editor, "按钮1"), Qt::LeftButton);
+                QVERIFY(!editor->isVisible());
+            });
+        QVERIFY(opened);
+        QCOMPARE(f.session.lookupListName, QStringLiteral("邀约者"));
+        QCOMPARE(f.messages(), QStringList { QStringLiteral("墨川提醒您：|保存邀约者成功！|none") });
+        QCOMPARE(f.lookupBytes(QStringLiteral("邀约者")), QByteArray("A\r\n B \r\n\r\n\xD0\xA1\xC0\xEE "));
+        QCOMPARE(items(combo), (QStringList { "A", " B ", QStringLiteral("小李 ") }));
+        QCOMPARE(combo->currentText(), QStringLiteral("小李"));
+    }
+
+    void emptyListInModifyModeLeavesTheRecordsName()
+    {
+        EditorFixture f;
+        f.writeLookupFile(QStringLiteral("面试人"), QByteArray("A\r\nB\r\n"));
+        f.session.mode = QStringLiteral("修改");
+        f.session.snapshot.msr = QStringLiteral("王经理");
+        f.session.lookupListName = QStringLiteral("面试人");
+        QComboBox combo;
+        combo.setEditable(true);
+        LookupListEditor editor(f.session, &combo);
+        editor.show();
+        control<QPlainTextEdit>(&editor, "编辑框1")->clear();
+        QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
+
+        QCOMPARE(f.lookupBytes(QStringLiteral("面试人")), QByteArray());
+        QCOMPARE(items(&combo), QStringList { QStringLiteral("王经理") });
+        QCOMPARE(combo.currentText(), QStringLiteral("王经理"));
+    }
+
+    void failedWriteKeepsTheWindowOpen()
+    {
+        EditorFixture f;
+        // A folder in the file's place cannot be replaced by a file.
+        QVERIFY(QDir().mkpath(f.lookupFile(QStringLiteral("主体"))));
+        f.session.mode = QStringLiteral("新建");
+        f.session.lookupListName = QStringLiteral("主体");
+        QComboBox combo;
+        combo.setEditable(true);
+        combo.addItem(QStringLiteral("旧"));
+        LookupListEditor editor(f.session, &combo);
+        editor.show();
+        QCOMPARE(editor.windowTitle(), QStringLiteral("主体管理"));
+        QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->toPlainText(), QString());
+        control<QPlainTextEdit>(&editor, "编辑框1")->setPlainText(QStringLiteral("甲"));
+        QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
+
+        QCOMPARE(f.messages(),
+            QStringList { QStringLiteral("提示|无法保存文件：")
+                + QDir::toNativeSeparators(f.lookupFile(QStringLiteral("主体"))) + QStringLiteral("|error") });
+        QVERIFY(editor.isVisible());
+        QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->toPlainText(), QStringLiteral("甲"));
+        QCOMPARE(items(&combo), QStringList { QStringLiteral("旧") });
+    }
+
+    void windowFollowsItsDesign()
+    {
+        EditorFixture f;
+        f.session.lookupListName = QStringLiteral("主体");
+        LookupListEditor editor(f.session, nullptr);
+        QCOMPARE(editor.objectName(), QStringLiteral("LookupListEditor"));
+        QCOMPARE(editor.size(), QSize(286, 452));
+        QCOMPARE(editor.minimumSize(), editor.maximumSize());
+        QCOMPARE(control<QWidget>(&editor, "透明标签1")->geometry(), QRect(8, 8, 264, 16));
+        QCOMPARE(control<QWidget>(&editor, "编辑框1")->geometry(), QRect(0, 31, 280, 336));
+        QCOMPARE(control<QPushButton>(&editor, "按钮1")->geometry(), QRect(152, 376, 96, 40));
+        QVERIFY(control<QPushButton>(&editor, "按钮1")->isDefault());
+    }
+};
+
+QTEST_MAIN(LookupListEditorTest)
+#include "LookupListEditorTest.moc"

@@ -1,0 +1,259 @@
+#include "RecordEditor.h"
+#include "DateText.h"
+#include "EditorFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString notice = QStringLiteral("墨川提醒您：");
+const QString allColumns
+    = QStringLiteral("select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id");
+
+template <class Control> Control *control(QWidget *window, const char *name)
+{
+    auto *c = window->findChild<Control *>(QString::fromUtf8(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QStringList items(QComboBox *combo)
+{
+    QStringList result;
+    for (int i = 0; i < combo->count(); ++i)
+        result << combo->itemText(i);
+    return result;
+}
+
+void clickSave(RecordEditor &editor)
+{
+    QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
+}
+
+} // namespace
+
+class RecordEditorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newRecordIsStoredAsEntered()
+    {
+        EditorFixture f;
+        f.session.mode = QStringLiteral("新建");
+        RecordEditor editor(f.session);
+        editor.show();
+        QCOMPARE(editor.windowTitle(), QStringLiteral("新建招聘信息"));
+        QCOMPARE(control<QDateEdit>(&editor, "日期框1")->date(), QDate::currentDate());
+        QCOMPARE(control<QLabel>(&editor, "透明标签2")->text(), DateText::weekdayText(QDate::currentDate()));
+
+        control<QDateEdit>(&editor, "日期框1")->setDate(QDate(2015, 3, 7));
+        QCOMPARE(control<QLabel>(&editor, "透明标签2")->text(), QStringLiteral("周六"));
+        control<QComboBox>(&editor, "组合框1")->setEditText(QStringLiteral(" 远帆 "));
+        control<QComboBox>(&editor, "组合框2")->setEditText(QStringLiteral("小李"));
+        control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("  张\"三,=  "));
+        QTest::keyClicks(control<QLineEdit>(&editor, "编辑框2"), QStringLiteral(" 138 0000 "));
+        control<QComboBox>(&editor, "组合框3")->setEditText(QStringLiteral("王经理"));
+        control<QPlainTextEdit>(&editor, "编辑框3")->setPlainText(QStringLiteral("他说'不来\",改天=\n再约"));
+        control<QCheckBox>(&editor, "选择框1")->setChecked(true);
+        clickSave(editor);
+
+        QCOMPARE(f.messages(), QStringList { notice + QStringLiteral("|保存成功！|none") });
+        // Only the remark is cleaned; the combo texts are neither cleaned nor trimmed.
+        QCOMPARE(f.store.rows(allColumns),
+            QStringList {
+                QStringLiteral("1|2015-03-07| 远帆 |小李|张\"三,=|138 0000|王经理|是|他说’不来，改天〓\r\n再约|否") });
+        QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), QStringLiteral("张\"三,="));
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(f.list.model()->rowCount(), 1);
+        QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("张\"三,="));
+    }
+
+    void saveRefusalsAndAcceptances_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("recordGone");
+        QTest::addColumn<QString>("applicant");
+        QTest::addColumn<QString>("telephone");
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("message"); // empty: none
+
+        const QString add = QStringLiteral("新建");
+        const QString modify = QStringLiteral("修改");
+        const QString exists = QStringLiteral("该应聘者已存在！请勿重复添加！");
+        const QString failed = QStringLiteral("保存失败，请检查输入的内容再重试！");
+        const QString gone = QStringLiteral("该记录已不存在！");
+        const QString saved = QStringLiteral("保存成功！");
+
+        // Stored: 张三 with 13800000000, and 李四 with no telephone (the one modified).
+        QTest::newRow("only spaces") << add << false << "   "
+                                     << "1"
+                                     << ""
+                                     << "";
+        QTest::newRow("duplicate after trimming, other fields differ")
+            << add << false << QStringLiteral(" 张三 ") << "13800000000 "
+            << "乙" << exists;
+        QTest::newRow("same name, other telephone") << add << false << QStringLiteral("张三") << "139"
+                                                    << "" << saved;
+        QTest::newRow("empty telephone matches empty") << add << false << QStringLiteral("李四") << ""
+                                                       << "" << exists;
+        QTest::newRow("empty telephone against a stored one") << add << false << QStringLiteral("张三") << ""
+                                                              << "" << saved;
+        QTest::newRow("new: quote in applicant") << add << false << "O'Neil"
+                                                 << "1"
+                                                 << "" << failed;
+        QTest::newRow("new: quote in telephone") << add << false << QStringLiteral("张三") << "138'"
+                                                 << "" << failed;
+        QTest::newRow("new: quote in a combo") << add << false << QStringLiteral("王五") << "1"
+                                               << "甲'" << failed;
+        QTest::newRow("modify: record gone") << modify << true << QStringLiteral("李四") << ""
+                                             << "" << gone;
+        QTest::newRow("modify: gone wins over a quote") << modify << true << "O'Neil"
+                                                        << ""
+                                                        << "" << gone;
+        QTest::newRow("modify: quote in telephone") << modify << false << QStringLiteral("李四") << "1'2"
+                                                    << "" << failed;
+        QTest::newRow("modify: into another record's name and telephone")
+            << modify << false << QStringLiteral("张三") << "13800000000"
+            << "" << saved;
+    }
+
+    void saveRefusalsAndAcceptances()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, recordGone);
+        QFETCH(QString, applicant);
+        QFETCH(QString, telephone);
+        QFETCH(QString, entity);
+        QFETCH(QString, message);
+
+        EditorFixture f;
+        f.store.insert({ "2015-01-01", "甲", "", QStringLiteral("张三"), "13800000000", "", "否", "", "否" });
+        const int modified = f.store.insert({ "2015-01-02", "甲", "", QStringLiteral("李四"), "", "", "否", "", "否" });
+        f.session.mode = mode;
+        f.session.snapshot.id = modified;
+        if (recordGone)
+            f.store.db().execute(QStringLiteral("delete from main_qzpt_com where id=?"), { modified });
+        const QStringList before = f.store.rows(allColumns);
+
+        RecordEditor editor(f.session);
+        editor.show();
+        control<QLineEdit>(&editor, "编辑框1")->setText(applicant);
+        control<QLineEdit>(&editor, "编辑框2")->setText(telephone);
+        control<QComboBox>(&editor, "组合框1")->setEditText(entity);
+        const int reloads = f.list.generation();
+        clickSave(editor);
+
+        QCOMPARE(f.prompts.texts(), message.isEmpty() ? QStringList() : QStringList { message });
+        const bool stored = message == QStringLiteral("保存成功！");
+        QCOMPARE(f.store.rows(allColumns) != before, stored);
+        QCOMPARE(editor.isVisible(), !stored);
+        QCOMPARE(f.list.generation() - reloads, stored ? 1 : 0);
+        // A refused save keeps the input, trimmed.
+        QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), applicant.trimmed());
+        QCOMPARE(control<QComboBox>(&editor, "组合框1")->currentText(), entity);
+        if (stored && mode == QStringLiteral("修改")) {
+            QCOMPARE(f.store.count(), 2);
+            QCOMPARE(f.store.rows(QStringLiteral("select yps,tel from main_qzpt_com where id=%1").arg(modified)),
+                QStringList { applicant + QLatin1Char('|') + telephone });
+        }
+    }
+
+    void modifyShowsTheRowAndAFollowingAddKeepsItsNames()
+    {
+        EditorFixture f;
+        f.writeLookupFile(QStringLiteral("主体"), QByteArray("A\r\nB\r\n"));
+        f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "", "", "否", "", "否" });
+        const int id = f.store.insert({ "2015-03-07", "X", QStringLiteral("小李"), QStringLiteral("张三"), "138",
+            QStringLiteral("王经理"), QStringLiteral("是"), QStringLiteral("第一行\r\n第二行"), QString() });
+        f.reloadList();
+
+        const bool opened = whileModal<RecordEditor>(
+            [&] { RecordEditor::openForCurrentRow(f.session, nullptr, f.rowOfId(id)); },
+            [&](RecordEditor *editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("修改招聘信息"));
+                QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), QDate(2015, 3, 7));
+                QCOMPARE(control<QLabel>(editor, "透明标签2")->text(), QStringLiteral("周六"));
+                QCOMPARE(control<QLineEdit>(editor, "编辑框1")->text(), QStringLiteral("张三"));
+                QCOMPARE(control<QLineEdit>(editor, "编辑框2")->text(), QStringLiteral("138"));
+                QCOMPARE(control<QPlainTextEdit>(editor, "编辑框3")->toPlainText(), QStringLiteral("第一行\n第二行"));
+                QVERIFY(control<QCheckBox>(editor, "选择框1")->isChecked());
+                QVERIFY(!control<QCheckBox>(editor, "选择框2")->isChecked());
+                QCOMPARE(items(control<QComboBox>(editor, "组合框1")), (QStringList { "X", "A", "B" }));
+                QCOMPARE(control<QComboBox>(editor, "组合框2")->currentText(), QStringLiteral("小李"));
+                QCOMPARE(control<QComboBox>(editor, "组合框3")->currentText(), QStringLiteral("王经理"));
+                clickSave(*editor);
+            });
+        QVERIFY(opened);
+        QCOMPARE(f.session.snapshot.id, id);
+        // Saved back unchanged, except that an empty follow-up flag is written as 否.
+        QCOMPARE(f.store.rows(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com "
+                                             "where id=%1")
+                                  .arg(id)),
+            QStringList { QStringLiteral("2015-03-07|X|小李|张三|138|王经理|是|第一行\r\n第二行|否") });
+
+        const bool added = whileModal<RecordEditor>([&] { RecordEditor::openForNew(f.session, nullptr); },
+            [&](RecordEditor *editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("新建招聘信息"));
+                QCOMPARE(items(control<QComboBox>(editor, "组合框1")), (QStringList { "A", "B" }));
+                QCOMPARE(control<QComboBox>(editor, "组合框1")->currentText(), QStringLiteral("X"));
+                QCOMPARE(control<QComboBox>(editor, "组合框2")->currentText(), QStringLiteral("小李"));
+                QCOMPARE(control<QComboBox>(editor, "组合框3")->currentText(), QStringLiteral("王经理"));
+                QCOMPARE(control<QLineEdit>(editor, "编辑框1")->text(), QString());
+                QCOMPARE(control<QLineEdit>(editor, "编辑框2")->text(), QString());
+                QCOMPARE(control<QPlainTextEdit>(editor, "编辑框3")->toPlainText(), QString());
+                QVERIFY(!control<QCheckBox>(editor, "选择框1")->isChecked());
+                QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), QDate::currentDate());
+            });
+        QVERIFY(added);
+        QCOMPARE(f.session.mode, QStringLiteral("新建"));
+    }
+
+    void modifyWithoutCurrentRowAddsARecord()
+    {
+        EditorFixture f;
+        f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "", "", "否", "", "否" });
+        f.reloadList();
+        const bool opened = whileModal<RecordEditor>([&] { RecordEditor::openForCurrentRow(f.session, nullptr, -1); },
+            [&](RecordEditor *editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("新建招聘信息"));
+                QCOMPARE(control<QComboBox>(editor, "组合框1")->currentText(), QString());
+                control<QLineEdit>(editor, "编辑框1")->setText(QStringLiteral("新人"));
+                clickSave(*editor);
+            });
+        QVERIFY(opened);
+        QCOMPARE(f.session.snapshot.id, 0);
+        QCOMPARE(f.store.count(), 2);
+        QCOMPARE(f.list.model()->rowCount(), 2);
+    }
+
+    void windowFollowsItsDesign()
+    {
+        EditorFixture f;
+        f.session.mode = QStringLiteral("新建");
+        RecordEditor editor(f.session);
+        QCOMPARE(editor.size(), QSize(337, 475));
+        QCOMPARE(editor.minimumSize(), editor.maximumSize());
+        QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(control<QWidget>(&editor, "组合框1")->geometry(), QRect(95, 56, 162, 20));
+        QCOMPARE(control<QWidget>(&editor, "超级按钮3")->geometry(), QRect(219, 182, 24, 24));
+        QCOMPARE(control<QWidget>(&editor, "编辑框3")->geometry(), QRect(95, 217, 208, 128));
+        QCOMPARE(control<QLabel>(&editor, "透明标签6")->text(), QStringLiteral("联系电话："));
+        QVERIFY(control<QLabel>(&editor, "透明标签6")->alignment() & Qt::AlignRight);
+        auto *save = control<QPushButton>(&editor, "按钮1");
+        QCOMPARE(save->geometry(), QRect(168, 360, 136, 72));
+        QVERIFY(save->isDefault());
+        QCOMPARE(save->font().pixelSize(), 16);
+        QCOMPARE(control<QWidget>(&editor, "编辑框1")->font().pixelSize(), 12);
+        QCOMPARE(control<QDateEdit>(&editor, "日期框1")->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    }
+};
+
+QTEST_MAIN(RecordEditorTest)
+#include "RecordEditorTest.moc"
