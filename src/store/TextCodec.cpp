@@ -30,65 +30,17 @@ QString fromGbk(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-bool isValidUtf8(const char *data, qsizetype size)
+namespace {
+// Walks UTF-8 bytes, handing each code point to sink; false at the first byte that breaks the
+// encoding (overlong forms, surrogates and values past U+10FFFF included).
+template <typename Sink> bool decodeUtf8(const char *data, qsizetype size, Sink sink)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     while (i < size) {
         const unsigned char c = p[i];
         if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        unsigned int min;
-        unsigned int cp;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            min = 0x80;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            min = 0x800;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            min = 0x10000;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char cc = p[i + k];
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
-{
-    // One UTF-16 unit per byte is the most the text can need.
-    const size_t start = out.size();
-    out.resize(start + size_t(size));
-    char16_t *dst = out.data() + start;
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto fail = [&] {
-        out.resize(start);
-        return false;
-    };
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            *dst++ = c;
+            sink(char32_t(c));
             ++i;
             continue;
         }
@@ -108,18 +60,37 @@ bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
             cp = c & 0x07;
             min = 0x10000;
         } else {
-            return fail();
+            return false;
         }
         if (i + extra >= size)
-            return fail();
+            return false;
         for (int k = 1; k <= extra; ++k) {
             const unsigned char cc = p[i + k];
             if ((cc & 0xC0) != 0x80)
-                return fail();
+                return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return fail();
+            return false;
+        sink(cp);
+        i += extra + 1;
+    }
+    return true;
+}
+}
+
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    return decodeUtf8(data, size, [](char32_t) {});
+}
+
+bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
+{
+    // One UTF-16 unit per byte is the most the text can need.
+    const size_t start = out.size();
+    out.resize(start + size_t(size));
+    char16_t *dst = out.data() + start;
+    const bool ok = decodeUtf8(data, size, [&dst](char32_t cp) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             *dst++ = char16_t(0xD800 + (cp >> 10));
@@ -127,10 +98,9 @@ bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
         } else {
             *dst++ = char16_t(cp);
         }
-        i += extra + 1;
-    }
-    out.resize(size_t(dst - out.data()));
-    return true;
+    });
+    out.resize(ok ? size_t(dst - out.data()) : start);
+    return ok;
 }
 
 QString fromStored(const char *data, qsizetype size)

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -253,6 +255,37 @@ private Q_SLOTS:
         QCOMPARE(w.table()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("日期 ↓"));
         QCOMPARE(w.table()->model()->index(0, 6).data().toString(), QStringLiteral("c"));
         QVERIFY(w.prompts.shown.isEmpty());
+    }
+
+    void doubleClickOpensTheCurrentRowForModifying()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.db.execute(
+            QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-07','张三','1')")));
+        QVERIFY(w.db.execute(
+            QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-08','李四','2')")));
+        w.window.list().reload({ true, QString() });
+        w.window.show();
+        QTableView *t = w.table();
+        t->setCurrentIndex(t->model()->index(1, 1));
+
+        QString title;
+        QString applicant;
+        QTimer::singleShot(0, [&] {
+            QWidget *editor = QApplication::activeModalWidget();
+            if (!editor)
+                return;
+            title = editor->windowTitle();
+            if (auto *edit = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1")))
+                applicant = edit->text();
+            editor->close();
+        });
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(1, 6)).center());
+        QCOMPARE(title, QStringLiteral("修改招聘信息"));
+        QCOMPARE(applicant, QStringLiteral("张三"));
+        QCOMPARE(w.window.session().snapshot.yps, QStringLiteral("张三"));
+        QCOMPARE(w.window.session().mode, QStringLiteral("修改"));
     }
 };
 

@@ -82,6 +82,20 @@ private Q_SLOTS:
         QVERIFY(f.prompts.shown.isEmpty());
     }
 
+    void valuesStoredInGbkShowTheirChinese()
+    {
+        Fixture f;
+        // 张三 and 远帆 in GBK, as another tool may have written them; an emoji stays intact.
+        QVERIFY(
+            f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,zt,bs) values "
+                                            "('2015-03-07', cast(x'D5C5C8FD' as text), cast(x'D4B6B7AB' as text), ?)"),
+                { QStringLiteral("好😀") }));
+        f.list.reload({ true, QString() });
+        QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("张三"));
+        QCOMPARE(f.list.model()->cellText(0, 4), QStringLiteral("远帆"));
+        QCOMPARE(f.list.model()->cellText(0, 10), QStringLiteral("好😀"));
+    }
+
     void emptyResultShowsWelcome()
     {
         Fixture f;
