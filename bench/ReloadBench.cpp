@@ -3,7 +3,9 @@
 // the user-interface thread, handing the rows to the list.
 
 #include "Database.h"
+#include "Prompts.h"
 #include "RecordGenerator.h"
+#include "RecordListController.h"
 #include "RecordListModel.h"
 #include "RecordLoader.h"
 
@@ -91,8 +93,45 @@ void BM_ShowRows(benchmark::State &state)
     }
 }
 
+// A user who clicks three view entries in a row over a list sorted by applicant: the older reloads
+// are cancelled, even in the middle of SQLite's sort, so the wait is about that of one reload.
+class SilentPrompts : public Prompts {
+public:
+    bool message(const QString &, const QString &, Icon, Buttons) override { return true; }
+    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+};
+
+void overlapped(benchmark::State &state, int reloads)
+{
+    SilentPrompts prompts;
+    RecordListController list(data().db, prompts);
+    list.headerClicked(6);
+    const QStringList entries { QStringLiteral("所有信息"), QStringLiteral("未到岗"), QStringLiteral("所有信息") };
+    for (auto _ : state) {
+        for (int i = 0; i < reloads; ++i)
+            list.viewCommand(entries.at(i));
+        while (list.isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
+void BM_OneSortedViewReload(benchmark::State &state)
+{
+    overlapped(state, 1);
+}
+void BM_ThreeOverlappingSortedViewReloads(benchmark::State &state)
+{
+    overlapped(state, 3);
+}
+
+}
+
+BENCHMARK(BM_OneSortedViewReload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_ThreeOverlappingSortedViewReloads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_LoadNewestFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadSortedByApplicant)
     ->Unit(benchmark::kMillisecond)

@@ -8,7 +8,7 @@ namespace RecordLoader {
 LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
 {
     LoadResult result;
-    RecordSet set = db.query(query.sql, query.values);
+    RecordSet set = db.query(query.sql, query.values, cancelled);
     if (!set.isOpen())
         return result;
     result.ok = true;
@@ -21,12 +21,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
 
     QByteArray fields[RecordRows::FieldCount];
     set.step();
-    int n = 0;
     while (!set.atEnd()) {
-        if (cancelled && (++n & 1023) == 0 && cancelled()) {
-            result.cancelled = true;
-            break;
-        }
         const QByteArray date = set.rawText(dateColumn);
         for (int f = 0; f < RecordRows::FieldCount; ++f)
             fields[f] = set.rawText(columns[f]);
@@ -38,6 +33,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
             ++result.followedUp;
         set.step();
     }
+    result.cancelled = set.wasInterrupted();
     set.close();
     return result;
 }

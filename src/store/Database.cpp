@@ -162,7 +162,7 @@ bool Database::execute(const QString &sql, const QVariantList &values)
     return ok;
 }
 
-RecordSet Database::query(const QString &sql, const QVariantList &values)
+RecordSet Database::query(const QString &sql, const QVariantList &values, RecordSet::CancelCheck cancelled)
 {
     if (!m_db || !valuesAreAcceptable(values))
         return RecordSet();
@@ -175,5 +175,5 @@ RecordSet Database::query(const QString &sql, const QVariantList &values)
         m_mutex.unlock();
         return RecordSet();
     }
-    return RecordSet(m_db, stmt, &m_mutex);
+    return RecordSet(m_db, stmt, &m_mutex, std::move(cancelled));
 }

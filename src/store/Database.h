@@ -35,8 +35,10 @@ public:
     // the statement count as failed without being run.
     bool execute(const QString &sql, const QVariantList &values = {});
 
-    // Prepares a query; the record set holds the connection until it is closed or destroyed.
-    RecordSet query(const QString &sql, const QVariantList &values = {});
+    // Prepares a query; the record set holds the connection until it is closed or destroyed. While
+    // it runs, cancelled is asked now and then; once it answers true the query stops, also in the
+    // middle of sorting, and the record set reports that it was interrupted.
+    RecordSet query(const QString &sql, const QVariantList &values = {}, RecordSet::CancelCheck cancelled = {});
 
     static bool valuesAreAcceptable(const QVariantList &values);
 

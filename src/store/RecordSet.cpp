@@ -4,17 +4,32 @@
 
 #include <sqlite3.h>
 
-RecordSet::RecordSet(sqlite3 *, sqlite3_stmt *stmt, QMutex *lock)
-    : m_stmt(stmt)
+namespace {
+int askCancel(void *check)
+{
+    return (*static_cast<RecordSet::CancelCheck *>(check))() ? 1 : 0;
+}
+}
+
+RecordSet::RecordSet(sqlite3 *db, sqlite3_stmt *stmt, QMutex *lock, CancelCheck cancelled)
+    : m_db(db)
+    , m_stmt(stmt)
     , m_lock(lock)
 {
+    if (cancelled) {
+        m_cancelled = std::make_unique<CancelCheck>(std::move(cancelled));
+        sqlite3_progress_handler(m_db, 1000, &askCancel, m_cancelled.get());
+    }
 }
 
 RecordSet::RecordSet(RecordSet &&other) noexcept
-    : m_stmt(other.m_stmt)
+    : m_db(other.m_db)
+    , m_stmt(other.m_stmt)
+    , m_cancelled(std::move(other.m_cancelled))
     , m_lock(other.m_lock)
     , m_hasRow(other.m_hasRow)
     , m_stepped(other.m_stepped)
+    , m_interrupted(other.m_interrupted)
 {
     other.m_stmt = nullptr;
     other.m_lock = nullptr;
@@ -25,7 +40,10 @@ RecordSet &RecordSet::operator=(RecordSet &&other) noexcept
 {
     if (this != &other) {
         close();
+        m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_cancelled = std::move(other.m_cancelled);
+        m_interrupted = other.m_interrupted;
         m_lock = other.m_lock;
         m_hasRow = other.m_hasRow;
         m_stepped = other.m_stepped;
@@ -48,7 +66,10 @@ void RecordSet::step()
         return;
     }
     m_stepped = true;
-    m_hasRow = sqlite3_step(m_stmt) == SQLITE_ROW;
+    const int rc = sqlite3_step(m_stmt);
+    m_hasRow = rc == SQLITE_ROW;
+    if (rc == SQLITE_INTERRUPT)
+        m_interrupted = true;
 }
 
 int RecordSet::rowCount()
@@ -111,6 +132,9 @@ int RecordSet::integer(int column) const
 void RecordSet::close()
 {
     if (m_stmt) {
+        if (m_cancelled)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_cancelled.reset();
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         m_hasRow = false;

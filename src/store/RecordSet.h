@@ -4,6 +4,9 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -11,8 +14,10 @@ struct sqlite3_stmt;
 // runs as one operation on the connection.
 class RecordSet {
 public:
+    using CancelCheck = std::function<bool()>;
+
     RecordSet() = default;
-    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, QMutex *lock);
+    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, QMutex *lock, CancelCheck cancelled = {});
     RecordSet(RecordSet &&other) noexcept;
     RecordSet &operator=(RecordSet &&other) noexcept;
     RecordSet(const RecordSet &) = delete;
@@ -23,6 +28,8 @@ public:
     // Advances to the next row; the first call reaches the first row.
     void step();
     bool atEnd() const { return !m_hasRow; }
+    // True when the query stopped because its cancel check asked it to.
+    bool wasInterrupted() const { return m_interrupted; }
     // Number of rows of the result; taken before the first step, it leaves the cursor there.
     int rowCount();
 
@@ -38,8 +45,11 @@ public:
     void close();
 
 private:
+    sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<CancelCheck> m_cancelled; // on the heap: SQLite keeps its address
     QMutex *m_lock = nullptr;
     bool m_hasRow = false;
     bool m_stepped = false;
+    bool m_interrupted = false;
 };

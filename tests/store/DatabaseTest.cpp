@@ -173,6 +173,30 @@ private Q_SLOTS:
         QVERIFY(set.atEnd());
     }
 
+    void cancelledQueryStopsAndFreesTheConnection()
+    {
+        TestDatabase t;
+        QVERIFY(t.db().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
+                                              "x < 5000) insert into main_qzpt_com (yps) select 'n' || x from c")));
+        int asked = 0;
+        RecordSet set = t.db().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"), {}, [&asked] {
+            ++asked;
+            return true;
+        });
+        QVERIFY(set.isOpen());
+        set.step();
+        QVERIFY(set.atEnd());
+        QVERIFY(set.wasInterrupted());
+        QVERIFY(asked > 0);
+        set.close();
+
+        // The next query runs to its end: the cancel check went with the record set.
+        RecordSet next = t.db().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"));
+        QCOMPARE(next.rowCount(), 5000);
+        next.step();
+        QVERIFY(!next.wasInterrupted());
+    }
+
     void readsTextStoredByOtherTools()
     {
         TestDatabase t;
