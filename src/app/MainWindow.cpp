@@ -116,7 +116,6 @@ void MainWindow::buildToolbar()
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
-    m_toolbar->installEventFilter(this);
 
     struct Entry {
         const char *caption;
@@ -135,6 +134,7 @@ void MainWindow::buildToolbar()
         action->setObjectName(QString::fromUtf8(entry.caption));
         const int index = int(m_toolbar->actions().size()) - 1;
         connect(action, &QAction::triggered, this, [this, index] { routeToolbar(index); });
+        m_toolbar->widgetForAction(action)->installEventFilter(this);
     }
 }
 
@@ -328,8 +328,8 @@ void MainWindow::applyLayout()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_toolbar && event->type() == QEvent::ToolTip)
-        return true; // the toolbar shows its captions and no tooltips
+    if (event->type() == QEvent::ToolTip && watched->parent() == m_toolbar)
+        return true; // the toolbar's buttons show their captions and no tooltips
     if (m_table && watched == m_table->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // A double-click anywhere in the list opens the current row, as toolbar button 1 does.
         modifyCurrentRow();

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -185,8 +186,14 @@ private Q_SLOTS:
             QVERIFY(button && button->menu());
         }
         for (QAction *a : bar->actions()) {
-            if (!a->isSeparator())
-                QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+            // No tooltips: the tooltip request never reaches the button.
+            QWidget *button = bar->widgetForAction(a);
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(button, &help);
+            QCOMPARE(QToolTip::text(), QString());
         }
 
         const auto items = [&](const QString &menu) {
