@@ -95,6 +95,13 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     connect(m_list.get(), &RecordListController::viewTextChanged, m_part0, &QLabel::setText);
     connect(m_list.get(), &RecordListController::summaryChanged, m_part1, &QLabel::setText);
     connect(m_list.get(), &RecordListController::viewChecked, this, &MainWindow::checkViewEntry);
+    // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
+    connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            m_table->viewport()->setCursor(Qt::BusyCursor);
+        else
+            m_table->viewport()->unsetCursor();
+    });
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
 
     resize(1021, 700);

@@ -83,7 +83,8 @@ void RecordListController::reload(const ReloadRequest &request)
         Q_EMIT summaryChanged(QString());
     }
 
-    ++m_pending;
+    if (m_pending++ == 0)
+        Q_EMIT loadingChanged(true);
     const QString exportFile = request.exportFile;
     m_pool.start([this, query, generation, exportFile] {
         auto result = std::make_shared<LoadResult>(
@@ -112,7 +113,8 @@ void RecordListController::reload(const ReloadRequest &request)
 
 void RecordListController::applyResult(int generation, LoadResult &result, const QString &exportFile)
 {
-    --m_pending;
+    if (--m_pending == 0)
+        Q_EMIT loadingChanged(false);
     if (generation == m_generation.load() && !result.cancelled) {
         if (!result.ok) {
             m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);

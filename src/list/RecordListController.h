@@ -63,6 +63,7 @@ Q_SIGNALS:
     void summaryChanged(const QString &text); // status bar part 1
     void viewChecked(const QString &entry); // the checked entry of "查看状态"; empty: none
     void reloadSettled(int generation); // a reload's result was shown or dropped
+    void loadingChanged(bool loading); // rows are being read, or no longer
 
 private:
     void applyResult(int generation, struct LoadResult &result, const QString &exportFile);
