@@ -16,10 +16,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 // A main window over a fresh run directory, started as the program starts it.
@@ -293,6 +295,70 @@ private Q_SLOTS:
         QCOMPARE(applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().snapshot.yps, QStringLiteral("张三"));
         QCOMPARE(w.window.session().mode, QStringLiteral("修改"));
+    }
+
+    // A user's round: add a record from the toolbar, find it at the top, change it by double-click
+    // under a sorted view, then delete a selection from the toolbar.
+    void addChangeAndDeleteThroughTheWindow()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        w.window.show();
+        QTableView *t = w.table();
+        const auto inEditor = [](const std::function<void(QWidget *)> &act) {
+            QTimer::singleShot(0, [act] {
+                if (QWidget *editor = QApplication::activeModalWidget())
+                    act(editor);
+            });
+        };
+        const auto typeAndSave = [](QWidget *editor, const QString &applicant, const QString &telephone) {
+            auto *name = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+            auto *tel = editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"));
+            name->setText(applicant);
+            tel->setText(telephone);
+            QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        };
+
+        for (const char *applicant : { "张三", "李四" }) {
+            inEditor(
+                [&](QWidget *editor) { typeAndSave(editor, QString::fromUtf8(applicant), QStringLiteral("138")); });
+            w.window.routeToolbar(0);
+        }
+        QCOMPARE(t->model()->rowCount(), 2);
+        QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("李四"));
+        QCOMPARE(w.part(1)->text(),
+            QStringLiteral("当前共：2人，到岗的有：0人（占总人数的0%），录用跟踪的有：0人（占总人数的0%）"));
+
+        // A duplicate is refused and the window stays open until closed.
+        inEditor([&](QWidget *editor) {
+            typeAndSave(editor, QStringLiteral("张三"), QStringLiteral("138"));
+            editor->close();
+        });
+        w.window.routeToolbar(0);
+        QCOMPARE(w.prompts.shown.last().text, QStringLiteral("该应聘者已存在！请勿重复添加！"));
+        QCOMPARE(t->model()->rowCount(), 2);
+
+        // Sorted by applicant ascending (pinyin: 李 before 张), change 李四 into 王五.
+        w.window.list().headerClicked(6);
+        w.window.list().headerClicked(6);
+        QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("李四"));
+        t->setCurrentIndex(t->model()->index(0, 1));
+        inEditor([&](QWidget *editor) { typeAndSave(editor, QStringLiteral("王五"), QStringLiteral("139")); });
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(0, 6)).center());
+        QCOMPARE(t->model()->rowCount(), 2);
+        QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("王五"));
+        QCOMPARE(t->model()->index(1, 6).data().toString(), QStringLiteral("张三"));
+        QCOMPARE(t->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("应聘者 ↑"));
+
+        // Delete the selected row after one confirmation.
+        t->selectRow(1);
+        const int before = int(w.prompts.shown.size());
+        w.window.routeToolbar(6);
+        QCOMPARE(w.prompts.shown.size(), before + 1);
+        QCOMPARE(w.prompts.shown.last().text, QStringLiteral("您确定要删除选择好的这1个信息吗？"));
+        QCOMPARE(t->model()->rowCount(), 1);
+        QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("王五"));
     }
 };
 
