@@ -57,12 +57,6 @@ void RecordListController::headerClicked(int column)
         reload({ true, QString() });
 }
 
-void RecordListController::requestReload()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { reload(); }, Qt::QueuedConnection);
-}
-
 void RecordListController::reload(const ReloadRequest &request)
 {
     const int generation = m_generation.fetch_add(1) + 1;

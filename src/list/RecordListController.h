@@ -51,8 +51,6 @@ public:
     void headerClicked(int column);
 
     void reload(const ReloadRequest &request = {});
-    // Starts a reload from any thread; it runs as if started on the user-interface thread.
-    void requestReload();
 
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }

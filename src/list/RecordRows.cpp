@@ -12,20 +12,6 @@ void RecordRows::reserve(int rows)
     m_rows.reserve(size_t(rows));
 }
 
-void RecordRows::append(int id, const QDate &date, const QString (&fields)[FieldCount])
-{
-    Row row;
-    row.id = id;
-    row.date = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
-    row.start = quint32(m_text.size());
-    for (int f = 0; f < FieldCount; ++f) {
-        const auto *p = reinterpret_cast<const char16_t *>(fields[f].utf16());
-        m_text.insert(m_text.end(), p, p + fields[f].size());
-        row.ends[f] = quint32(m_text.size());
-    }
-    m_rows.push_back(row);
-}
-
 void RecordRows::appendText(const QByteArray &stored)
 {
     if (TextCodec::appendUtf8(stored.constData(), stored.size(), m_text))

@@ -16,8 +16,6 @@ public:
     bool isEmpty() const { return m_rows.empty(); }
     void reserve(int rows);
 
-    // Appends a record; date is invalid when the stored date is not a date.
-    void append(int id, const QDate &date, const QString (&fields)[FieldCount]);
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
     void appendStored(int id, const QDate &date, const QByteArray (&fields)[FieldCount]);
 

@@ -8,6 +8,7 @@
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -66,6 +67,23 @@ struct EditorFixture {
         return result;
     }
 };
+
+// A control of a window by its design name; a missing one ends the test run.
+template <class Control> Control *control(QWidget *window, const char *name)
+{
+    auto *c = window->findChild<Control *>(QString::fromUtf8(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+inline QStringList items(QComboBox *combo)
+{
+    QStringList result;
+    for (int i = 0; i < combo->count(); ++i)
+        result << combo->itemText(i);
+    return result;
+}
 
 // Opens a modal window with open(), lets act() work on it once it is up, and closes it if act()
 // left it open, so that open() returns.

@@ -8,26 +8,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-template <class Control> Control *control(QWidget *window, const char *name)
-{
-    auto *c = window->findChild<Control *>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-QStringList items(QComboBox *combo)
-{
-    QStringList result;
-    for (int i = 0; i < combo->count(); ++i)
-        result << combo->itemText(i);
-    return result;
-}
-
-} // namespace
-
 class LookupListEditorTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

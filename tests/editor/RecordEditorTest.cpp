@@ -16,22 +16,6 @@ const QString notice = QStringLiteral("墨川提醒您：");
 const QString allColumns
     = QStringLiteral("select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id");
 
-template <class Control> Control *control(QWidget *window, const char *name)
-{
-    auto *c = window->findChild<Control *>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-QStringList items(QComboBox *combo)
-{
-    QStringList result;
-    for (int i = 0; i < combo->count(); ++i)
-        result << combo->itemText(i);
-    return result;
-}
-
 void clickSave(RecordEditor &editor)
 {
     QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
