@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include "Backup.h"
 #include "Database.h"
 #include "Deletion.h"
+#include "ExchangeCommands.h"
 #include "MainLayout.h"
 #include "Prompts.h"
 #include "RatioChartWindow.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -58,6 +61,9 @@ QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
     return edit;
 }
 
+// The import's progress bar takes its width from part 0 while it is shown.
+const int importProgressWidth = 120;
+
 const int columnWidths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 220, 60 };
 
 }
@@ -69,6 +75,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     , m_prompts(prompts)
     , m_list(std::make_unique<RecordListController>(db, prompts))
     , m_session { db, prompts, *m_list, runDirectory, QString(), RowSnapshot(), QString() }
+    , m_exchange(std::make_unique<ExchangeCommands>(db, prompts, *m_list, runDirectory))
 {
     // The icons are compiled into this library; a static library has to register them itself.
     Q_INIT_RESOURCE(icons);
@@ -111,7 +118,9 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
 
 MainWindow::~MainWindow()
 {
-    // The list's workers go before the widgets they report to.
+    // A running import ends after its current line with what it stored committed; the workers go
+    // before the widgets they report to.
+    m_exchange.reset();
     m_list.reset();
 }
 
@@ -200,6 +209,13 @@ void MainWindow::buildMenus()
             : m_exchangeMenu->addAction(QString::fromUtf8(caption));
         action->setObjectName(QString::fromUtf8(caption));
     }
+    const auto exchangeAction = [this](const char *name) {
+        return m_exchangeMenu->findChild<QAction *>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    };
+    connect(exchangeAction("导出当前的信息"), &QAction::triggered, this, [this] { m_exchange->exportCurrentView(); });
+    connect(exchangeAction("导出选中的信息"), &QAction::triggered, this,
+        [this] { m_exchange->exportRows(selectedRows()); });
+    connect(exchangeAction("导入CSV表格"), &QAction::triggered, this, [this] { m_exchange->importFile(); });
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
     m_viewMenu->setObjectName(QStringLiteral("查看状态"));
@@ -236,12 +252,27 @@ void MainWindow::buildStatusBar()
     m_part0->setObjectName(QStringLiteral("part0"));
     m_part1 = new QLabel(QStringLiteral("青禾招聘系统 正式版"), bar);
     m_part1->setObjectName(QStringLiteral("part1"));
-    for (QLabel *part : { m_part0, m_part1 }) {
-        part->setFrameShape(QFrame::Panel);
-        part->setFrameShadow(QFrame::Sunken);
-        part->setFixedWidth(500);
+    // While an import runs, a bar between the two parts shows how much of its file is done.
+    m_importProgress = new QProgressBar(bar);
+    m_importProgress->setObjectName(QStringLiteral("importProgress"));
+    m_importProgress->setRange(0, 100);
+    m_importProgress->setFixedSize(importProgressWidth, 16);
+    m_importProgress->setTextVisible(true);
+    m_importProgress->hide();
+    for (QWidget *part : std::initializer_list<QWidget *> { m_part0, m_importProgress, m_part1 }) {
+        if (auto *label = qobject_cast<QLabel *>(part)) {
+            label->setFrameShape(QFrame::Panel);
+            label->setFrameShadow(QFrame::Sunken);
+            label->setFixedWidth(500);
+        }
         bar->addWidget(part);
     }
+    connect(m_exchange.get(), &ExchangeCommands::importSummaryChanged, m_part0, &QLabel::setText);
+    connect(m_exchange.get(), &ExchangeCommands::importProgressChanged, m_importProgress, &QProgressBar::setValue);
+    connect(m_exchange.get(), &ExchangeCommands::importingChanged, this, [this](bool importing) {
+        m_importProgress->setVisible(importing);
+        applyLayout();
+    });
 }
 
 bool MainWindow::start()
@@ -271,16 +302,14 @@ void MainWindow::routeToolbar(int index)
     case 4:
         m_exchangeMenu->popup(QCursor::pos());
         break;
-    case 6: {
-        QList<int> rows;
-        for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-            rows << index.row();
-        std::sort(rows.begin(), rows.end());
-        Deletion::deleteSelected(m_session, rows);
+    case 6:
+        Deletion::deleteSelected(m_session, selectedRows());
         break;
-    }
     case 7:
         m_viewMenu->popup(QCursor::pos());
+        break;
+    case 8:
+        Backup::run(m_db, m_prompts, m_runDirectory);
         break;
     default:
         break;
@@ -291,6 +320,15 @@ void MainWindow::modifyCurrentRow()
 {
     const QModelIndex current = m_table->currentIndex();
     RecordEditor::openForCurrentRow(m_session, this, current.isValid() ? current.row() : -1);
+}
+
+QList<int> MainWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void MainWindow::checkViewEntry(const QString &entry)
@@ -329,7 +367,8 @@ void MainWindow::applyLayout()
     m_title->setVisible(layout.titleVisible);
     if (layout.titleVisible)
         m_title->move(layout.titleLeft, m_title->y());
-    m_part0->setFixedWidth(layout.part0Width);
+    const int progressWidth = m_importProgress->isVisibleTo(this) ? importProgressWidth + 6 : 0;
+    m_part0->setFixedWidth(std::max(0, layout.part0Width - progressWidth));
     m_part1->setFixedWidth(layout.part1Width);
 }
 

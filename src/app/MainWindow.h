@@ -11,12 +11,14 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class QToolBar;
 class Database;
 class Prompts;
 class RecordListController;
+class ExchangeCommands;
 
 // The main window: toolbar, search row, record list and status bar, laid out by MainLayout on every
 // resize, with the toolbar and menu commands routed to the features.
@@ -35,6 +37,7 @@ public:
 
     RecordListController &list() { return *m_list; }
     EditorSession &session() { return m_session; }
+    ExchangeCommands &exchange() { return *m_exchange; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -50,12 +53,14 @@ private:
     void applyLayout();
     void modifyCurrentRow();
     void checkViewEntry(const QString &entry);
+    QList<int> selectedRows() const;
 
     QString m_runDirectory;
     Database &m_db;
     Prompts &m_prompts;
     std::unique_ptr<RecordListController> m_list;
     EditorSession m_session;
+    std::unique_ptr<ExchangeCommands> m_exchange;
 
     QToolBar *m_toolbar = nullptr;
     QLabel *m_title = nullptr;
@@ -66,6 +71,7 @@ private:
     QTableView *m_table = nullptr;
     QLabel *m_part0 = nullptr;
     QLabel *m_part1 = nullptr;
+    QProgressBar *m_importProgress = nullptr;
     QMenu *m_exchangeMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
     bool m_shownOnce = false;

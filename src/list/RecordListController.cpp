@@ -57,7 +57,7 @@ void RecordListController::headerClicked(int column)
         reload({ true, QString() });
 }
 
-void RecordListController::reload(const ReloadRequest &request)
+RecordListController::ExportOutcome RecordListController::reload(const ReloadRequest &request)
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
@@ -80,11 +80,17 @@ void RecordListController::reload(const ReloadRequest &request)
     if (m_pending++ == 0)
         Q_EMIT loadingChanged(true);
     const QString exportFile = request.exportFile;
-    m_pool.start([this, query, generation, exportFile] {
-        auto result = std::make_shared<LoadResult>(
-            RecordLoader::load(m_db, query, [this, generation] { return m_generation.load() != generation; }));
+    const ExportWriter writer = m_exportWriter;
+    m_pool.start([this, query, generation, exportFile, writer] {
+        // An export reads all its rows even when a newer reload takes over the list meanwhile.
+        const bool exporting = !exportFile.isEmpty() && writer;
+        auto result = std::make_shared<LoadResult>(RecordLoader::load(
+            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; }));
+        ExportOutcome exported = ExportOutcome::None;
+        if (exporting && result->ok)
+            exported = writer(result->rows, exportFile) ? ExportOutcome::Written : ExportOutcome::Failed;
         QMetaObject::invokeMethod(
-            this, [this, result, generation, exportFile] { applyResult(generation, *result, exportFile); },
+            this, [this, result, generation, exported] { applyResult(generation, *result, exported); },
             Qt::QueuedConnection);
     });
 
@@ -102,21 +108,22 @@ void RecordListController::reload(const ReloadRequest &request)
         if (!settled)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         disconnect(connection);
+        return m_lastExport;
     }
+    return ExportOutcome::None;
 }
 
-void RecordListController::applyResult(int generation, LoadResult &result, const QString &exportFile)
+void RecordListController::applyResult(int generation, LoadResult &result, ExportOutcome exported)
 {
     if (--m_pending == 0)
         Q_EMIT loadingChanged(false);
+    m_lastExport = exported;
     if (generation == m_generation.load() && !result.cancelled) {
         if (!result.ok) {
             m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         } else {
             m_model.setRows(std::move(result.rows));
             Q_EMIT summaryChanged(ListQueries::summary(m_model.rows().size(), result.arrived, result.followedUp));
-            if (!exportFile.isEmpty() && m_exportWriter)
-                m_exportWriter(m_model.rows(), exportFile);
         }
     }
     Q_EMIT reloadSettled(generation);

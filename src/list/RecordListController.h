@@ -28,7 +28,9 @@ class RecordListController : public QObject {
     Q_OBJECT
 public:
     using DateRange = std::pair<QDate, QDate>;
-    using ExportWriter = std::function<void(const RecordRows &rows, const QString &file)>;
+    // Writes the rows of an export reload to its file on the worker; true when the file is complete.
+    using ExportWriter = std::function<bool(const RecordRows &rows, const QString &file)>;
+    enum class ExportOutcome { None, Written, Failed };
 
     RecordListController(Database &db, Prompts &prompts, QObject *parent = nullptr);
     ~RecordListController() override;
@@ -50,7 +52,9 @@ public:
     void fieldSearch(const QString &field, const QString &text);
     void headerClicked(int column);
 
-    void reload(const ReloadRequest &request = {});
+    // With exportFile set, the reload is never outdated by a newer one before its file is written;
+    // waiting for it tells whether the file was written (None: the query could not run).
+    ExportOutcome reload(const ReloadRequest &request = {});
 
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
@@ -64,7 +68,7 @@ Q_SIGNALS:
     void loadingChanged(bool loading); // rows are being read, or no longer
 
 private:
-    void applyResult(int generation, struct LoadResult &result, const QString &exportFile);
+    void applyResult(int generation, struct LoadResult &result, ExportOutcome exported);
 
     Database &m_db;
     Prompts &m_prompts;
@@ -74,5 +78,6 @@ private:
     ExportWriter m_exportWriter;
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
+    ExportOutcome m_lastExport = ExportOutcome::None;
     QThreadPool m_pool;
 };

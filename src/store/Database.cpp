@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -41,6 +44,9 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
             rc = sqlite3_bind_null(stmt, i + 1);
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt) {
             rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
             rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -51,12 +57,34 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
     return true;
 }
 
+// A WAL file keeps recent pages beside the database: SQLite's backup reads them too. The copy is
+// written beside path and takes its place once complete.
+bool backupInto(sqlite3 *source, const QString &path)
+{
+    const QString partPath = path + QStringLiteral(".part");
+    QFile::remove(partPath);
+    sqlite3 *dest = nullptr;
+    bool ok = false;
+    if (sqlite3_open(nativePath(partPath).constData(), &dest) == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    sqlite3_close_v2(dest);
+    ok = ok && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(partPath, path);
+    if (!ok)
+        QFile::remove(partPath);
+    return ok;
+}
+
 }
 
 Database::Database() = default;
 
 Database::~Database()
 {
+    for (sqlite3_stmt *stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -105,7 +133,7 @@ bool Database::isOpen() const
 
 bool Database::open(const QString &path)
 {
-    QMutexLocker locker(&m_mutex);
+    QMutexLocker<FairLock> locker(&m_mutex);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(nativePath(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
@@ -137,29 +165,175 @@ bool Database::valuesAreAcceptable(const QVariantList &values)
     for (const QVariant &v : values) {
         if (v.typeId() == QMetaType::QString && v.toString().contains(QLatin1Char('\'')))
             return false;
+        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().contains('\''))
+            return false;
     }
     return true;
 }
 
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
-    if (!m_db || !valuesAreAcceptable(values))
+    if (!m_db)
         return false;
-    QMutexLocker locker(&m_mutex);
+    QMutexLocker<FairLock> locker(&m_mutex);
+    return runLocked(sql.toUtf8(), values) >= 0;
+}
+
+sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
+{
+    if (sqlite3_stmt *stmt = m_statements.value(sql))
+        return stmt;
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+    if (sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+            != SQLITE_OK
+        || !stmt) {
         sqlite3_finalize(stmt);
-        return false;
+        return nullptr;
     }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+int Database::runLocked(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_db || !valuesAreAcceptable(values))
+        return -1;
+    sqlite3_stmt *stmt = cachedStatement(sql);
+    if (!stmt)
+        return -1;
     bool ok = bindValues(stmt, values);
     if (ok) {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
         ok = rc == SQLITE_DONE;
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok ? sqlite3_changes(m_db) : -1;
+}
+
+void Database::changeHook(void *self, int operation, const char *, const char *, long long rowid)
+{
+    if (operation != SQLITE_INSERT && operation != SQLITE_UPDATE)
+        return;
+    for (std::vector<qint64> &rows : static_cast<Database *>(self)->m_watchers)
+        rows.push_back(rowid);
+}
+
+int Database::watchChanges()
+{
+    QMutexLocker<FairLock> locker(&m_mutex);
+    if (!m_db)
+        return 0;
+    const int watcher = ++m_lastWatcher;
+    m_watchers.insert(watcher, {});
+    sqlite3_update_hook(m_db, &Database::changeHook, this);
+    return watcher;
+}
+
+void Database::unwatchChanges(int watcher)
+{
+    QMutexLocker<FairLock> locker(&m_mutex);
+    m_watchers.remove(watcher);
+    if (m_db && m_watchers.isEmpty())
+        sqlite3_update_hook(m_db, nullptr, nullptr);
+}
+
+bool Database::copyTo(const QString &path)
+{
+    if (!m_db)
+        return false;
+    QMutexLocker<FairLock> locker(&m_mutex);
+    // A read transaction keeps every other writer out of the file until the copy is complete.
+    if (sqlite3_exec(m_db, "begin; select count(*) from sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        return false;
+    }
+    const char *source = sqlite3_db_filename(m_db, "main");
+    bool ok = false;
+    sqlite3_stmt *mode = nullptr;
+    QByteArray journalMode;
+    if (sqlite3_prepare_v2(m_db, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW)
+        journalMode = reinterpret_cast<const char *>(sqlite3_column_text(mode, 0));
+    sqlite3_finalize(mode);
+
+    if (journalMode.compare("wal", Qt::CaseInsensitive) == 0) {
+        ok = backupInto(m_db, path);
+    } else {
+        // Outside WAL mode every committed page is in the file itself: its bytes are the database.
+        QFile file(QString::fromUtf8(source));
+        QSaveFile target(path);
+        if (file.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
+            ok = true;
+            while (ok && !file.atEnd()) {
+                const QByteArray chunk = file.read(1 << 20);
+                ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+            }
+            ok = ok && target.commit();
+        }
+    }
+    sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     return ok;
+}
+
+WriteBatch::WriteBatch(Database &db)
+    : m_db(db)
+    , m_locker(&db.m_mutex)
+{
+    m_open = db.m_db && sqlite3_exec(db.m_db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (m_open && !sqlite3_get_autocommit(m_db.m_db))
+        sqlite3_exec(m_db.m_db, "rollback", nullptr, nullptr, nullptr);
+}
+
+int WriteBatch::execute(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_open)
+        return -1;
+    return m_db.runLocked(sql, values);
+}
+
+RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_open || !Database::valuesAreAcceptable(values))
+        return RecordSet();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db.m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt
+        || !bindValues(stmt, values)) {
+        sqlite3_finalize(stmt);
+        return RecordSet();
+    }
+    return RecordSet(m_db.m_db, stmt, nullptr);
+}
+
+std::vector<qint64> WriteBatch::takeChangedRows(int watcher)
+{
+    auto it = m_db.m_watchers.find(watcher);
+    return it == m_db.m_watchers.end() ? std::vector<qint64>() : std::exchange(*it, {});
+}
+
+qint64 WriteBatch::lastInsertId() const
+{
+    return m_db.m_db ? sqlite3_last_insert_rowid(m_db.m_db) : 0;
+}
+
+bool WriteBatch::transactionLost() const
+{
+    return !m_open || sqlite3_get_autocommit(m_db.m_db);
+}
+
+bool WriteBatch::commit()
+{
+    if (transactionLost())
+        return false;
+    if (sqlite3_exec(m_db.m_db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    sqlite3_exec(m_db.m_db, "rollback", nullptr, nullptr, nullptr);
+    return false;
 }
 
 RecordSet Database::query(const QString &sql, const QVariantList &values, RecordSet::CancelCheck cancelled)

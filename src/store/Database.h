@@ -2,11 +2,19 @@
 
 #include "RecordSet.h"
 
+#include "FairLock.h"
+#include <QByteArray>
+#include <QHash>
+
 #include <QMutex>
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 struct sqlite3;
+struct sqlite3_stmt;
+class WriteBatch;
 
 // The one connection to the record store. Every statement and every whole query loop holds the
 // connection's lock, so the user-interface thread and the workers never interleave on it.
@@ -40,9 +48,57 @@ public:
     // middle of sorting, and the record set reports that it was interrupted.
     RecordSet query(const QString &sql, const QVariantList &values = {}, RecordSet::CancelCheck cancelled = {});
 
+    // A value of type QByteArray is bound as text with exactly those bytes (the GBK form of a text
+    // that another tool stored that way); every other value as integer, NULL or UTF-8 text.
     static bool valuesAreAcceptable(const QVariantList &values);
 
+    // Copies the database file to path while the connection stays open: under the connection's lock
+    // and a read transaction, so no writer of this or another process is halfway through. The copy
+    // goes to a temporary file beside path that replaces path only once it is complete.
+    bool copyTo(const QString &path);
+
+    // A watcher collects the ids of the rows that statements insert or update from now on; the
+    // import keeps its key table current with them when the user edits records meanwhile.
+    int watchChanges();
+    void unwatchChanges(int watcher);
+
 private:
+    friend class WriteBatch;
+    // Runs one statement on the locked connection; the number of rows it changed, or -1 on failure.
+    int runLocked(const QByteArray &sql, const QVariantList &values);
+    sqlite3_stmt *cachedStatement(const QByteArray &sql);
+    static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
+
     sqlite3 *m_db = nullptr;
-    QMutex m_mutex;
+    FairLock m_mutex;
+    QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
+    int m_lastWatcher = 0;
+    QHash<int, std::vector<qint64>> m_watchers;
+};
+
+// Holds the connection for a run of statements inside one transaction, so that a long import
+// commits in batches instead of once per line. Each statement still succeeds or fails on its own.
+class WriteBatch {
+public:
+    explicit WriteBatch(Database &db);
+    ~WriteBatch(); // rolls back what was not committed
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+    // Rows changed by the statement, or -1 when it failed (a value with a single quote included).
+    int execute(const QByteArray &sql, const QVariantList &values);
+    // A query run inside the batch; it does not hold the connection beyond the batch.
+    RecordSet query(const QByteArray &sql, const QVariantList &values);
+    qint64 lastInsertId() const;
+    // The rows inserted or updated since the watcher's last look.
+    std::vector<qint64> takeChangedRows(int watcher);
+    // True when SQLite ended the transaction itself after a failure (a full disk, for one): the
+    // statements run before it in this batch are undone.
+    bool transactionLost() const;
+    bool commit();
+
+private:
+    Database &m_db;
+    QMutexLocker<FairLock> m_locker;
+    bool m_open = false;
 };

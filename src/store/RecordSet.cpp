@@ -11,7 +11,7 @@ int askCancel(void *check)
 }
 }
 
-RecordSet::RecordSet(sqlite3 *db, sqlite3_stmt *stmt, QMutex *lock, CancelCheck cancelled)
+RecordSet::RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled)
     : m_db(db)
     , m_stmt(stmt)
     , m_lock(lock)
@@ -120,6 +120,11 @@ QByteArray RecordSet::rawText(int column) const
     if (!data)
         return QByteArray();
     return QByteArray::fromRawData(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+bool RecordSet::isNull(int column) const
+{
+    return !m_hasRow || column < 0 || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 int RecordSet::integer(int column) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FairLock.h"
 #include <QHash>
+
 #include <QMutex>
 #include <QString>
 
@@ -17,7 +19,7 @@ public:
     using CancelCheck = std::function<bool()>;
 
     RecordSet() = default;
-    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, QMutex *lock, CancelCheck cancelled = {});
+    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {});
     RecordSet(RecordSet &&other) noexcept;
     RecordSet &operator=(RecordSet &&other) noexcept;
     RecordSet(const RecordSet &) = delete;
@@ -39,6 +41,7 @@ public:
     int integer(const QString &column) const { return integer(columnIndex(column)); }
     QString text(int column) const;
     int integer(int column) const;
+    bool isNull(int column) const;
     // The column's raw bytes, valid until the next step.
     QByteArray rawText(int column) const;
 
@@ -48,7 +51,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     std::unique_ptr<CancelCheck> m_cancelled; // on the heap: SQLite keeps its address
-    QMutex *m_lock = nullptr;
+    FairLock *m_lock = nullptr;
     bool m_hasRow = false;
     bool m_stepped = false;
     bool m_interrupted = false;

@@ -1,0 +1,159 @@
+#include "CsvFormat.h"
+
+namespace CsvFormat {
+
+namespace {
+const char *const gbkCodec = "GB18030";
+
+bool needsQuotes(const QString &field)
+{
+    for (const QChar c : field) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+bool isLineEnd(const char *data, qsizetype size, qsizetype pos)
+{
+    return pos + 1 < size && data[pos] == '\r' && data[pos + 1] == '\n';
+}
+}
+
+QString headerText()
+{
+    return QStringLiteral("月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪");
+}
+
+QByteArray headerLine()
+{
+    QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+    QByteArray line = encoder.encode(headerText());
+    line.append("\r\n");
+    return line;
+}
+
+QString remarkField(const QString &remark)
+{
+    QString field = remark;
+    field.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return field;
+}
+
+LineWriter::LineWriter()
+    : m_encoder(gbkCodec, QStringConverter::Flag::Stateless)
+{
+}
+
+void LineWriter::append(const QString (&fields)[FieldCount], QByteArray &out)
+{
+    m_line.resize(0);
+    for (int i = 0; i < FieldCount; ++i) {
+        if (i > 0)
+            m_line.append(u',');
+        const QString &field = fields[i];
+        if (needsQuotes(field)) {
+            m_line.append(u'"');
+            for (const QChar c : field) {
+                if (c == u'"')
+                    m_line.append(u'"');
+                m_line.append(c);
+            }
+            m_line.append(u'"');
+        } else {
+            m_line.append(field);
+        }
+    }
+    m_line.append(QLatin1String("\r\n"));
+    const qsizetype start = out.size();
+    // GB18030 takes at most four bytes for one UTF-16 unit.
+    out.resize(start + m_line.size() * 4);
+    char *end = m_encoder.appendToBuffer(out.data() + start, m_line);
+    out.resize(end - out.constData());
+}
+
+Reader::Reader(const QByteArray &bytes)
+    : m_data(bytes.constData())
+    , m_size(bytes.size())
+{
+    // The first line is the header, or whatever stands there.
+    while (m_pos < m_size && !isLineEnd(m_data, m_size, m_pos))
+        ++m_pos;
+    m_pos = std::min(m_size, m_pos + 2);
+}
+
+void Reader::readField(QByteArray &field)
+{
+    field.resize(0);
+    const qsizetype start = m_pos;
+    if (m_pos < m_size && m_data[m_pos] == '"') {
+        qsizetype p = m_pos + 1;
+        while (p < m_size) {
+            if (m_data[p] == '"') {
+                if (p + 1 < m_size && m_data[p + 1] == '"') {
+                    field.append('"');
+                    p += 2;
+                    continue;
+                }
+                break;
+            }
+            field.append(m_data[p]);
+            ++p;
+        }
+        // A closing quote right before a comma, the line end or the file end makes a quoted field.
+        if (p < m_size && (p + 1 == m_size || m_data[p + 1] == ',' || isLineEnd(m_data, m_size, p + 1))) {
+            m_pos = p + 1;
+            return;
+        }
+        field.resize(0);
+    }
+    qsizetype p = start;
+    while (p < m_size && m_data[p] != ',' && !isLineEnd(m_data, m_size, p))
+        ++p;
+    field.append(m_data + start, p - start);
+    m_pos = p;
+}
+
+bool Reader::next(Record &record)
+{
+    if (m_pos >= m_size)
+        return false;
+    size_t count = 0;
+    record.hasComma = false;
+    for (;;) {
+        if (record.fields.size() <= count)
+            record.fields.emplace_back();
+        readField(record.fields[count++]);
+        if (m_pos < m_size && m_data[m_pos] == ',') {
+            record.hasComma = true;
+            ++m_pos;
+            continue;
+        }
+        // The line end, or the file end.
+        m_pos = std::min(m_size, m_pos + 2);
+        break;
+    }
+    record.fields.resize(count);
+    return true;
+}
+
+bool isExportFile(const QByteArray &bytes)
+{
+    return bytes.contains(headerLine());
+}
+
+FieldDecoder::FieldDecoder()
+    : m_decoder(gbkCodec, QStringConverter::Flag::Stateless)
+{
+}
+
+QString FieldDecoder::decode(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return m_decoder.decode(bytes);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace CsvFormat

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <vector>
+
+// The bytes of an export file: GBK without byte-order mark, CR LF after every line, the header line,
+// then eleven comma-separated fields a record. A field holding a comma, a double quote or a line
+// break is written between double quotes with inner quotes doubled; every other field stands as it
+// is, so files of ordinary records read the same by programs that know no quoting.
+namespace CsvFormat {
+
+constexpr int FieldCount = 11;
+
+// 月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪
+QString headerText();
+// The header line's GBK bytes with CR LF: what an import looks for to know an export file.
+QByteArray headerLine();
+
+// The remark as field 10 holds it: every CR LF pair turned into one space.
+QString remarkField(const QString &remark);
+
+// Builds export files line by line.
+class LineWriter {
+public:
+    LineWriter();
+    // Appends the eleven fields as one line with CR LF, in GBK.
+    void append(const QString (&fields)[FieldCount], QByteArray &out);
+
+private:
+    QString m_line;
+    QStringEncoder m_encoder;
+};
+
+// One record of an import file: its fields, without quotes, as GBK bytes.
+struct Record {
+    std::vector<QByteArray> fields;
+    bool hasComma = false; // the line held a comma; lines without one are skipped
+};
+
+// Reads the records of an import file after its first line, which is skipped whatever it holds.
+// Lines end at CR LF; a lone CR or LF belongs to its field. A field that opens with a double quote
+// and closes with one before a comma or the line end is read as quoted (it may then hold commas,
+// doubled quotes and CR LF); any other field is taken exactly as it stands.
+class Reader {
+public:
+    explicit Reader(const QByteArray &bytes);
+    bool next(Record &record);
+    qsizetype position() const { return m_pos; }
+    // Goes back to a position that position() gave.
+    void seek(qsizetype pos) { m_pos = pos; }
+    qsizetype size() const { return m_size; }
+
+private:
+    // Reads one field at m_pos into field; returns false at the end of the line.
+    void readField(QByteArray &field);
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
+
+// True when the bytes hold the header line followed by CR LF somewhere.
+bool isExportFile(const QByteArray &bytes);
+
+// Field bytes of an import file as text.
+class FieldDecoder {
+public:
+    FieldDecoder();
+    QString decode(const QByteArray &bytes);
+
+private:
+    QStringDecoder m_decoder;
+};
+
+} // namespace CsvFormat

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+class Database;
+class Prompts;
+class RecordListController;
+struct ImportProgress;
+
+// The commands of the "导出导入" menu: export the current view or the selected rows to a CSV file,
+// and import such a file on a worker while the window stays usable. The three share one file
+// dialog, which offers the file last chosen in it.
+class ExchangeCommands : public QObject {
+    Q_OBJECT
+public:
+    ExchangeCommands(Database &db, Prompts &prompts, RecordListController &list, const QString &runDirectory,
+        QObject *parent = nullptr);
+    // Asks a running import to stop after its current line and waits for it: what it stored is
+    // committed.
+    ~ExchangeCommands() override;
+
+    void exportCurrentView();
+    // Rows of the list, top to bottom.
+    void exportRows(const QList<int> &rows);
+    void importFile();
+
+    bool isImporting() const { return !m_imports.isEmpty(); }
+    // Waits until no import runs (tests, and the end of the program).
+    void waitForImports();
+
+Q_SIGNALS:
+    void importSummaryChanged(const QString &text); // status bar part 0
+    void importProgressChanged(int percent); // how much of the file is done
+    void importingChanged(bool importing);
+    void importFinished();
+
+private:
+    QString chooseFile(bool save, const QString &title);
+    void reportWrite(bool written, const QString &path);
+    void publishProgress();
+    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome);
+
+    Database &m_db;
+    Prompts &m_prompts;
+    RecordListController &m_list;
+    QString m_runDirectory;
+    QString m_lastFile;
+    QList<std::shared_ptr<ImportProgress>> m_imports;
+    QTimer m_progressTimer;
+    QThreadPool m_pool;
+};

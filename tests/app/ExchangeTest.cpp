@@ -1,0 +1,250 @@
+#include "CsvFormat.h"
+#include "Database.h"
+#include "ExchangeCommands.h"
+#include "MainWindow.h"
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A started main window over a run directory of its own.
+struct Window {
+    QTemporaryDir dir;
+    Database db;
+    ScriptedPrompts prompts;
+    MainWindow window { dir.path(), db, prompts };
+
+    Window() { window.start(); }
+
+    void add(const QString &date, const QString &yps, const QString &tel, const QString &bs = QString(),
+        const QString &yngs = QStringLiteral("否"))
+    {
+        db.execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
+                                  "values(?,'远帆','小李',?,?,'刘经理','是',?,?)"),
+            { date, yps, tel, bs, yngs });
+    }
+    bool settle()
+    {
+        return QTest::qWaitFor(
+            [this] { return !window.list().isLoading() && !window.exchange().isImporting(); }, 20000);
+    }
+    void reload() { window.list().reload({ true, QString() }); }
+    void trigger(const char *entry)
+    {
+        auto *menu = window.findChild<QMenu *>(QStringLiteral("导出导入"));
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == QString::fromUtf8(entry))
+                a->trigger();
+        }
+    }
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    QTableView *table() { return window.findChild<QTableView *>(QStringLiteral("超级列表框1")); }
+    QLabel *part0() { return window.findChild<QLabel *>(QStringLiteral("part0")); }
+};
+}
+
+class ExchangeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exportsTheCurrentViewByteForByte()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        w.add(QStringLiteral("2015-03-07"), QStringLiteral("张三"), QStringLiteral("13800000001"),
+            QStringLiteral("a\r\nb"), QString());
+        w.prompts.files.enqueue(w.path(QStringLiteral("view.csv")));
+        w.trigger("导出当前的信息");
+
+        const FileDialogRequest &request = w.prompts.dialogs.first();
+        QCOMPARE(request.title, QStringLiteral("选择导出的文件名"));
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.filter, QStringLiteral("*.csv"));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
+        QCOMPARE(request.folder, w.dir.path());
+        QCOMPARE(fileBytes(w.path(QStringLiteral("view.csv"))),
+            CsvFormat::headerLine()
+                + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n")));
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("导出文档成功！") });
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("恭喜："));
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::None);
+        // The export also refilled the list.
+        QCOMPARE(w.table()->model()->rowCount(), 1);
+    }
+
+    void emptyViewGivesTheHeaderAlone()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QString path = w.path(QStringLiteral("empty.csv"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(500, 'x'));
+        old.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导出当前的信息");
+        // The old content is replaced whole.
+        QCOMPARE(fileBytes(path).size(), 88);
+        QCOMPARE(fileBytes(path), CsvFormat::headerLine());
+    }
+
+    void exportFollowsTheSortOrder()
+    {
+        Window w;
+        w.add(QStringLiteral("2015-03-07"), QStringLiteral("乙"), QStringLiteral("2"));
+        w.add(QStringLiteral("2015-03-08"), QStringLiteral("甲"), QStringLiteral("1"));
+        w.add(QStringLiteral("2015-03-06"), QStringLiteral("丙"), QStringLiteral("3"));
+        w.reload();
+        const auto exportedPhones = [&w] {
+            const QString path = w.path(QStringLiteral("sorted.csv"));
+            w.prompts.files.enqueue(path);
+            w.trigger("导出当前的信息");
+            QStringList phones;
+            for (const QByteArray &line : fileBytes(path).split('\n').mid(1)) {
+                if (!line.isEmpty())
+                    phones << QString::fromLatin1(line.split(',').value(6));
+            }
+            return phones;
+        };
+        QCOMPARE(exportedPhones(), (QStringList { "3", "1", "2" }));
+        w.window.list().headerClicked(2); // date, newest first
+        QCOMPARE(exportedPhones(), (QStringList { "1", "2", "3" }));
+        w.window.list().headerClicked(2); // oldest first
+        QCOMPARE(exportedPhones(), (QStringList { "3", "2", "1" }));
+    }
+
+    void exportsSelectedRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("phones");
+        QTest::newRow("none: nothing happens") << QList<int>() << QStringList();
+        QTest::newRow("one row") << QList<int> { 1 } << QStringList { "2" };
+        QTest::newRow("two rows, list order") << QList<int> { 2, 0 } << QStringList { "1", "3" };
+    }
+
+    void exportsSelectedRows()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, phones);
+        Window w;
+        for (int i = 3; i >= 1; --i)
+            w.add(QStringLiteral("2015-03-0%1").arg(i), QStringLiteral("应聘者%1").arg(i), QString::number(i));
+        w.reload();
+        for (int row : selected)
+            w.table()->selectionModel()->select(
+                w.table()->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QString path = w.path(QStringLiteral("selected.csv"));
+        w.prompts.files.enqueue(path);
+        w.trigger("导出选中的信息");
+        if (selected.isEmpty()) {
+            QVERIFY(w.prompts.dialogs.isEmpty());
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QStringList written;
+        for (const QByteArray &line : fileBytes(path).split('\n').mid(1)) {
+            if (!line.isEmpty())
+                written << QString::fromLatin1(line.split(',').value(6));
+        }
+        QCOMPARE(written, phones);
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("导出文档成功！") });
+    }
+
+    void failedWriteIsReportedNotCelebrated()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QString path = w.path(QStringLiteral("missing folder/x.csv"));
+        w.prompts.files.enqueue(path);
+        w.trigger("导出当前的信息");
+        QCOMPARE(w.prompts.shown.size(), 1);
+        QCOMPARE(w.prompts.shown.first().text, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path));
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
+    }
+
+    void importsOnAWorkerAndReloads()
+    {
+        Window w;
+        w.add(QStringLiteral("2015-03-07"), QStringLiteral("张三"), QStringLiteral("1"));
+        w.reload();
+        const QString path = w.path(QStringLiteral("in.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerLine()
+            + gbk(QStringLiteral("3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n"
+                                 "3月份,2015-03-10,周二,新,新,李四,2,新,是,新,是\r\n"
+                                 "3月份,2015-03-10,周二,短行\r\n")));
+        f.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        auto *progress = w.window.findChild<QProgressBar *>(QStringLiteral("importProgress"));
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(), QStringLiteral("【导入CSV】添加成功：1个，失败：1个。更新成功：1个，失败：0个。"));
+        QVERIFY(progress->isHidden());
+        QCOMPARE(w.table()->model()->rowCount(), 2);
+        const FileDialogRequest &request = w.prompts.dialogs.first();
+        QCOMPARE(request.title, QStringLiteral("打开从本软件导出的数据表"));
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Open);
+        QVERIFY(w.prompts.shown.isEmpty());
+
+        // The dialog offers the file last chosen, by an import or an export.
+        w.trigger("导出当前的信息");
+        QCOMPARE(w.prompts.dialogs.last().fileName, path);
+    }
+
+    void refusesFilesThatAreNoExport()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QString path = w.path(QStringLiteral("utf8.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerText().toUtf8() + "\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
+        f.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("请打开从本软件导出的信息表！") });
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("墨川提醒您："));
+        QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
+    }
+
+    void headerOnlyFileShowsNoSummary()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QString path = w.path(QStringLiteral("header.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerLine());
+        f.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QVERIFY(w.prompts.shown.isEmpty());
+        QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
+    }
+};
+
+QTEST_MAIN(ExchangeTest)
+#include "ExchangeTest.moc"

@@ -1,0 +1,168 @@
+#include "CsvFormat.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+QByteArray line(const QStringList &fields)
+{
+    QString array[CsvFormat::FieldCount];
+    for (int i = 0; i < CsvFormat::FieldCount; ++i)
+        array[i] = fields.value(i);
+    QByteArray out;
+    CsvFormat::LineWriter writer;
+    writer.append(array, out);
+    return out;
+}
+
+// The records an import reads after the first line, fields joined by '|' as text.
+QStringList readAll(const QByteArray &bytes)
+{
+    CsvFormat::Reader reader(bytes);
+    CsvFormat::FieldDecoder decoder;
+    CsvFormat::Record record;
+    QStringList result;
+    while (reader.next(record)) {
+        QStringList fields;
+        for (const QByteArray &f : record.fields)
+            fields << decoder.decode(f);
+        result << (record.hasComma ? QString() : QStringLiteral("(no comma)")) + fields.join(QLatin1Char('|'));
+    }
+    return result;
+}
+}
+
+class CsvFormatTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headerLineIsTheGbkBytesWithCrLf()
+    {
+        const QByteArray header = CsvFormat::headerLine();
+        QCOMPARE(header.size(), 88);
+        QVERIFY(header.endsWith("\r\n"));
+        // The full-width parentheses of the tenth name.
+        QVERIFY(header.contains("\xA3\xA8"));
+        QVERIFY(header.contains("\xA3\xA9"));
+        QCOMPARE(header.count(','), 10);
+    }
+
+    void writesFields_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("expected");
+        const QStringList plain { QStringLiteral("3月份"), QStringLiteral("2015-03-07"), QStringLiteral("周六"),
+            QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"), QStringLiteral("13800000001"),
+            QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("a b"), QString() };
+        QTest::newRow("ordinary record, empty last field")
+            << plain << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n"));
+        QStringList comma = plain;
+        comma[3] = QStringLiteral("远帆,分公司");
+        QTest::newRow("comma is quoted") << comma
+                                         << gbk(QStringLiteral("3月份,2015-03-07,周六,\"远帆,分公司\",小李,张三,"
+                                                               "13800000001,刘经理,是,a b,\r\n"));
+        QStringList quote = plain;
+        quote[5] = QStringLiteral("张\"三\"");
+        QTest::newRow("quote is doubled") << quote
+                                          << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,\"张\"\"三\"\"\","
+                                                                "13800000001,刘经理,是,a b,\r\n"));
+        QStringList lineBreak = plain;
+        lineBreak[9] = QStringLiteral("a\nb\rc");
+        QTest::newRow("lone line breaks are quoted")
+            << lineBreak
+            << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,\"a\nb\rc\",\r\n"));
+        QStringList marker = plain;
+        marker[4] = QStringLiteral("a<!mochuan!>b");
+        QTest::newRow("marker text stays")
+            << marker
+            << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,a<!mochuan!>b,张三,13800000001,刘经理,是,a b,\r\n"));
+    }
+
+    void writesFields()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(line(fields), expected);
+    }
+
+    void remarkLineBreaksBecomeSpaces()
+    {
+        QCOMPARE(CsvFormat::remarkField(QStringLiteral("a\r\nb\r\n\r\nc\nd")), QStringLiteral("a b  c\nd"));
+    }
+
+    void readsRecords_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("records");
+        const QByteArray header = CsvFormat::headerLine();
+        QTest::newRow("header alone") << header << QStringList();
+        QTest::newRow("plain fields") << header + gbk(QStringLiteral("a,张三,,d\r\n"))
+                                      << QStringList { QStringLiteral("a|张三||d") };
+        QTest::newRow("last line without CR LF")
+            << header + "a,b\r\nc,d" << QStringList { QStringLiteral("a|b"), QStringLiteral("c|d") };
+        QTest::newRow("first line skipped whatever it holds")
+            << QByteArray("x,y\r\na,b\r\n") << QStringList { QStringLiteral("a|b") };
+        QTest::newRow("quoted comma, quote and CR LF")
+            << header + gbk(QStringLiteral("\"远帆,分\",\"张\"\"三\"\"\",\"a\r\nb\",\"\"\r\n"))
+            << QStringList { QStringLiteral("远帆,分|张\"三\"|a\r\nb|") };
+        QTest::newRow("lone LF belongs to its field") << header + "a\nb,c\r\n"
+                                                      << QStringList { QStringLiteral("a\nb|c") };
+        QTest::newRow("quote inside an unquoted field") << header + "ab\"c,d\r\n"
+                                                        << QStringList { QStringLiteral("ab\"c|d") };
+        QTest::newRow("text after a closing quote: taken as it stands") << header + "\"a\"b,c\r\n"
+                                                                        << QStringList { QStringLiteral("\"a\"b|c") };
+        QTest::newRow("quote never closed: taken as it stands") << header + "\"a,b\r\n"
+                                                                << QStringList { QStringLiteral("\"a|b") };
+        QTest::newRow("blank line and line without comma")
+            << header + "\r\nabc\r\na,b\r\n"
+            << QStringList { QStringLiteral("(no comma)"), QStringLiteral("(no comma)abc"), QStringLiteral("a|b") };
+    }
+
+    void readsRecords()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, records);
+        QCOMPARE(readAll(bytes), records);
+    }
+
+    void writtenLinesReadBack()
+    {
+        const QStringList fields { QStringLiteral("3月份"), QStringLiteral("2015-03-07"), QStringLiteral("周六"),
+            QStringLiteral("\"引号开头"), QStringLiteral("a,b,,c"), QStringLiteral("x\r\ny"), QStringLiteral("\"\""),
+            QStringLiteral(" 空格 "), QStringLiteral("😀 outside GBK"), QStringLiteral("a\rb\nc"), QString() };
+        const QStringList records = readAll(CsvFormat::headerLine() + line(fields));
+        QCOMPARE(records, QStringList { fields.join(QLatin1Char('|')) });
+    }
+
+    void recognisesExportFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("recognised");
+        const QByteArray header = CsvFormat::headerLine();
+        QTest::newRow("export") << header + "a,b\r\n" << true;
+        QTest::newRow("header further down") << QByteArray("note\r\n") + header << true;
+        QTest::newRow("UTF-8") << (CsvFormat::headerText().toUtf8() + "\r\n") << false;
+        QTest::newRow("UTF-16") << QByteArray(
+            reinterpret_cast<const char *>(CsvFormat::headerText().utf16()), CsvFormat::headerText().size() * 2)
+                                << false;
+        QTest::newRow("no CR LF after the header") << header.left(86) + "\n" << false;
+        QTest::newRow("changed name") << gbk(CsvFormat::headerText().replace(
+                                             QStringLiteral("主体"), QStringLiteral("公司")))
+                + "\r\n" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void recognisesExportFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, recognised);
+        QCOMPARE(CsvFormat::isExportFile(bytes), recognised);
+    }
+};
+
+QTEST_GUILESS_MAIN(CsvFormatTest)
+#include "CsvFormatTest.moc"

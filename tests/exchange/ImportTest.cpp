@@ -1,0 +1,241 @@
+#include "CsvFormat.h"
+#include "CsvImport.h"
+#include "ExportFile.h"
+#include "RecordLoader.h"
+#include "TestDatabase.h"
+#include "ViewState.h"
+
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+// An import file: the header, then the lines as given, each with CR LF.
+QByteArray file(const QStringList &lines)
+{
+    QByteArray bytes = CsvFormat::headerLine();
+    for (const QString &line : lines)
+        bytes += gbk(line) + "\r\n";
+    return bytes;
+}
+
+QString counts(const ImportProgress &p)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(p.added).arg(p.addFailed).arg(p.updated).arg(p.updateFailed);
+}
+
+const char *const allColumns = "select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id";
+}
+
+class ImportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Each case: records already stored, the file's lines, then the four counters (added, add
+    // failures, updated, update failures) and the table afterwards.
+    void mergesLines_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("counters");
+        QTest::addColumn<QStringList>("table");
+
+        QTest::newRow("new line is added with its date reformatted")
+            << QStringList() << QStringList { QStringLiteral("3月份,2015/3/7,周六,远帆,小李,张三,138,刘,是,备注,是") }
+            << QStringLiteral("1 0 0 0")
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|是") };
+        QTest::newRow("same pair twice: added, then updated with the second line's values")
+            << QStringList()
+            << QStringList { QStringLiteral("3月份,2015-03-07,周六,甲,小李,张三,138,刘,是,一,是"),
+                   QStringLiteral("3月份,2015-03-09,周一,乙,小王,张三,138,陈,否,二,否") }
+            << QStringLiteral("1 0 1 0") << QStringList { QStringLiteral("2015-03-09|乙|小王|张三|138|陈|否|二|否") };
+        QTest::newRow("stored pair is updated, key untouched, every record with it")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否"),
+                   QStringLiteral("2014-01-02|旧|旧|张三|138|旧|否|旧|否"),
+                   QStringLiteral("2014-01-03|旧|旧|李四|138|旧|否|旧|否") }
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,新,是") }
+            << QStringLiteral("0 0 1 0")
+            << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
+                   QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
+                   QStringLiteral("2014-01-03|旧|旧|李四|138|旧|否|旧|否") };
+        QTest::newRow("flags other than 是 become 否")
+            << QStringList()
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,,,甲,1,,,,x"),
+                   QStringLiteral("1月份,2015-01-05,周一,,,乙,2,,否,,是 ") }
+            << QStringLiteral("2 0 0 0")
+            << QStringList { QStringLiteral("2015-01-05|||甲|1||否||否"), QStringLiteral("2015-01-05|||乙|2||否||否") };
+        QTest::newRow("short lines and bad dates are add failures")
+            << QStringList()
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,a,b,甲,1,c,是,d"), QStringLiteral("a,b"),
+                   QStringLiteral("1月份,明天,周一,a,b,乙,2,c,是,d,是"),
+                   QStringLiteral("1月份,,周一,a,b,丙,3,c,是,d,是"), QString(), QStringLiteral("no comma here") }
+            << QStringLiteral("0 4 0 0") << QStringList();
+        QTest::newRow("fields after the eleventh are ignored")
+            << QStringList() << QStringList { QStringLiteral("1月份,2015-01-05,周一,a,b,甲,1,c,是,d,是,extra,more") }
+            << QStringLiteral("1 0 0 0") << QStringList { QStringLiteral("2015-01-05|a|b|甲|1|c|是|d|是") };
+        QTest::newRow("update: a spreadsheet date is stored in the list's form, no date as it stands")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否"),
+                   QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") }
+            << QStringList { QStringLiteral("1月份,2015/1/5,周一,新,新,张三,138,新,是,新,是"),
+                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,是,新,是") }
+            << QStringLiteral("0 0 2 0")
+            << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
+                   QStringLiteral("待定|新|新|李四|139|新|是|新|是") };
+        QTest::newRow("a quote fails its line as what it would have been")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否") }
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,it's,是"),
+                   QStringLiteral("1月份,2015-01-05,周一,新,新,O'Neil,139,新,是,x,是"),
+                   QStringLiteral("1月份,2015-01-05,周一,新's,新,王五,140,新,是,x,是") }
+            << QStringLiteral("0 2 0 1") << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否") };
+        QTest::newRow("pair stored with NULL telephone does not match an empty one")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|<null>|旧|否|旧|否") }
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,新,新,张三,,新,是,新,是") }
+            << QStringLiteral("1 0 0 0")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三||旧|否|旧|否"),
+                   QStringLiteral("2015-01-05|新|新|张三||新|是|新|是") };
+    }
+
+    void mergesLines()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, counters);
+        QFETCH(QStringList, table);
+        TestDatabase t;
+        for (const QString &row : stored) {
+            QStringList c = row.split(QLatin1Char('|'));
+            for (QString &cell : c) {
+                if (cell == QStringLiteral("<null>"))
+                    cell = QString();
+            }
+            t.insert({ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] });
+        }
+        ImportProgress progress;
+        QCOMPARE(CsvImport::run(t.db(), file(lines), progress), CsvImport::Outcome::Finished);
+        QCOMPARE(counts(progress), counters);
+        QCOMPARE(t.rows(QString::fromLatin1(allColumns)), table);
+    }
+
+    void refusesFilesOfOtherKinds()
+    {
+        TestDatabase t;
+        ImportProgress progress;
+        QCOMPARE(CsvImport::run(
+                     t.db(), CsvFormat::headerText().toUtf8() + "\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n", progress),
+            CsvImport::Outcome::NotAnExportFile);
+        QCOMPARE(t.count(), 0);
+    }
+
+    void findsPairsStoredAsGbkByAnotherTool()
+    {
+        TestDatabase t;
+        // 张三 in GBK bytes (D5C5 C8FD), as an older program stored it.
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) "
+                                              "values ('2014-01-01', cast(x'D5C5C8FD' as text), '138', '否', '否')")));
+        ImportProgress progress;
+        CsvImport::run(t.db(), file({ QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,新,是") }), progress);
+        QCOMPARE(counts(progress), QStringLiteral("0 0 1 0"));
+        QCOMPARE(t.count(), 1);
+    }
+
+    // Whatever the stored values hold, an export read back into an empty database gives every
+    // record again: remark line breaks become spaces, nothing else changes.
+    void exportThenImportReproducesEveryValue()
+    {
+        TestDatabase source;
+        const QStringList awkward { QStringLiteral("远帆,分公司"), QStringLiteral("\"引号\""), QStringLiteral("a\nb"),
+            QStringLiteral("a<!mochuan!>b"), QStringLiteral(" 前后空格 "), QStringLiteral("😀"), QString(),
+            QStringLiteral("a\rb"), QStringLiteral("\"") };
+        for (int i = 0; i < awkward.size(); ++i) {
+            const QString v = awkward[i];
+            source.insert(
+                { QStringLiteral("2015-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), v, v, v + QString::number(i),
+                    QStringLiteral("1380000000%1").arg(i), v, i % 2 ? QStringLiteral("是") : QStringLiteral("否"),
+                    v + QStringLiteral("\r\n第二行"), i % 3 ? QStringLiteral("是") : QStringLiteral("否") });
+        }
+        ViewState state;
+        const LoadResult loaded = RecordLoader::load(source.db(), ListQueries::build(state, {}, {}));
+        QVERIFY(loaded.ok);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.csv"));
+        QVERIFY(ExportFile::writeRows(path, loaded.rows));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+
+        TestDatabase target;
+        ImportProgress progress;
+        CsvImport::run(target.db(), bytes, progress);
+        QCOMPARE(counts(progress), QStringLiteral("%1 0 0 0").arg(awkward.size()));
+        QStringList expected = source.rows(QString::fromLatin1(allColumns));
+        for (QString &row : expected)
+            row.replace(QStringLiteral("\r\n第二行"), QStringLiteral(" 第二行"));
+        QStringList actual = target.rows(QString::fromLatin1(allColumns));
+        // The export lists newest first; the import adds in that order.
+        std::reverse(actual.begin(), actual.end());
+        QCOMPARE(actual, expected);
+
+        // Read back into the same database, every record is updated and none added.
+        ImportProgress again;
+        CsvImport::run(source.db(), bytes, again);
+        QCOMPARE(counts(again), QStringLiteral("0 0 %1 0").arg(awkward.size()));
+        QCOMPARE(source.count(), int(awkward.size()));
+    }
+
+    void keepsUpWithRecordsAddedDuringTheImport()
+    {
+        TestDatabase t;
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines << QStringLiteral("1月份,2015-01-05,周一,a,b,甲%1,%1,c,是,d,是").arg(i);
+        lines << QStringLiteral("1月份,2015-01-06,周二,新,b,后来者,1,c,是,d,是");
+        const QByteArray bytes = file(lines);
+        ImportProgress progress;
+        auto run = QtConcurrent::run([&] { return CsvImport::run(t.db(), bytes, progress); });
+        // The user adds the last line's applicant while the import runs.
+        while (progress.lines == 0)
+            QThread::yieldCurrentThread();
+        t.insert({ QStringLiteral("2014-01-01"), QString(), QString(), QStringLiteral("后来者"), QStringLiteral("1"),
+            QString(), QStringLiteral("否"), QString(), QStringLiteral("否") });
+        run.waitForFinished();
+        QCOMPARE(counts(progress), QStringLiteral("20000 0 1 0"));
+        QCOMPARE(t.count(QStringLiteral(" where yps='后来者'")), 1);
+        QCOMPARE(t.count(QStringLiteral(" where yps='后来者' and addtime='2015-01-06'")), 1);
+    }
+
+    void backupDuringAnImportIsWhole()
+    {
+        TestDatabase t;
+        QStringList lines;
+        for (int i = 0; i < 50000; ++i)
+            lines << QStringLiteral("1月份,2015-01-05,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否").arg(i);
+        const QByteArray bytes = file(lines);
+        ImportProgress progress;
+        auto run = QtConcurrent::run([&] { return CsvImport::run(t.db(), bytes, progress); });
+        while (progress.lines == 0)
+            QThread::yieldCurrentThread();
+        const QString copy = QDir(t.runDirectory()).filePath(QStringLiteral("copy.qzpt"));
+        QVERIFY(t.db().copyTo(copy));
+        const bool stillRunning = !run.isFinished();
+        run.waitForFinished();
+        QVERIFY(stillRunning);
+
+        Database backup;
+        QVERIFY(backup.open(copy));
+        RecordSet check = backup.query(QStringLiteral("pragma integrity_check"));
+        check.step();
+        QCOMPARE(check.text(0), QStringLiteral("ok"));
+        check.close();
+        RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
+        rows.step();
+        QVERIFY(rows.integer(0) > 0);
+        QVERIFY(rows.integer(0) < 50000);
+    }
+};
+
+QTEST_GUILESS_MAIN(ImportTest)
+#include "ImportTest.moc"

@@ -1,0 +1,93 @@
+#include "Backup.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+class BackupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void proposesDatedName_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("7 March") << QDate(2015, 3, 7) << QStringLiteral("招聘信息管理_20150307");
+        QTest::newRow("25 December") << QDate(2015, 12, 25) << QStringLiteral("招聘信息管理_20151225");
+    }
+
+    void proposesDatedName()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, name);
+        TestDatabase t;
+        ScriptedPrompts prompts;
+        Backup::run(t.db(), prompts, t.runDirectory(), today);
+        QCOMPARE(prompts.dialogs.size(), 1);
+        const FileDialogRequest &request = prompts.dialogs.first();
+        QCOMPARE(request.fileName, name);
+        QCOMPARE(request.title, QStringLiteral("备份为"));
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.filter, QStringLiteral("*.qzpt"));
+        QCOMPARE(request.defaultSuffix, QString());
+        QCOMPARE(request.folder, Backup::folder(t.runDirectory()));
+        // Cancelled: no copy, no message, but the folder is there.
+        QVERIFY(QFileInfo(Backup::folder(t.runDirectory())).isDir());
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
+    void completesTheExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("proposed name") << QStringLiteral("招聘信息管理_20150307")
+                                       << QStringLiteral("招聘信息管理_20150307.qzpt");
+        QTest::newRow("typed with extension") << QStringLiteral("b.qzpt") << QStringLiteral("b.qzpt");
+        QTest::newRow("other extension") << QStringLiteral("b.db") << QStringLiteral("b.db.qzpt");
+        QTest::newRow("other case") << QStringLiteral("b.QZPT") << QStringLiteral("b.QZPT.qzpt");
+    }
+
+    void completesTheExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        TestDatabase t;
+        t.insert({ QStringLiteral("2015-03-07"), QStringLiteral("远帆"), {}, QStringLiteral("张三"),
+            QStringLiteral("1"), {}, QStringLiteral("是"), {}, QStringLiteral("否") });
+        ScriptedPrompts prompts;
+        const QDir folder(Backup::folder(t.runDirectory()));
+        prompts.files.enqueue(folder.filePath(chosen));
+        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        QCOMPARE(prompts.texts(), QStringList { QStringLiteral("数据库备份成功！！！") });
+        QCOMPARE(prompts.shown.first().title, QStringLiteral("恭喜"));
+        QCOMPARE(prompts.shown.first().icon, Prompts::Icon::None);
+        // A quiet database is copied byte for byte.
+        QCOMPARE(fileBytes(folder.filePath(written)), fileBytes(Database::databaseFile(t.runDirectory())));
+        QCOMPARE(folder.entryList(QDir::Files), QStringList { written });
+    }
+
+    void failedCopyIsReported()
+    {
+        TestDatabase t;
+        ScriptedPrompts prompts;
+        const QString target = QDir(t.runDirectory()).filePath(QStringLiteral("no such folder/b.qzpt"));
+        prompts.files.enqueue(target);
+        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(prompts.shown.first().icon, Prompts::Icon::Error);
+        QVERIFY(prompts.shown.first().text.startsWith(QStringLiteral("无法保存文件：")));
+        // The connection is free and well afterwards.
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
+    }
+};
+
+QTEST_GUILESS_MAIN(BackupTest)
+#include "BackupTest.moc"
