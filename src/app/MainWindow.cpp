@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "Database.h"
+#include "DatePicker.h"
 #include "Deletion.h"
 #include "MainLayout.h"
+#include "OuterSize.h"
 #include "Prompts.h"
 #include "RatioChartWindow.h"
 #include "RecordEditor.h"
@@ -53,8 +55,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
 {
     auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DatePicker::setUp(edit);
     return edit;
 }
 
@@ -104,7 +105,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     });
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
 
-    resize(1021, 700);
+    OuterSize::apply(this, QSize(1021, 700), OuterSize::Sizing::Resizable);
     move(50, 50);
     applyLayout();
 }
@@ -237,6 +238,8 @@ void MainWindow::buildStatusBar()
     m_part1 = new QLabel(QStringLiteral("青禾招聘系统 正式版"), bar);
     m_part1->setObjectName(QStringLiteral("part1"));
     for (QLabel *part : { m_part0, m_part1 }) {
+        // The parts show search texts as typed: a tag in them is text, never markup.
+        part->setTextFormat(Qt::PlainText);
         part->setFrameShape(QFrame::Panel);
         part->setFrameShadow(QFrame::Sunken);
         part->setFixedWidth(500);
@@ -301,18 +304,6 @@ void MainWindow::checkViewEntry(const QString &entry)
     }
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        // The designed 1021 by 700 is the outer size; the frame is known only once shown.
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(QSize(1021, 700) - frame);
-    }
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -322,8 +313,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::applyLayout()
 {
     // The rule is stated for the outer size, border and caption bar included.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const MainLayout layout = MainLayout::forWindow(width() + frame.width(), height() + frame.height());
+    const QSize outer = OuterSize::of(this);
+    const MainLayout layout = MainLayout::forWindow(outer.width(), outer.height());
     m_table->resize(layout.listWidth, layout.listHeight);
     m_table->setColumnWidth(10, std::max(0, m_table->width() - 785));
     m_title->setVisible(layout.titleVisible);

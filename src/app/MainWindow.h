@@ -38,7 +38,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -68,5 +67,4 @@ private:
     QLabel *m_part1 = nullptr;
     QMenu *m_exchangeMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
-    bool m_shownOnce = false;
 };
