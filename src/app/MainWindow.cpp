@@ -2,9 +2,11 @@
 
 #include "Backup.h"
 #include "Database.h"
+#include "DatePicker.h"
 #include "Deletion.h"
 #include "ExchangeCommands.h"
 #include "MainLayout.h"
+#include "OuterSize.h"
 #include "Prompts.h"
 #include "RatioChartWindow.h"
 #include "RecordEditor.h"
@@ -56,8 +58,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
 {
     auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DatePicker::setUp(edit);
     return edit;
 }
 
@@ -111,7 +112,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     });
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
 
-    resize(1021, 700);
+    OuterSize::apply(this, QSize(1021, 700), OuterSize::Sizing::Resizable);
     move(50, 50);
     applyLayout();
 }
@@ -261,6 +262,8 @@ void MainWindow::buildStatusBar()
     m_importProgress->hide();
     for (QWidget *part : std::initializer_list<QWidget *> { m_part0, m_importProgress, m_part1 }) {
         if (auto *label = qobject_cast<QLabel *>(part)) {
+            // The parts show search texts as typed: a tag in them is text, never markup.
+            label->setTextFormat(Qt::PlainText);
             label->setFrameShape(QFrame::Panel);
             label->setFrameShadow(QFrame::Sunken);
             label->setFixedWidth(500);
@@ -339,18 +342,6 @@ void MainWindow::checkViewEntry(const QString &entry)
     }
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        // The designed 1021 by 700 is the outer size; the frame is known only once shown.
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(QSize(1021, 700) - frame);
-    }
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -360,8 +351,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::applyLayout()
 {
     // The rule is stated for the outer size, border and caption bar included.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const MainLayout layout = MainLayout::forWindow(width() + frame.width(), height() + frame.height());
+    const QSize outer = OuterSize::of(this);
+    const MainLayout layout = MainLayout::forWindow(outer.width(), outer.height());
     m_table->resize(layout.listWidth, layout.listHeight);
     m_table->setColumnWidth(10, std::max(0, m_table->width() - 785));
     m_title->setVisible(layout.titleVisible);

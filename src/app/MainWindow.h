@@ -41,7 +41,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -74,5 +73,4 @@ private:
     QProgressBar *m_importProgress = nullptr;
     QMenu *m_exchangeMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
-    bool m_shownOnce = false;
 };

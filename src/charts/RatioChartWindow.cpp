@@ -1,5 +1,8 @@
 #include "RatioChartWindow.h"
 
+#include "DatePicker.h"
+#include "OuterSize.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -49,8 +52,7 @@ QComboBox *dropDownList(QWidget *parent, const char *name, const QStringList &it
 QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
 {
     auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DatePicker::setUp(edit);
     return edit;
 }
 
@@ -87,7 +89,7 @@ RatioChartWindow::RatioChartWindow(Database &db, Prompts &prompts, QWidget *pare
     // during this run.
     applyDefaultButton();
 
-    resize(626, 536);
+    OuterSize::apply(this, QSize(626, 536), OuterSize::Sizing::Resizable);
     onOpen();
 }
 
@@ -160,9 +162,9 @@ void RatioChartWindow::printChart() { }
 
 void RatioChartWindow::resizeChart()
 {
-    // The chart follows the window's height and keeps its place under the two rows; it is allowed
-    // to reach past the bottom edge, as designed.
-    const int chartHeight = std::max(0, height() - 7);
+    // The chart follows the window's outer height, frame and caption bar included, and keeps its
+    // place under the two rows; it is allowed to reach past the bottom edge, as designed.
+    const int chartHeight = std::max(0, OuterSize::of(this).height() - 7);
     m_chartView->setGeometry(0, 80, chartHeight + 80, chartHeight);
 }
 

@@ -41,7 +41,7 @@ private:
     void rangeChart();
     // 按钮14: the chart as shown, on one printed page.
     void printChart();
-    // The chart is as high as the window less 7 and 80 wider than high, always at (0, 80).
+    // The chart is as high as the window's outer height less 7 and 80 wider than high, always at (0, 80).
     void resizeChart();
     // A field of the monthly row or of the range row lost the focus.
     void preferMonthly();

@@ -2,6 +2,7 @@
 
 #include "EditorSession.h"
 #include "LookupList.h"
+#include "OuterSize.h"
 #include "Prompts.h"
 #include "TextCodec.h"
 
@@ -29,7 +30,7 @@ void LookupListEditor::buildControls()
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    setFixedSize(286, 452);
+    OuterSize::apply(this, QSize(286, 452), OuterSize::Sizing::Fixed);
 
     m_prompt = new QLabel(QStringLiteral("一行一个："), this);
     m_prompt->setObjectName(QStringLiteral("透明标签1"));

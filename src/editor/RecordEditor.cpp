@@ -1,12 +1,15 @@
 #include "RecordEditor.h"
 
 #include "Database.h"
+#include "DatePicker.h"
 #include "DateText.h"
 #include "EditorSession.h"
 #include "LookupList.h"
 #include "LookupListEditor.h"
+#include "OuterSize.h"
 #include "Prompts.h"
 #include "RecordListController.h"
+#include "TypedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,18 +75,6 @@ QToolButton *lookupButton(QWidget *parent, const QString &name, const QRect &geo
     return button;
 }
 
-// Leading and trailing spaces only; other white space belongs to the text.
-QString trimSpaces(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 // The remark is the one free-text field; its quotes, commas and equals signs are replaced by their
 // full-width forms so that the record exports and imports cleanly.
 QString cleanRemark(QString remark)
@@ -111,19 +102,19 @@ void RecordEditor::buildControls()
     setWindowTitle(QStringLiteral("添加新招聘信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    setFixedSize(337, 475);
+    OuterSize::apply(this, QSize(337, 475), OuterSize::Sizing::Fixed);
     setFont(pixelFont(12));
 
     fieldLabel(this, QStringLiteral("透明标签1"), QStringLiteral("日期："), QRect(24, 18, 63, 32));
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("日期框1"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DatePicker::setUp(m_date);
     m_date->setDate(QDate::currentDate());
     m_date->setGeometry(95, 22, 110, 24);
 
     m_weekday = new QLabel(QStringLiteral("周几"), this);
     m_weekday->setObjectName(QStringLiteral("透明标签2"));
+    m_weekday->setTextFormat(Qt::PlainText);
     m_weekday->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_weekday->setGeometry(208, 18, 33, 32);
 
@@ -234,8 +225,8 @@ void RecordEditor::openLookupListEditor(const QString &listName)
 
 void RecordEditor::save()
 {
-    const QString applicant = trimSpaces(m_applicant->text());
-    const QString telephone = trimSpaces(m_telephone->text());
+    const QString applicant = TypedText::trimSpaces(m_applicant->text());
+    const QString telephone = TypedText::trimSpaces(m_telephone->text());
     m_applicant->setText(applicant);
     m_telephone->setText(telephone);
     if (applicant.isEmpty())

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Prompts.h"
 #include "RecordLoader.h"
+#include "TypedText.h"
 
 #include <QEventLoop>
 
@@ -43,7 +44,7 @@ void RecordListController::dateRangeSearch()
 
 void RecordListController::fieldSearch(const QString &field, const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = TypedText::trimSpaces(text);
     if (field.isEmpty() || trimmed.isEmpty())
         return;
     m_state.view = field;

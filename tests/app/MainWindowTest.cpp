@@ -4,8 +4,10 @@
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -169,6 +171,57 @@ private Q_SLOTS:
         w.window.resize(QSize(1021, 700) - frame);
         QTRY_VERIFY(title->isVisible());
         QCOMPARE(title->x(), 701);
+    }
+
+    void designedOuterSize()
+    {
+        Window w;
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // The design size is the outer size, frame and caption bar included.
+        QCOMPARE(w.window.frameGeometry().size(), QSize(1021, 700));
+        QCOMPARE(w.table()->size(), QSize(1002, 552));
+    }
+
+    // The date boxes reach back before 1752, so the range search finds every date the list shows.
+    void dateRangeSearchReachesEarlyDates()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        for (const char *values : { "'1700-01-02','a'", "'1752-09-13','b'", "'2015-03-07','c'" }) {
+            QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps) values(")
+                + QString::fromUtf8(values) + QStringLiteral(")")));
+        }
+        auto *first = w.window.findChild<QDateEdit *>(QStringLiteral("日期框1"));
+        auto *last = w.window.findChild<QDateEdit *>(QStringLiteral("日期框2"));
+        first->setDate(QDate(1700, 1, 1));
+        last->setDate(QDate(1752, 9, 13));
+        QCOMPARE(first->date(), QDate(1700, 1, 1));
+        QCOMPARE(last->date(), QDate(1752, 9, 13));
+        QTest::mouseClick(w.window.findChild<QWidget *>(QStringLiteral("按钮2")), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QCOMPARE(w.table()->model()->rowCount(), 2);
+        QCOMPARE(w.table()->model()->index(0, 2).data().toString(), QStringLiteral("1752-09-13"));
+        QCOMPARE(w.table()->model()->index(1, 2).data().toString(), QStringLiteral("1700-01-02"));
+    }
+
+    // Status bar part 0 shows the search text as typed: tags stay text and are not drawn as markup.
+    void statusBarShowsTextAsTyped()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        w.window.show();
+        w.window.findChild<QComboBox *>(QStringLiteral("组合框1"))->setCurrentText(QStringLiteral("应聘者"));
+        w.window.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("<b>粗</b>"));
+        QTest::mouseClick(w.window.findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        const QString shown = QStringLiteral("根据应聘者，搜索：<b>粗</b> 的结果");
+        QCOMPARE(w.part(0)->text(), shown);
+        // The label's accessible name is the text as it draws it: markup would drop the tags.
+        QAccessibleInterface *drawn = QAccessible::queryAccessibleInterface(w.part(0));
+        QVERIFY(drawn);
+        QCOMPARE(drawn->text(QAccessible::Name), shown);
     }
 
     void toolbarAndMenus()

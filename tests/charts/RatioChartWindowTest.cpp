@@ -25,6 +25,8 @@ private slots:
     void chartAsDesigned();
     void chartFollowsHeight_data();
     void chartFollowsHeight();
+    void dateBoxesTakeAnyDate_data();
+    void dateBoxesTakeAnyDate();
     void leavingAFieldPicksItsButton_data();
     void leavingAFieldPicksItsButton();
     void choiceOutlivesTheWindow();
@@ -134,7 +136,11 @@ void RatioChartWindowTest::comboItems()
 void RatioChartWindowTest::chartAsDesigned()
 {
     RatioChartWindow window(m_store.db(), m_prompts);
-    QCOMPARE(window.size(), QSize(626, 536));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The design size is the outer size, frame and caption bar included.
+    QCOMPARE(window.frameGeometry().size(), QSize(626, 536));
+    QCOMPARE(window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->geometry(), QRect(0, 80, 609, 529));
     QVERIFY(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     auto *view = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"));
@@ -166,10 +172,34 @@ void RatioChartWindowTest::chartFollowsHeight()
     RatioChartWindow window(m_store.db(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(800, height);
-    QCOMPARE(window.height(), height);
+    // The rule reads the outer height, frame and caption bar included.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    window.resize(QSize(800, height) - frame);
+    QTRY_COMPARE(window.frameGeometry().height(), height);
     // The width follows the height alone, never the window's width.
     QCOMPARE(window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->geometry(), chart);
+}
+
+void RatioChartWindowTest::dateBoxesTakeAnyDate_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QDate>("date");
+    for (const char *box : { "日期框1", "日期框2" }) {
+        const QString name = QString::fromUtf8(box);
+        QTest::addRow("%s 1700", box) << name << QDate(1700, 1, 2);
+        QTest::addRow("%s first day of year 100", box) << name << QDate(100, 1, 1);
+        QTest::addRow("%s last day of 9999", box) << name << QDate(9999, 12, 31);
+    }
+}
+
+void RatioChartWindowTest::dateBoxesTakeAnyDate()
+{
+    QFETCH(QString, box);
+    QFETCH(QDate, date);
+    RatioChartWindow window(m_store.db(), m_prompts);
+    auto *edit = window.findChild<QDateEdit *>(box);
+    edit->setDate(date);
+    QCOMPARE(edit->date(), date);
 }
 
 void RatioChartWindowTest::moveFocus(RatioChartWindow &window, const QString &field, const QString &neighbour)

@@ -93,8 +93,12 @@ private Q_SLOTS:
         f.session.lookupListName = QStringLiteral("主体");
         LookupListEditor editor(f.session, nullptr);
         QCOMPARE(editor.objectName(), QStringLiteral("LookupListEditor"));
-        QCOMPARE(editor.size(), QSize(286, 452));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        // The design size is the outer size, frame and caption bar included.
+        QCOMPARE(editor.frameGeometry().size(), QSize(286, 452));
         QCOMPARE(editor.minimumSize(), editor.maximumSize());
+        QCOMPARE(editor.minimumSize(), editor.size());
         QCOMPARE(control<QWidget>(&editor, "透明标签1")->geometry(), QRect(8, 8, 264, 16));
         QCOMPARE(control<QWidget>(&editor, "编辑框1")->geometry(), QRect(0, 31, 280, 336));
         QCOMPARE(control<QPushButton>(&editor, "按钮1")->geometry(), QRect(152, 376, 96, 40));

@@ -199,6 +199,37 @@ private Q_SLOTS:
         QCOMPARE(f.session.mode, QStringLiteral("新建"));
     }
 
+    // Any date the list shows is shown in the date box and saved back unchanged, also before 1752.
+    void modifyKeepsTheDate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("shown");
+        QTest::newRow("1700") << "1700-01-02" << QDate(1700, 1, 2);
+        QTest::newRow("before the Gregorian switch in Britain") << "1752-09-13" << QDate(1752, 9, 13);
+        QTest::newRow("first four-digit year") << "1000-01-01" << QDate(1000, 1, 1);
+        QTest::newRow("last day of 9999") << "9999-12-31" << QDate(9999, 12, 31);
+    }
+
+    void modifyKeepsTheDate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, shown);
+        EditorFixture f;
+        const int id = f.store.insert({ stored, "A", "", QStringLiteral("张三"), "1", "", "否", "", "否" });
+        f.reloadList();
+        QCOMPARE(f.list.model()->cellText(f.rowOfId(id), 2), stored);
+
+        const bool opened
+            = whileModal<RecordEditor>([&] { RecordEditor::openForCurrentRow(f.session, nullptr, f.rowOfId(id)); },
+                [&](RecordEditor *editor) {
+                    QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), shown);
+                    QCOMPARE(control<QLabel>(editor, "透明标签2")->text(), DateText::weekdayText(shown));
+                    clickSave(*editor);
+                });
+        QVERIFY(opened);
+        QCOMPARE(f.store.rows(QStringLiteral("select addtime from main_qzpt_com")), QStringList { stored });
+    }
+
     void modifyWithoutCurrentRowAddsARecord()
     {
         EditorFixture f;
@@ -222,8 +253,12 @@ private Q_SLOTS:
         EditorFixture f;
         f.session.mode = QStringLiteral("新建");
         RecordEditor editor(f.session);
-        QCOMPARE(editor.size(), QSize(337, 475));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        // The design size is the outer size, frame and caption bar included.
+        QCOMPARE(editor.frameGeometry().size(), QSize(337, 475));
         QCOMPARE(editor.minimumSize(), editor.maximumSize());
+        QCOMPARE(editor.minimumSize(), editor.size());
         QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(control<QWidget>(&editor, "组合框1")->geometry(), QRect(95, 56, 162, 20));
         QCOMPARE(control<QWidget>(&editor, "超级按钮3")->geometry(), QRect(219, 182, 24, 24));

@@ -221,6 +221,53 @@ private Q_SLOTS:
         QCOMPARE(f.column(6), (QStringList { "c" }));
     }
 
+    // Only ASCII spaces are trimmed: a full-width space (typed by Chinese input methods) or a tab at
+    // either end belongs to the text searched for.
+    void fieldSearchTrimsSpacesOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched"); // empty: no search runs
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("full-width space alone")
+            << QStringLiteral("\u3000") << QStringLiteral("\u3000") << QStringList { "full-width" };
+        QTest::newRow("full-width space inside ASCII spaces")
+            << QStringLiteral(" \u3000 ") << QStringLiteral("\u3000") << QStringList { "full-width" };
+        QTest::newRow("full-width space before a name")
+            << QStringLiteral("\u3000甲") << QStringLiteral("\u3000甲") << QStringList { "full-width" };
+        QTest::newRow("tab") << QStringLiteral("\t") << QStringLiteral("\t") << QStringList { "tab" };
+        QTest::newRow("ASCII spaces around a tab")
+            << QStringLiteral("  \t乙 ") << QStringLiteral("\t乙") << QStringList { "tab" };
+        QTest::newRow("ASCII spaces around a name")
+            << QStringLiteral(" 甲 ") << QStringLiteral("甲") << QStringList { "tab", "plain", "full-width" };
+        QTest::newRow("ASCII spaces alone") << QStringLiteral("   ") << QString() << QStringList {};
+    }
+
+    void fieldSearchTrimsSpacesOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        Fixture f;
+        f.t.insert({ QStringLiteral("2015-03-01"), {}, {}, QStringLiteral("full-width"), {}, {}, {},
+            QStringLiteral("甲\u3000甲"), {} });
+        f.t.insert(
+            { QStringLiteral("2015-03-02"), {}, {}, QStringLiteral("plain"), {}, {}, {}, QStringLiteral("甲乙"), {} });
+        f.t.insert(
+            { QStringLiteral("2015-03-03"), {}, {}, QStringLiteral("tab"), {}, {}, {}, QStringLiteral("甲\t乙"), {} });
+        f.list.viewCommand(QStringLiteral("所有信息"));
+        QVERIFY(f.settle());
+
+        f.list.fieldSearch(QStringLiteral("备注"), typed);
+        if (searched.isEmpty()) {
+            QCOMPARE(f.list.state().view, QString());
+            QCOMPARE(f.part0, QStringLiteral("所有信息"));
+            QCOMPARE(f.list.model()->rowCount(), 3);
+            return;
+        }
+        QCOMPARE(f.list.state().searchText, searched);
+        QCOMPARE(f.part0, QStringLiteral("根据备注，搜索：") + searched + QStringLiteral(" 的结果"));
+        QTEST(f.column(6), "names");
+    }
+
     void searchWithQuoteReportsRecordSetNotOpen()
     {
         Fixture f;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Rules for text the user types into the program's boxes.
+namespace TypedText {
+
+// Leading and trailing ASCII spaces removed; other white space (a full-width space typed by a
+// Chinese input method, a tab) belongs to the text.
+QString trimSpaces(const QString &text);
+
+} // namespace TypedText

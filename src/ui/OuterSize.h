@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+
+class QWidget;
+
+// Sizes a window by its designed outer size, frame and caption bar included. The frame is known
+// only once the window is shown, so the window is sized again then, to the design size less its
+// frame; the layout rules read the outer size back with of().
+class OuterSize : public QObject {
+    Q_OBJECT
+public:
+    enum class Sizing { Resizable, Fixed };
+
+    // Call before the window is first shown. A fixed window keeps the outer size; a resizable one
+    // starts with it.
+    static void apply(QWidget *window, const QSize &outer, Sizing sizing);
+
+    // The window's size with its frame and caption bar; before the first showing, its inner size.
+    static QSize of(const QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    OuterSize(QWidget *window, const QSize &outer, Sizing sizing);
+    void resizeInner(const QSize &inner);
+
+    QWidget *m_window;
+    QSize m_outer;
+    Sizing m_sizing;
+};
