@@ -47,6 +47,7 @@ private:
     void buildRecordList(QWidget *central);
     void buildMenus();
     void buildStatusBar();
+    void buildShortcuts();
     void applyLayout();
     void modifyCurrentRow();
     void checkViewEntry(const QString &entry);
