@@ -1,26 +1,15 @@
+#include "ApplicationSetup.h"
 #include "Database.h"
 #include "MainWindow.h"
 #include "RunDirectory.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
-    // These names make the user's own data folder of an installed copy: ~/.local/share/Yuanfan/recruitment
-    // on Linux, %LOCALAPPDATA%\Yuanfan\recruitment on Windows.
-    QCoreApplication::setOrganizationName(QStringLiteral("Yuanfan"));
-    QCoreApplication::setApplicationName(QStringLiteral("recruitment"));
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("recruitment"));
-    Q_INIT_RESOURCE(icons);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/recruitment.svg")));
-    QFont font = QApplication::font();
-    font.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-        font.family() });
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    ApplicationSetup::apply();
 
     // The data lives beside the program file, or in the user's own data folder where the program's
     // folder cannot be written.
