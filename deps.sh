@@ -3,7 +3,7 @@
 # so that a machine that has them all needs no network.
 set -e
 PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-charts-dev libqt6svg6 libgl-dev libsqlite3-dev sqlite3 \
-fonts-noto-cjk libbenchmark-dev xvfb xauth imagemagick"
+fonts-noto-cjk libbenchmark-dev xvfb xauth imagemagick dpkg-dev desktop-file-utils"
 missing=""
 for p in $PACKAGES; do
     if ! dpkg -s "$p" >/dev/null 2>&1; then

@@ -1,5 +1,7 @@
+#include "ApplicationSetup.h"
 #include "Database.h"
 #include "MainWindow.h"
+#include "RunDirectory.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
@@ -7,14 +9,11 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QFont font = QApplication::font();
-    font.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-        font.family() });
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    ApplicationSetup::apply();
 
-    // The data lives beside the program file.
-    const QString runDirectory = QCoreApplication::applicationDirPath();
+    // The data lives beside the program file, or in the user's own data folder where the program's
+    // folder cannot be written.
+    const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
     Database db;
     WidgetPrompts prompts;
     MainWindow window(runDirectory, db, prompts);

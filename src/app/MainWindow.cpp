@@ -99,6 +99,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     buildRecordList(central);
     buildMenus();
     buildStatusBar();
+    buildShortcuts();
 
     connect(m_list.get(), &RecordListController::viewTextChanged, m_part0, &QLabel::setText);
     connect(m_list.get(), &RecordListController::summaryChanged, m_part1, &QLabel::setText);
@@ -276,6 +277,50 @@ void MainWindow::buildStatusBar()
         m_importProgress->setVisible(importing);
         applyLayout();
     });
+}
+
+void MainWindow::buildShortcuts()
+{
+    // Keys of the whole window. They belong to the window rather than to the hidden menu bar, so they
+    // work whichever control has the focus, and a modal window that is open takes them away.
+    const auto windowKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+    };
+    const auto menuEntry = [this](const char *name) {
+        QAction *entry = findChild<QAction *>(QString::fromUtf8(name));
+        return [entry] {
+            if (entry)
+                entry->trigger();
+        };
+    };
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_N) }, [this] { routeToolbar(0); });
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_F) }, [this] {
+        m_searchText->setFocus(Qt::ShortcutFocusReason);
+        m_searchText->selectAll();
+    });
+    windowKey({ QKeySequence(Qt::Key_F5) }, [this] { m_list->reload(); });
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_E) }, menuEntry("导出当前的信息"));
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_I) }, menuEntry("导入CSV表格"));
+
+    // Keys of the record list only: Enter and Delete keep their ordinary meaning in the search row.
+    const auto listKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
+        auto *action = new QAction(m_table);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, command);
+        m_table->addAction(action);
+    };
+    listKey({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2) },
+        [this] { routeToolbar(1); });
+    listKey({ QKeySequence(Qt::Key_Delete) }, [this] { routeToolbar(6); });
+
+    // Enter in the search text runs the field search, as its "搜索" button does.
+    if (auto *fieldSearch = findChild<QPushButton *>(QStringLiteral("按钮1")))
+        connect(m_searchText, &QLineEdit::returnPressed, fieldSearch, &QPushButton::click);
 }
 
 bool MainWindow::start()

@@ -49,6 +49,7 @@ private:
     void buildRecordList(QWidget *central);
     void buildMenus();
     void buildStatusBar();
+    void buildShortcuts();
     void applyLayout();
     void modifyCurrentRow();
     void checkViewEntry(const QString &entry);

@@ -6,6 +6,7 @@
 #include "Prompts.h"
 #include "TextCodec.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,17 @@ void LookupListEditor::buildControls()
     m_save->setGeometry(152, 376, 96, 40);
 
     connect(m_save, &QPushButton::clicked, this, &LookupListEditor::save);
+
+    // Tab leaves the list for "保存" (a name holds no tab); Esc closes without saving (the dialog's
+    // own key); Ctrl+S saves.
+    m_text->setTabChangesFocus(true);
+    setTabOrder(m_text, m_save);
+    m_text->setFocus();
+    auto *saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    connect(saveKey, &QAction::triggered, this, &LookupListEditor::save);
+    addAction(saveKey);
 }
 
 void LookupListEditor::load()

@@ -11,6 +11,7 @@
 #include "RecordListController.h"
 #include "TypedText.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -159,16 +160,21 @@ void RecordEditor::buildControls()
     m_save->setDefault(true);
     m_save->setGeometry(168, 360, 136, 72);
 
-    // Tab order follows the form from top to bottom.
-    setTabOrder(m_date, m_entity);
-    setTabOrder(m_entity, m_inviter);
-    setTabOrder(m_inviter, m_applicant);
-    setTabOrder(m_applicant, m_telephone);
-    setTabOrder(m_telephone, m_interviewer);
-    setTabOrder(m_interviewer, m_remark);
-    setTabOrder(m_remark, m_arrived);
-    setTabOrder(m_arrived, m_followedUp);
-    setTabOrder(m_followedUp, m_save);
+    // Tab walks the form from top to bottom, each list button right after its box, and ends on
+    // "保存"; Tab in the remark moves on instead of typing a tab into it.
+    m_remark->setTabChangesFocus(true);
+    const QList<QWidget *> tabOrder { m_date, m_entity, entityList, m_inviter, inviterList, m_applicant, m_telephone,
+        m_interviewer, interviewerList, m_remark, m_arrived, m_followedUp, m_save };
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    m_date->setFocus();
+
+    // Esc closes without saving (the dialog's own key); Ctrl+S saves as "保存" does.
+    auto *saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    connect(saveKey, &QAction::triggered, this, &RecordEditor::save);
+    addAction(saveKey);
 
     connect(m_date, &QDateEdit::dateChanged, this, &RecordEditor::showWeekday);
     connect(m_save, &QPushButton::clicked, this, &RecordEditor::save);

@@ -1,6 +1,7 @@
 #include "RecordEditor.h"
 #include "DateText.h"
 #include "EditorFixture.h"
+#include "LookupListEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <memory>
 
 namespace {
 
@@ -271,6 +274,47 @@ private Q_SLOTS:
         QCOMPARE(save->font().pixelSize(), 16);
         QCOMPARE(control<QWidget>(&editor, "编辑框1")->font().pixelSize(), 12);
         QCOMPARE(control<QDateEdit>(&editor, "日期框1")->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    }
+
+    // Tab from the first field walks each form down to "保存" and round again; a tab is never typed
+    // into a text box on the way.
+    void tabWalksTheFormToSave_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("record editor") << "RecordEditor"
+                                       << QStringList { "日期框1", "组合框1", "超级按钮1", "组合框2", "超级按钮2",
+                                              "编辑框1", "编辑框2", "组合框3", "超级按钮3", "编辑框3", "选择框1",
+                                              "选择框2", "按钮1", "日期框1" };
+        QTest::newRow("lookup-list editor") << "LookupListEditor" << QStringList { "编辑框1", "按钮1", "编辑框1" };
+    }
+
+    void tabWalksTheFormToSave()
+    {
+        QFETCH(QString, window);
+        EditorFixture f;
+        f.session.mode = QStringLiteral("新建");
+        f.session.lookupListName = QStringLiteral("主体");
+        std::unique_ptr<QDialog> dialog;
+        if (window == QStringLiteral("RecordEditor"))
+            dialog = std::make_unique<RecordEditor>(f.session);
+        else
+            dialog = std::make_unique<LookupListEditor>(f.session, nullptr);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));
+
+        QVERIFY(QApplication::focusWidget());
+        // The date box takes a Tab per part of the date (year, month, day) before it lets go.
+        QStringList order { QApplication::focusWidget()->objectName() };
+        for (int presses = 0; presses < 40 && (order.size() == 1 || order.last() != order.first()); ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget()->objectName() != order.last())
+                order << QApplication::focusWidget()->objectName();
+        }
+        QTEST(order, "order");
+        for (auto *text : dialog->findChildren<QPlainTextEdit *>())
+            QVERIFY(!text->toPlainText().contains(QLatin1Char('\t')));
     }
 };
 

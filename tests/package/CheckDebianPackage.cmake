@@ -1,0 +1,56 @@
+# Builds the Debian package of the program already built in BUILD_DIR into a folder of its own
+# (OUT_DIR) and checks what a user's apt would see: the control fields and the installed files.
+# Run as: cmake -DBUILD_DIR=... -DOUT_DIR=... -DDPKG_DEB=... [-DDESKTOP_FILE_VALIDATE=...] -P this file
+
+file(REMOVE_RECURSE "${OUT_DIR}")
+file(MAKE_DIRECTORY "${OUT_DIR}")
+execute_process(
+    COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -G DEB -B "${OUT_DIR}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cpack failed:\n${output}")
+endif()
+file(GLOB packages "${OUT_DIR}/*.deb")
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one package in ${OUT_DIR}, found: ${packages}")
+endif()
+
+execute_process(COMMAND "${DPKG_DEB}" --info "${packages}" OUTPUT_VARIABLE info RESULT_VARIABLE result)
+execute_process(COMMAND "${DPKG_DEB}" --contents "${packages}" OUTPUT_VARIABLE contents RESULT_VARIABLE result2)
+if(NOT result EQUAL 0 OR NOT result2 EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb cannot read ${packages}")
+endif()
+
+function(expect text pattern what)
+    if(NOT text MATCHES "${pattern}")
+        message(FATAL_ERROR "${what}: no match for ${pattern} in\n${text}")
+    endif()
+endfunction()
+
+expect("${info}" "\n Package: recruitment\n" "package name")
+expect("${info}" "\n Architecture: [a-z0-9]+\n" "architecture")
+# Found by dpkg-shlibdeps from the program's own links, and named because nothing links them.
+string(REGEX MATCH "\n Depends: [^\n]*" depends "${info}")
+foreach(package libqt6widgets6 libqt6charts6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc\\+\\+6 libqt6svg6 fonts-noto-cjk)
+    expect("${depends}" "[ ,]${package}([ ,(]|$)" "Depends")
+endforeach()
+
+expect("${contents}" "-rwxr-xr-x [^\n]* \\./usr/bin/recruitment\n" "program")
+expect("${contents}" " \\./usr/share/applications/recruitment\\.desktop\n" "desktop entry")
+expect("${contents}" " \\./usr/share/icons/hicolor/scalable/apps/recruitment\\.svg\n" "icon")
+
+# The shipped desktop entry itself: it names the program and the icon that the package holds.
+execute_process(COMMAND "${DPKG_DEB}" -x "${packages}" "${OUT_DIR}/root" RESULT_VARIABLE result)
+file(READ "${OUT_DIR}/root/usr/share/applications/recruitment.desktop" entry)
+expect("${entry}" "\nExec=recruitment\n" "desktop entry Exec")
+expect("${entry}" "\nIcon=recruitment\n" "desktop entry Icon")
+expect("${entry}" "\nCategories=Office;\n" "desktop entry Categories")
+if(DESKTOP_FILE_VALIDATE)
+    execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${OUT_DIR}/root/usr/share/applications/recruitment.desktop"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+        message(FATAL_ERROR "desktop-file-validate:\n${output}")
+    endif()
+endif()
+file(REMOVE_RECURSE "${OUT_DIR}")

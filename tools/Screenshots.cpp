@@ -1,0 +1,108 @@
+// Takes the README's pictures: fills a fresh run directory with generated records and grabs the
+// main window, the record editor and the ratio chart window as PNG files into a folder.
+// Run under QT_QPA_PLATFORM=offscreen: screenshots FOLDER
+#include "ApplicationSetup.h"
+#include "Database.h"
+#include "DateText.h"
+#include "MainWindow.h"
+#include "Prompts.h"
+#include "RatioChartWindow.h"
+#include "RecordEditor.h"
+#include "RecordGenerator.h"
+#include "RecordListController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// No message box or file dialog may stop the pictures: every question is answered "cancel".
+class SilentPrompts : public Prompts {
+public:
+    bool message(const QString &text, const QString &, Icon, Buttons) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return false;
+    }
+    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+};
+
+// Lets the windows work until done() holds, for at most rounds × 20 ms.
+void waitFor(const std::function<bool()> &done, int rounds = 500)
+{
+    for (int i = 0; i < rounds && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget *window, const QString &file)
+{
+    const bool ok = window->grab().save(file);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    return ok;
+}
+
+// Grabs the modal window that open() shows, once it has been drawn, and closes it.
+bool grabModal(const std::function<void()> &open, const QString &file)
+{
+    bool ok = false;
+    QTimer::singleShot(300, [&] {
+        if (QWidget *window = QApplication::activeModalWidget()) {
+            ok = save(window, file);
+            window->close();
+        }
+    });
+    open();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ApplicationSetup::apply();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: screenshots FOLDER\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir runDirectory;
+    if (!out.mkpath(QStringLiteral(".")) || !RecordGenerator::createDatabase(runDirectory.path(), 400))
+        return 1;
+
+    Database db;
+    SilentPrompts prompts;
+    MainWindow window(runDirectory.path(), db, prompts);
+    if (!window.start())
+        return 1;
+    // A log in daily use gets its records day by day: give the generated ones dates that rise with
+    // their ids, two a day up to today, so the list (newest first) and this year's chart look so.
+    db.execute(QStringLiteral("update main_qzpt_com set addtime="
+                              "date(?,'-'||(((select max(id) from main_qzpt_com)-id)/2)||' days')"),
+        { DateText::dateText(QDate::currentDate()) });
+    window.list().reload({ true, QString() });
+    window.show();
+    auto *list = window.findChild<QTableView *>(QStringLiteral("超级列表框1"));
+    list->setCurrentIndex(list->model()->index(1, 1));
+    waitFor([&] { return !window.list().isLoading(); });
+    waitFor([] { return false; }, 25); // a moment for the first paint
+    bool ok = save(&window, out.filePath(QStringLiteral("main-window.png")));
+    ok = grabModal([&] { window.routeToolbar(1); }, out.filePath(QStringLiteral("record-editor.png"))) && ok;
+    ok = grabModal(
+             [&] {
+                 RatioChartWindow chart(db, prompts, &window);
+                 chart.exec();
+             },
+             out.filePath(QStringLiteral("ratio-chart.png")))
+        && ok;
+    return ok ? 0 : 1;
+}
