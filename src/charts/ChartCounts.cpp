@@ -43,10 +43,13 @@ std::optional<std::array<int, 12>> ChartCounts::monthly(Database &db, int year, 
     // Dates are stored in more than one form (2015-03-07, 2015/3/7, 2015年3月7日), so the year and
     // month are read in the program, as everywhere else, not by SQLite. There are few distinct dates
     // against many records: SQLite counts per stored date, and each date is read once.
+    // Every form that reads as a date starts with its four-digit year, or with blanks, which sort
+    // before any digit; so records that start otherwise are of other years and are left out before
+    // they are grouped. The unary + compares the text as text, not as a number.
     const Condition where = monthlyMeasure(measure);
     RecordSet set = db.query(QStringLiteral("select addtime, count(*) from main_qzpt_com where id>0") + where.sql
-            + QStringLiteral(" group by addtime"),
-        where.values);
+            + QStringLiteral(" and (substr(addtime,1,4)=? or +addtime<?) group by addtime"),
+        where.values + QVariantList { QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')), QStringLiteral("0") });
     if (!set.isOpen())
         return std::nullopt;
     std::array<int, 12> counts {};

@@ -43,6 +43,7 @@ void fillYear(TestDatabase &store)
     add("2015年3月9日", empty, yes);
     add("2015-03-31 08:30", yes, no);
     add("2015-12-31", no, no);
+    add(" 2015-12-01", yes, null);
     add("2014-12-31", yes, yes);
     add("2016-01-01", yes, null);
     add("明天", yes, yes);
@@ -63,13 +64,13 @@ void ChartCountsTest::monthlyMeasures_data()
     QTest::addColumn<QString>("measure");
     QTest::addColumn<Months>("expected");
 
-    QTest::newRow("all") << QStringLiteral("总人数占比") << only({ { 1, 2 }, { 3, 3 }, { 12, 1 } });
-    QTest::newRow("arrived") << QStringLiteral("到岗人数占比") << only({ { 1, 1 }, { 3, 1 } });
+    QTest::newRow("all") << QStringLiteral("总人数占比") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
+    QTest::newRow("arrived") << QStringLiteral("到岗人数占比") << only({ { 1, 1 }, { 3, 1 }, { 12, 1 } });
     // Empty and NULL flags are no.
     QTest::newRow("not arrived") << QStringLiteral("未到岗人数占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 1 } });
     QTest::newRow("followed up") << QStringLiteral("录用跟踪占比") << only({ { 1, 1 }, { 3, 1 } });
-    QTest::newRow("not followed up") << QStringLiteral("未录用跟踪占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 1 } });
-    QTest::newRow("no such measure") << QStringLiteral("其他") << only({ { 1, 2 }, { 3, 3 }, { 12, 1 } });
+    QTest::newRow("not followed up") << QStringLiteral("未录用跟踪占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 2 } });
+    QTest::newRow("no such measure") << QStringLiteral("其他") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
 }
 
 void ChartCountsTest::monthlyMeasures()
