@@ -2,6 +2,10 @@
 
 #include "DatePicker.h"
 #include "OuterSize.h"
+#include "ChartColours.h"
+#include "ChartCounts.h"
+#include "DateText.h"
+#include "Prompts.h"
 
 #include <QChart>
 #include <QChartView>
@@ -9,17 +13,52 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 int s_defaultQuery = 0;
+RatioChartWindow::PrinterSource s_printerSource;
+RatioChartWindow::Today s_today;
+
+// Room around the chart's title, pie and legend.
+const QMargins chartMargins(8, 8, 8, 8);
+// The printed chart: a square of this side, (30, 30) from the paper's corner, in hundredths of an inch.
+constexpr int printUnitsPerInch = 100;
+const QRectF printArea(30, 30, 750, 750);
+
+std::unique_ptr<QPrinter> askForPrinter(QWidget *parent)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return printer;
+}
+
+QDate today()
+{
+    return s_today ? s_today() : QDate::currentDate();
+}
+
+QString people(double count)
+{
+    return QString::number(qint64(count)) + QStringLiteral("人");
+}
 
 QFont pixelFont(int pixels)
 {
@@ -103,6 +142,16 @@ void RatioChartWindow::setDefaultQuery(int selector)
     s_defaultQuery = selector;
 }
 
+void RatioChartWindow::setPrinterSource(PrinterSource source)
+{
+    s_printerSource = std::move(source);
+}
+
+void RatioChartWindow::setToday(Today today)
+{
+    s_today = std::move(today);
+}
+
 void RatioChartWindow::buildMonthlyRow()
 {
     label(this, "透明标签1", QStringLiteral("查看"), 14, 8, 32);
@@ -138,27 +187,172 @@ void RatioChartWindow::buildRangeRow()
 void RatioChartWindow::buildChart()
 {
     m_series = new QPieSeries;
-    m_series->append(QStringLiteral("数据项1"), 10);
-
     auto *chart = new QChart;
     chart->addSeries(m_series);
-    chart->setTitleFont(pixelFont(19));
-    chart->legend()->setVisible(true);
-    chart->legend()->setFont(pixelFont(12));
+    styleChart(chart);
 
     m_chartView = new QChartView(chart, this);
     m_chartView->setObjectName(QStringLiteral("饼形图控件1"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setGeometry(0, 80, 616, 529);
+
+    showItems({ { QStringLiteral("数据项1"), QColor(0x3b, 0x7d, 0xd8), 10 } }, QString());
 }
 
-void RatioChartWindow::onOpen() { }
+void RatioChartWindow::styleChart(QChart *chart)
+{
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    // The white of the chart reaches the edges of its control.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setMargins(chartMargins);
+    QFont title = pixelFont(19);
+    title.setBold(true);
+    chart->setTitleFont(title);
+    chart->setTitleBrush(QColor(0x33, 0x33, 0x33));
+    QLegend *legend = chart->legend();
+    legend->setVisible(true);
+    legend->setAlignment(Qt::AlignRight);
+    legend->setFont(pixelFont(12));
+    legend->setLabelColor(QColor(0x33, 0x33, 0x33));
+    for (QAbstractSeries *series : chart->series()) {
+        if (auto *pie = qobject_cast<QPieSeries *>(series))
+            pie->setPieSize(0.55);
+    }
+}
 
-void RatioChartWindow::monthlyChart() { }
+void RatioChartWindow::fillChart(QChart *chart, QPieSeries *series, const QList<Item> &items, const QString &title)
+{
+    chart->setTitle(title);
+    series->clear();
+    for (const Item &item : items) {
+        QPieSlice *slice = series->append(item.name, item.value);
+        slice->setColor(item.colour);
+        slice->setBorderColor(Qt::white);
+        slice->setBorderWidth(1);
+        slice->setLabelFont(pixelFont(12));
+        slice->setLabelColor(QColor(0x33, 0x33, 0x33));
+        slice->setLabelArmLengthFactor(0.12);
+    }
+    // Beside each slice: its name, its count and its share of the whole, which the chart computes
+    // once every slice is in. A slice of 0 takes no room on the pie and shows no label.
+    for (QPieSlice *slice : series->slices()) {
+        slice->setLabel(slice->label() + QLatin1Char(' ') + people(slice->value()) + QLatin1Char(' ')
+            + QString::number(slice->percentage() * 100, 'f', 1) + QLatin1Char('%'));
+        slice->setLabelVisible(slice->value() > 0);
+    }
+    // The legend shows the items' names alone, zeros included.
+    const QList<QLegendMarker *> markers = chart->legend()->markers(series);
+    for (qsizetype i = 0; i < markers.size() && i < items.size(); ++i)
+        markers.at(i)->setLabel(items.at(i).name);
+}
 
-void RatioChartWindow::rangeChart() { }
+void RatioChartWindow::showItems(const QList<Item> &items, const QString &title)
+{
+    m_items = items;
+    m_title = title;
+    fillChart(m_chartView->chart(), m_series, items, title);
+}
 
-void RatioChartWindow::printChart() { }
+void RatioChartWindow::onOpen()
+{
+    const int year = today().year();
+    m_year->clear();
+    for (int i = 0; i < 5; ++i)
+        m_year->addItem(QString::number(year - i));
+    m_year->setCurrentText(QString::number(year));
+    monthlyChart();
+}
+
+void RatioChartWindow::monthlyChart()
+{
+    bool isNumber = false;
+    const double typed = m_year->currentText().trimmed().toDouble(&isNumber);
+    if (!isNumber || !(typed - 2000 > 1e-7 && typed - 3000 < -1e-7))
+        return;
+    // A year with a fraction is the year of no record: every month counts 0.
+    const bool whole = std::abs(typed - std::round(typed)) <= 1e-7;
+    const int year = whole ? int(std::round(typed)) : 0;
+
+    const QString measure = m_monthlyMeasure->currentText();
+    const std::optional<std::array<int, 12>> counts = ChartCounts::monthly(m_db, year, measure);
+    if (!counts) {
+        m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        return;
+    }
+
+    QList<ChartColours::Range> ranges;
+    QList<double> values;
+    int total = 0;
+    for (int month = 1; month <= 12; ++month) {
+        ranges << ChartColours::monthRange(month);
+        values << counts->at(month - 1);
+        total += counts->at(month - 1);
+    }
+    const QList<ChartColours::ColourRef> colours = ChartColours::pick(ranges, values);
+    QList<Item> items;
+    for (int month = 1; month <= 12; ++month)
+        items.append(
+            { DateText::monthText(month), ChartColours::toColor(colours.at(month - 1)), values.at(month - 1) });
+    const QString yearText = whole ? QString::number(year) : m_year->currentText().trimmed();
+    showItems(items,
+        yearText + QStringLiteral("年每个月的") + measure + QStringLiteral("（共") + people(total)
+            + QStringLiteral("）"));
+}
+
+void RatioChartWindow::rangeChart()
+{
+    const QDate first = m_firstDay->date();
+    const QDate last = m_lastDay->date();
+    const QString measure = m_rangeMeasure->currentText();
+    const std::optional<ChartCounts::Range> counts = ChartCounts::range(m_db, first, last, measure);
+    if (!counts) {
+        m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        return;
+    }
+    const QList<ChartColours::ColourRef> colours
+        = ChartColours::pick({ ChartColours::yesRange(counts->yes), ChartColours::noRange(counts->no) },
+            { double(counts->yes), double(counts->no) });
+    showItems({ { counts->yesName, ChartColours::toColor(colours.at(0)), double(counts->yes) },
+                  { counts->noName, ChartColours::toColor(colours.at(1)), double(counts->no) } },
+        DateText::dateText(first) + QStringLiteral("到") + DateText::dateText(last) + QStringLiteral("的") + measure
+            + QStringLiteral("（共") + people(counts->yes + counts->no) + QStringLiteral("）"));
+}
+
+void RatioChartWindow::printChart()
+{
+    const std::unique_ptr<QPrinter> printer = s_printerSource ? s_printerSource(this) : askForPrinter(this);
+    if (!printer)
+        return;
+    // The square is placed from the paper's corner, not from the printer's margins.
+    printer->setFullPage(true);
+    paintPage(*printer);
+}
+
+void RatioChartWindow::paintPage(QPaintDevice &page) const
+{
+    // The page gets a chart of its own, laid out as a square, so that it looks the same whatever the
+    // window's size and shape.
+    QGraphicsScene scene;
+    auto *series = new QPieSeries;
+    auto *chart = new QChart;
+    chart->addSeries(series);
+    styleChart(chart);
+    fillChart(chart, series, m_items, m_title);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), printArea.size()));
+    scene.setSceneRect(chart->geometry());
+
+    QPainter painter;
+    if (!painter.begin(&page))
+        return;
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const double x = double(page.logicalDpiX()) / printUnitsPerInch;
+    const double y = double(page.logicalDpiY()) / printUnitsPerInch;
+    const QRectF target(printArea.left() * x, printArea.top() * y, printArea.width() * x, printArea.height() * y);
+    scene.render(&painter, target, scene.sceneRect(), Qt::IgnoreAspectRatio);
+    painter.end();
+}
 
 void RatioChartWindow::resizeChart()
 {
@@ -187,10 +381,18 @@ void RatioChartWindow::applyDefaultButton()
     m_rangeButton->setDefault(!monthly);
 }
 
+void RatioChartWindow::keepPieInSight()
+{
+    QMargins margins = chartMargins;
+    margins.setBottom(margins.bottom() + std::max(0, m_chartView->geometry().bottom() + 1 - height()));
+    m_chartView->chart()->setMargins(margins);
+}
+
 void RatioChartWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     resizeChart();
+    keepPieInSight();
 }
 
 bool RatioChartWindow::eventFilter(QObject *watched, QEvent *event)

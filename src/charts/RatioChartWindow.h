@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QColor>
+#include <QDate>
 #include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <memory>
 
 class Database;
 class Prompts;
+class QChart;
 class QChartView;
 class QComboBox;
 class QDateEdit;
+class QPaintDevice;
 class QPieSeries;
+class QPrinter;
 class QPushButton;
 
 // The window of pie charts: records per month of a year, or arrival and hiring ratios in a range.
@@ -24,11 +33,30 @@ public:
     // The slices of 饼形图控件1, one per chart item.
     QPieSeries *series() const { return m_series; }
 
+    // Where 按钮14 prints: the program lets the user choose a printer in the print dialog (on Linux
+    // also a PDF file). Returns nothing when the user cancels. An empty source brings the dialog back.
+    using PrinterSource = std::function<std::unique_ptr<QPrinter>(QWidget *parent)>;
+    static void setPrinterSource(PrinterSource source);
+
+    // The day the window opens on, whose year it charts first; the program's is today.
+    using Today = std::function<QDate()>;
+    static void setToday(Today today);
+
+    // Draws the chart as shown on one page: a square at (30, 30) 750 wide, in hundredths of an inch
+    // from the paper's corner, so that it has the same size on paper at every resolution.
+    void paintPage(QPaintDevice &page) const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Item {
+        QString name;
+        QColor colour;
+        double value = 0;
+    };
+
     void buildMonthlyRow();
     void buildRangeRow();
     void buildChart();
@@ -48,6 +76,14 @@ private:
     void preferRange();
     void applyDefaultButton();
 
+    // Replaces the chart's items and title.
+    void showItems(const QList<Item> &items, const QString &title);
+    // The chart's texts, legend and look, shared by the window and the printed page.
+    static void styleChart(QChart *chart);
+    static void fillChart(QChart *chart, QPieSeries *series, const QList<Item> &items, const QString &title);
+    // The part of the chart that reaches past the window's bottom edge keeps nothing of the pie.
+    void keepPieInSight();
+
     Database &m_db;
     Prompts &m_prompts;
 
@@ -61,4 +97,6 @@ private:
     QPushButton *m_rangeButton = nullptr;
     QChartView *m_chartView = nullptr;
     QPieSeries *m_series = nullptr;
+    QList<Item> m_items;
+    QString m_title;
 };

@@ -2,17 +2,30 @@
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 
+#include "ChartColours.h"
+
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
-// The chart window as designed: its controls, the chart's size rule and the switch of the default button.
+using Counts = QList<double>;
+
+// The chart window: its controls as designed, the chart's size rule, the switch of the default button,
+// the charts it draws from the store and the page it prints.
 class RatioChartWindowTest : public QObject {
     Q_OBJECT
 
@@ -30,8 +43,30 @@ private slots:
     void leavingAFieldPicksItsButton_data();
     void leavingAFieldPicksItsButton();
     void choiceOutlivesTheWindow();
+    void opensOnTheYearOfToday();
+    void yearCheck_data();
+    void yearCheck();
+    void monthlyMeasureFromTheCombo_data();
+    void monthlyMeasureFromTheCombo();
+    void rangeFromTheDateBoxes_data();
+    void rangeFromTheDateBoxes();
+    void failedQueryKeepsTheChart();
+    void printsOnePage();
+    void printedSquare_data();
+    void printedSquare();
 
 private:
+    // What 饼形图控件1 shows: the legend's names, the slices' values, colours and labels.
+    struct Shown {
+        QStringList names;
+        Counts values;
+        QList<ChartColours::ColourRef> colours;
+        QStringList labels;
+    };
+    static Shown shown(RatioChartWindow &window);
+    static void click(RatioChartWindow &window, const char *button);
+    void add(const char *date, const QString &arrived, const QString &followed);
+
     // A shown, active window whose focus moves from field to neighbour.
     void moveFocus(RatioChartWindow &window, const QString &field, const QString &neighbour);
 
@@ -48,6 +83,57 @@ void RatioChartWindowTest::initTestCase()
 void RatioChartWindowTest::init()
 {
     RatioChartWindow::setDefaultQuery(0);
+    RatioChartWindow::setToday([] { return QDate(2016, 5, 20); });
+    RatioChartWindow::setPrinterSource({});
+    m_store.db().execute(QStringLiteral("delete from main_qzpt_com"));
+    m_prompts = ScriptedPrompts();
+}
+
+RatioChartWindowTest::Shown RatioChartWindowTest::shown(RatioChartWindow &window)
+{
+    Shown result;
+    const QChart *chart = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart();
+    for (const QLegendMarker *marker : chart->legend()->markers(window.series()))
+        result.names << marker->label();
+    for (QPieSlice *slice : window.series()->slices()) {
+        result.values << slice->value();
+        const QColor c = slice->color();
+        result.colours << ChartColours::ColourRef(c.red() | c.green() << 8 | c.blue() << 16);
+        result.labels << (slice->isLabelVisible() ? slice->label() : QString());
+    }
+    return result;
+}
+
+void RatioChartWindowTest::click(RatioChartWindow &window, const char *button)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>(QString::fromUtf8(button)), Qt::LeftButton);
+}
+
+void RatioChartWindowTest::add(const char *date, const QString &arrived, const QString &followed)
+{
+    m_store.insert(
+        { QString::fromUtf8(date), QStringLiteral("远帆科技"), QStringLiteral("小李"), QStringLiteral("陈静"),
+            QStringLiteral("13900000000"), QStringLiteral("周经理"), arrived, QString(), followed });
+}
+
+namespace {
+
+QStringList monthNames()
+{
+    QStringList names;
+    for (int month = 1; month <= 12; ++month)
+        names << QString::number(month) + QStringLiteral("月份");
+    return names;
+}
+
+Counts months(std::initializer_list<std::pair<int, double>> counts)
+{
+    Counts values(12, 0);
+    for (const auto &[month, count] : counts)
+        values[month - 1] = count;
+    return values;
+}
+
 }
 
 void RatioChartWindowTest::controls_data()
@@ -62,7 +148,7 @@ void RatioChartWindowTest::controls_data()
                             << QString::fromUtf8(caption);
     };
     row("透明标签1", "QLabel", { 14, 8, 32, 24 }, "查看");
-    row("组合框1", "QComboBox", { 46, 10, 56, 20 }, "2015");
+    row("组合框1", "QComboBox", { 46, 10, 56, 20 }, "2016");
     row("透明标签2", "QLabel", { 110, 8, 64, 24 }, "年每个月的");
     row("组合框2", "QComboBox", { 173, 10, 112, 20 }, "总人数占比");
     row("按钮1", "QPushButton", { 293, 8, 40, 24 }, "确定");
@@ -117,7 +203,7 @@ void RatioChartWindowTest::comboItems()
             texts << combo->itemText(i);
         return texts;
     };
-    QCOMPARE(items("组合框1"), QStringList({ "2015", "2016", "2017" }));
+    QCOMPARE(items("组合框1"), QStringList({ "2016", "2015", "2014", "2013", "2012" }));
     QCOMPARE(items("组合框2"),
         QStringList({ "总人数占比", "到岗人数占比", "未到岗人数占比", "录用跟踪占比", "未录用跟踪占比" }));
     QCOMPARE(items("组合框3"), QStringList({ "是否到岗占比", "是否录用跟踪占比" }));
@@ -130,7 +216,7 @@ void RatioChartWindowTest::comboItems()
     year->lineEdit()->setText(QStringLiteral("abc"));
     QTest::keyClick(year->lineEdit(), Qt::Key_Return);
     QCOMPARE(year->currentText(), QStringLiteral("abc"));
-    QCOMPARE(year->count(), 3);
+    QCOMPARE(year->count(), 5);
 }
 
 void RatioChartWindowTest::chartAsDesigned()
@@ -147,9 +233,6 @@ void RatioChartWindowTest::chartAsDesigned()
     QVERIFY(view);
     QVERIFY(view->chart()->legend()->isVisible());
     QCOMPARE(view->chart()->series(), QList<QAbstractSeries *>({ window.series() }));
-    QCOMPARE(window.series()->count(), 1);
-    QCOMPARE(window.series()->slices().at(0)->label(), QStringLiteral("数据项1"));
-    QCOMPARE(window.series()->slices().at(0)->value(), 10.0);
 
     auto *print = window.findChild<QPushButton *>(QStringLiteral("按钮14"));
     QCOMPARE(print->iconSize(), QSize(16, 14));
@@ -262,6 +345,255 @@ void RatioChartWindowTest::choiceOutlivesTheWindow()
     RatioChartWindow second(m_store.db(), m_prompts);
     QVERIFY(second.findChild<QPushButton *>(QStringLiteral("按钮1"))->isDefault());
     QVERIFY(!second.findChild<QPushButton *>(QStringLiteral("按钮2"))->isDefault());
+}
+
+void RatioChartWindowTest::opensOnTheYearOfToday()
+{
+    add("2016-05-02", QStringLiteral("是"), QStringLiteral("是"));
+    add("2016-05-31 17:00", QStringLiteral("否"), QString());
+    add("2016/11/3", QString(), QStringLiteral("是"));
+    add("2015-05-02", QStringLiteral("是"), QStringLiteral("是"));
+
+    RatioChartWindow window(m_store.db(), m_prompts);
+    auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+    QCOMPARE(year->currentText(), QStringLiteral("2016"));
+    QCOMPARE(year->currentIndex(), 0);
+
+    const Shown chart = shown(window);
+    QCOMPARE(chart.names, monthNames());
+    QCOMPARE(chart.values, months({ { 5, 2 }, { 11, 1 } }));
+    // Each drawn slice tells its count and its share; empty months take no room and show no label.
+    QCOMPARE(chart.labels.at(4), QStringLiteral("5月份 2人 66.7%"));
+    QCOMPARE(chart.labels.at(10), QStringLiteral("11月份 1人 33.3%"));
+    QCOMPARE(chart.labels.at(0), QString());
+    for (int month = 1; month <= 12; ++month) {
+        const ChartColours::Range range = ChartColours::monthRange(month);
+        QVERIFY(chart.colours.at(month - 1) >= range.low && chart.colours.at(month - 1) <= range.high);
+    }
+    QVERIFY(m_prompts.shown.isEmpty());
+}
+
+void RatioChartWindowTest::yearCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("charted");
+    QTest::addColumn<Counts>("values");
+
+    QTest::newRow("2000") << "2000" << false << Counts();
+    QTest::newRow("3000") << "3000" << false << Counts();
+    QTest::newRow("abc") << "abc" << false << Counts();
+    QTest::newRow("empty") << "" << false << Counts();
+    QTest::newRow("2001") << "2001" << true << months({ { 1, 1 } });
+    QTest::newRow("2999") << "2999" << true << months({ { 12, 1 } });
+    QTest::newRow("a year without records") << "2030" << true << Counts(12, 0);
+    QTest::newRow("a year with a fraction") << "2001.5" << true << Counts(12, 0);
+}
+
+void RatioChartWindowTest::yearCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, charted);
+    QFETCH(Counts, values);
+
+    add("2001-01-05", QStringLiteral("是"), QStringLiteral("是"));
+    add("2999-12-31", QStringLiteral("是"), QStringLiteral("是"));
+    RatioChartWindow window(m_store.db(), m_prompts);
+    // A range chart first: a refused year leaves its two slices in place.
+    click(window, "按钮2");
+    QCOMPARE(shown(window).values.size(), 2);
+
+    auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+    year->lineEdit()->setText(typed);
+    click(window, "按钮1");
+    const Shown chart = shown(window);
+    if (charted) {
+        QCOMPARE(chart.names, monthNames());
+        QCOMPARE(chart.values, values);
+    } else {
+        QCOMPARE(chart.names, QStringList({ "已到岗", "未到岗" }));
+    }
+    QVERIFY(m_prompts.shown.isEmpty());
+}
+
+void RatioChartWindowTest::monthlyMeasureFromTheCombo_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<double>("february");
+
+    // February holds (是, 是), (是, NULL) and (否, 否).
+    QTest::newRow("all") << "总人数占比" << 3.0;
+    QTest::newRow("arrived") << "到岗人数占比" << 2.0;
+    QTest::newRow("not arrived") << "未到岗人数占比" << 1.0;
+    QTest::newRow("followed up") << "录用跟踪占比" << 1.0;
+    QTest::newRow("not followed up") << "未录用跟踪占比" << 2.0;
+}
+
+void RatioChartWindowTest::monthlyMeasureFromTheCombo()
+{
+    QFETCH(QString, measure);
+    QFETCH(double, february);
+
+    add("2016-02-01", QStringLiteral("是"), QStringLiteral("是"));
+    add("2016-02-02", QStringLiteral("是"), QString());
+    add("2016-02-03", QStringLiteral("否"), QStringLiteral("否"));
+    RatioChartWindow window(m_store.db(), m_prompts);
+    window.findChild<QComboBox *>(QStringLiteral("组合框2"))->setCurrentText(measure);
+    click(window, "按钮1");
+    QCOMPARE(shown(window).values, months({ { 2, february } }));
+}
+
+void RatioChartWindowTest::rangeFromTheDateBoxes_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Counts>("values");
+
+    const QString arrived = QStringLiteral("是否到岗占比");
+    const QString followed = QStringLiteral("是否录用跟踪占比");
+    const QStringList arrivedNames { QStringLiteral("已到岗"), QStringLiteral("未到岗") };
+    const QStringList followedNames { QStringLiteral("已跟踪"), QStringLiteral("未跟踪") };
+    const QDate first(2015, 3, 1);
+    const QDate last(2015, 3, 10);
+    QTest::newRow("arrived") << first << last << arrived << arrivedNames << Counts { 2, 1 };
+    QTest::newRow("followed up") << first << last << followed << followedNames << Counts { 1, 2 };
+    QTest::newRow("the day after alone") << last.addDays(1) << last.addDays(1) << arrived << arrivedNames
+                                         << Counts { 1, 0 };
+    // The legend still says what was counted.
+    QTest::newRow("nothing in the range")
+        << QDate(2016, 1, 1) << QDate(2016, 1, 31) << followed << followedNames << Counts { 0, 0 };
+}
+
+void RatioChartWindowTest::rangeFromTheDateBoxes()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, measure);
+    QFETCH(Counts, values);
+
+    add("2015-02-28", QStringLiteral("是"), QStringLiteral("是"));
+    add("2015-03-01", QStringLiteral("是"), QString());
+    add("2015-03-05", QStringLiteral("是"), QStringLiteral("否"));
+    add("2015-03-10 18:00", QStringLiteral(""), QStringLiteral("是"));
+    add("2015-03-11", QStringLiteral("是"), QStringLiteral("是"));
+
+    RatioChartWindow window(m_store.db(), m_prompts);
+    window.findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(first);
+    window.findChild<QDateEdit *>(QStringLiteral("日期框2"))->setDate(last);
+    window.findChild<QComboBox *>(QStringLiteral("组合框3"))->setCurrentText(measure);
+    click(window, "按钮2");
+
+    const Shown chart = shown(window);
+    QTEST(chart.names, "names");
+    QCOMPARE(chart.values, values);
+    const ChartColours::Range yes = ChartColours::yesRange(int(values.at(0)));
+    const ChartColours::Range no = ChartColours::noRange(int(values.at(1)));
+    QVERIFY(chart.colours.at(0) >= yes.low && chart.colours.at(0) <= yes.high);
+    QVERIFY(chart.colours.at(1) >= no.low && chart.colours.at(1) <= no.high);
+    QVERIFY(m_prompts.shown.isEmpty());
+}
+
+void RatioChartWindowTest::failedQueryKeepsTheChart()
+{
+    TestDatabase store;
+    store.insert(
+        { QStringLiteral("2016-03-03"), {}, {}, QStringLiteral("陈静"), {}, {}, QStringLiteral("是"), {}, {} });
+    RatioChartWindow window(store.db(), m_prompts);
+    const Shown before = shown(window);
+    QCOMPARE(before.values, months({ { 3, 1 } }));
+
+    QVERIFY(store.db().execute(QStringLiteral("drop table main_qzpt_com")));
+    for (const char *button : { "按钮1", "按钮2" }) {
+        click(window, button);
+        QCOMPARE(m_prompts.shown.size(), 1);
+        QCOMPARE(m_prompts.shown.at(0).text, QStringLiteral("记录集没打开！"));
+        QCOMPARE(m_prompts.shown.at(0).title, QStringLiteral("提示"));
+        QCOMPARE(m_prompts.shown.at(0).icon, Prompts::Icon::Error);
+        QCOMPARE(shown(window).names, before.names);
+        QCOMPARE(shown(window).values, before.values);
+        m_prompts.shown.clear();
+    }
+
+    // Opened on a store that cannot answer, the window says so at once.
+    RatioChartWindow broken(store.db(), m_prompts);
+    QCOMPARE(m_prompts.texts(), QStringList { QStringLiteral("记录集没打开！") });
+}
+
+void RatioChartWindowTest::printsOnePage()
+{
+    add("2016-04-04", QStringLiteral("是"), QStringLiteral("是"));
+    add("2016-07-04", QStringLiteral("否"), QStringLiteral("是"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    RatioChartWindow::setPrinterSource([&](QWidget *) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    });
+    RatioChartWindow window(m_store.db(), m_prompts);
+    click(window, "按钮14");
+
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QCOMPARE(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1);
+    QVERIFY(m_prompts.shown.isEmpty());
+
+    // The user cancels the print dialog: nothing is printed and nothing is said.
+    file.close();
+    QFile::remove(pdf);
+    RatioChartWindow::setPrinterSource([](QWidget *) { return std::unique_ptr<QPrinter>(); });
+    click(window, "按钮14");
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(m_prompts.shown.isEmpty());
+}
+
+void RatioChartWindowTest::printedSquare_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("coarse") << 50;
+    QTest::newRow("fine") << 150;
+}
+
+void RatioChartWindowTest::printedSquare()
+{
+    QFETCH(int, dpi);
+
+    add("2016-04-04", QStringLiteral("是"), QStringLiteral("是"));
+    add("2016-07-04", QStringLiteral("否"), QStringLiteral("是"));
+    RatioChartWindow window(m_store.db(), m_prompts);
+
+    // An A4 page at the given resolution: the chart fills the square (30, 30, 750, 750) in hundredths
+    // of an inch, the same place on paper at every resolution.
+    const double scale = dpi / 100.0;
+    QImage page(qRound(827 * scale), qRound(1169 * scale), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(dpi / 0.0254));
+    page.setDotsPerMeterY(qRound(dpi / 0.0254));
+    page.fill(Qt::white);
+    window.paintPage(page);
+
+    QRect drawn;
+    QSet<QRgb> colours;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (page.pixel(x, y) != qRgb(255, 255, 255)) {
+                drawn |= QRect(x, y, 1, 1);
+                colours << page.pixel(x, y);
+            }
+        }
+    }
+    const QRect square(qRound(30 * scale), qRound(30 * scale), qRound(750 * scale), qRound(750 * scale));
+    QVERIFY2(square.adjusted(-1, -1, 1, 1).contains(drawn),
+        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+    QVERIFY(drawn.width() > square.width() / 2 && drawn.height() > square.height() / 2);
+    // The two slices of the shown chart are on the page.
+    for (QPieSlice *slice : window.series()->slices()) {
+        if (slice->value() > 0)
+            QVERIFY(colours.contains(slice->color().rgb()));
+    }
 }
 
 QTEST_MAIN(RatioChartWindowTest)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+
+// Slice colours drawn at random, each within its item's range, so that no two neighbouring slices look alike.
+class ChartColours {
+public:
+    // A colour as Windows stores one: red in the lowest byte, then green, then blue.
+    using ColourRef = quint32;
+    struct Range {
+        qint64 low;
+        qint64 high;
+    };
+
+    // The range of month m (1 … 12) of the monthly chart.
+    static Range monthRange(int month);
+    // The ranges of the range chart's two items, from their counts.
+    static Range yesRange(int yes);
+    static Range noRange(int no);
+
+    // One colour per range, in order. A colour is drawn again, within its range, while it is too close
+    // to a slice it touches (the one before it, the one before it that is drawn at all, and for the last
+    // drawn slice the first one) or to the white page. values: the slices' sizes; a slice of size 0 is
+    // not drawn and touches nothing on the pie. Within those rules a colour is also kept apart from all
+    // the others where its range allows, so that the legend reads without doubt.
+    static QList<ColourRef> pick(const QList<Range> &ranges, const QList<double> &values);
+
+    static QColor toColor(ColourRef ref);
+    // Whether a person tells the two colours apart at a glance.
+    static bool distinct(const QColor &a, const QColor &b);
+};

@@ -1,0 +1,185 @@
+#include "ChartCounts.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+using Months = QList<int>;
+
+// The counts behind the pie charts, read from a small store without any window.
+class ChartCountsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void monthlyMeasures_data();
+    void monthlyMeasures();
+    void yearWithoutRecords();
+    void rangeEdgesAndMeasures_data();
+    void rangeEdgesAndMeasures();
+    void queryThatCannotRun();
+    void flagConditionsBindTheirValues();
+
+private:
+    static Months months(const std::array<int, 12> &counts) { return Months(counts.begin(), counts.end()); }
+};
+
+namespace {
+
+// Records of 2015 with every kind of flag (是, 否, empty, NULL) and dates in the forms users stored,
+// beside records of the neighbouring years.
+void fillYear(TestDatabase &store)
+{
+    const QString yes = QStringLiteral("是");
+    const QString no = QStringLiteral("否");
+    const QString empty = QStringLiteral("");
+    const QString null;
+    const auto add = [&](const char *date, const QString &arrived, const QString &followed) {
+        store.insert(
+            { QString::fromUtf8(date), QStringLiteral("远帆科技"), QStringLiteral("小李"), QStringLiteral("张伟"),
+                QStringLiteral("13800000000"), QStringLiteral("刘经理"), arrived, QString(), followed });
+    };
+    add("2015-01-10", yes, yes);
+    add("2015-01-20", no, null);
+    add("2015/3/7", null, empty);
+    add("2015年3月9日", empty, yes);
+    add("2015-03-31 08:30", yes, no);
+    add("2015-12-31", no, no);
+    add(" 2015-12-01", yes, null);
+    add("2014-12-31", yes, yes);
+    add("2016-01-01", yes, null);
+    add("明天", yes, yes);
+}
+
+Months only(std::initializer_list<std::pair<int, int>> monthCounts)
+{
+    Months counts(12, 0);
+    for (const auto &[month, count] : monthCounts)
+        counts[month - 1] = count;
+    return counts;
+}
+
+}
+
+void ChartCountsTest::monthlyMeasures_data()
+{
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<Months>("expected");
+
+    QTest::newRow("all") << QStringLiteral("总人数占比") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
+    QTest::newRow("arrived") << QStringLiteral("到岗人数占比") << only({ { 1, 1 }, { 3, 1 }, { 12, 1 } });
+    // Empty and NULL flags are no.
+    QTest::newRow("not arrived") << QStringLiteral("未到岗人数占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 1 } });
+    QTest::newRow("followed up") << QStringLiteral("录用跟踪占比") << only({ { 1, 1 }, { 3, 1 } });
+    QTest::newRow("not followed up") << QStringLiteral("未录用跟踪占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 2 } });
+    QTest::newRow("no such measure") << QStringLiteral("其他") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
+}
+
+void ChartCountsTest::monthlyMeasures()
+{
+    QFETCH(QString, measure);
+    QFETCH(Months, expected);
+
+    TestDatabase store;
+    fillYear(store);
+    const auto counts = ChartCounts::monthly(store.db(), 2015, measure);
+    QVERIFY(counts);
+    QCOMPARE(months(*counts), expected);
+}
+
+void ChartCountsTest::yearWithoutRecords()
+{
+    TestDatabase store;
+    fillYear(store);
+    const auto counts = ChartCounts::monthly(store.db(), 2030, QStringLiteral("总人数占比"));
+    QVERIFY(counts);
+    QCOMPARE(months(*counts), Months(12, 0));
+
+    TestDatabase empty;
+    const auto none = ChartCounts::monthly(empty.db(), 2015, QStringLiteral("到岗人数占比"));
+    QVERIFY(none);
+    QCOMPARE(months(*none), Months(12, 0));
+}
+
+void ChartCountsTest::rangeEdgesAndMeasures_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<QString>("yesName");
+    QTest::addColumn<QString>("noName");
+    QTest::addColumn<int>("yes");
+    QTest::addColumn<int>("no");
+
+    const QString arrived = QStringLiteral("是否到岗占比");
+    const QString followed = QStringLiteral("是否录用跟踪占比");
+    const QDate first(2015, 3, 1);
+    const QDate last(2015, 3, 10);
+    // Inside: 03-01 (是, NULL), 03-10 18:00 (empty, 是), 03-10 (NULL, 否). Outside: 02-28 and 03-11.
+    QTest::newRow("arrived, both ends in") << first << last << arrived << "已到岗"
+                                           << "未到岗" << 1 << 2;
+    QTest::newRow("followed up, both ends in") << first << last << followed << "已跟踪"
+                                               << "未跟踪" << 1 << 2;
+    QTest::newRow("any other text is followed up") << first << last << "其他"
+                                                   << "已跟踪"
+                                                   << "未跟踪" << 1 << 2;
+    QTest::newRow("the first day alone") << first << first << arrived << "已到岗"
+                                         << "未到岗" << 1 << 0;
+    QTest::newRow("the last day alone") << last << last << followed << "已跟踪"
+                                        << "未跟踪" << 1 << 1;
+    QTest::newRow("the day after alone") << last.addDays(1) << last.addDays(1) << arrived << "已到岗"
+                                         << "未到岗" << 0 << 1;
+    QTest::newRow("no records, arrived") << QDate(2016, 1, 1) << QDate(2016, 1, 31) << arrived << "已到岗"
+                                         << "未到岗" << 0 << 0;
+    QTest::newRow("no records, followed up") << QDate(2016, 1, 1) << QDate(2016, 1, 31) << followed << "已跟踪"
+                                             << "未跟踪" << 0 << 0;
+    QTest::newRow("first day after the last") << last << first << arrived << "已到岗"
+                                              << "未到岗" << 0 << 0;
+}
+
+void ChartCountsTest::rangeEdgesAndMeasures()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, measure);
+
+    TestDatabase store;
+    const auto add = [&](const char *date, const QString &arrived, const QString &followed) {
+        store.insert({ QString::fromUtf8(date), QString(), QString(), QStringLiteral("王芳"), QString(), QString(),
+            arrived, QString(), followed });
+    };
+    add("2015-02-28", QStringLiteral("是"), QStringLiteral("是"));
+    add("2015-03-01", QStringLiteral("是"), QString());
+    add("2015-03-10 18:00", QStringLiteral(""), QStringLiteral("是"));
+    add("2015-03-10", QString(), QStringLiteral("否"));
+    add("2015-03-11", QStringLiteral("否"), QStringLiteral("是"));
+
+    const auto range = ChartCounts::range(store.db(), first, last, measure);
+    QVERIFY(range);
+    QTEST(range->yesName, "yesName");
+    QTEST(range->noName, "noName");
+    QTEST(range->yes, "yes");
+    QTEST(range->no, "no");
+}
+
+void ChartCountsTest::queryThatCannotRun()
+{
+    TestDatabase store;
+    QVERIFY(store.db().execute(QStringLiteral("drop table main_qzpt_com")));
+    QVERIFY(!ChartCounts::monthly(store.db(), 2015, QStringLiteral("总人数占比")));
+    QVERIFY(!ChartCounts::range(store.db(), QDate(2015, 1, 1), QDate(2015, 1, 31), QStringLiteral("是否到岗占比")));
+
+    Database closed;
+    QVERIFY(!ChartCounts::monthly(closed, 2015, QStringLiteral("到岗人数占比")));
+}
+
+void ChartCountsTest::flagConditionsBindTheirValues()
+{
+    // The flag's value is bound, never written into the statement.
+    for (const ChartCounts::Condition &condition :
+        { ChartCounts::yesCondition(QStringLiteral("yndg")), ChartCounts::notYesCondition(QStringLiteral("yndg")) }) {
+        QVERIFY(!condition.sql.contains(QStringLiteral("是")));
+        QCOMPARE(condition.values, QVariantList { QStringLiteral("是") });
+    }
+}
+
+QTEST_MAIN(ChartCountsTest)
+#include "ChartCountsTest.moc"
