@@ -1,5 +1,7 @@
 #include "ChartCounts.h"
 
+#include "TextCodec.h"
+
 #include "Database.h"
 #include "DateText.h"
 
@@ -14,7 +16,9 @@ ChartCounts::Condition operator+(const QString &prefix, const ChartCounts::Condi
 
 ChartCounts::Condition ChartCounts::yesCondition(const QString &column)
 {
-    return { column + QStringLiteral("=?"), { QStringLiteral("是") } };
+    // A flag stored as GBK bytes by another tool counts the same as one this program wrote.
+    const QString yes = QStringLiteral("是");
+    return { column + QStringLiteral(" in (?,?)"), { yes, TextCodec::toGbk(yes) } };
 }
 
 ChartCounts::Condition ChartCounts::notYesCondition(const QString &column)

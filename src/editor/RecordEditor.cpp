@@ -1,5 +1,7 @@
 #include "RecordEditor.h"
 
+#include "TextCodec.h"
+
 #include "Database.h"
 #include "DatePicker.h"
 #include "DateText.h"
@@ -261,8 +263,10 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     if (m_session.mode == newMode) {
         {
             // A text with a single quote finds no row: the insert below then fails on it.
+            // The pair may be stored as UTF-8 or as the GBK bytes of an older program.
             RecordSet same = m_session.db.query(
-                QStringLiteral("select * from main_qzpt_com where yps=? and tel=?"), { applicant, telephone });
+                QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
+                { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
             if (same.rowCount() > 0) {
                 notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
                 return false;

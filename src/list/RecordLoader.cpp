@@ -19,14 +19,16 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     for (int f = 0; f < RecordRows::FieldCount; ++f)
         columns[f] = set.columnIndex(QLatin1String(names[f]));
 
-    QByteArray fields[RecordRows::FieldCount];
+    RecordRows::StoredField fields[RecordRows::FieldCount];
     set.step();
     while (!set.atEnd()) {
-        const QByteArray date = set.rawText(dateColumn);
-        for (int f = 0; f < RecordRows::FieldCount; ++f)
-            fields[f] = set.rawText(columns[f]);
+        const QByteArrayView date = set.rawBytes(dateColumn);
+        for (int f = 0; f < RecordRows::FieldCount; ++f) {
+            const QByteArrayView bytes = set.rawBytes(columns[f]);
+            fields[f] = { bytes.data(), bytes.size() };
+        }
         const int row = result.rows.size();
-        result.rows.appendStored(set.integer(idColumn), DateText::parse(date.constData(), date.size()), fields);
+        result.rows.appendStored(set.integer(idColumn), DateText::parse(date.data(), date.size()), fields);
         if (result.rows.isYes(row, RecordRows::Yndg))
             ++result.arrived;
         if (result.rows.isYes(row, RecordRows::Yngs))
@@ -35,6 +37,8 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     }
     result.cancelled = set.wasInterrupted();
     set.close();
+    if (!result.cancelled && query.sortField >= 0)
+        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
     return result;
 }
 

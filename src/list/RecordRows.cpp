@@ -3,59 +3,86 @@
 #include "DateText.h"
 #include "TextCodec.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
 namespace {
-const char16_t yes[] = u"是";
+const char gbkYes[] = "\xCA\xC7"; // 是
+constexpr size_t textBlockSize = 4 << 20;
+
+QString decode(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+            return decoder.decode(bytes);
+        }
+    }
+    return QString::fromLatin1(bytes.data(), bytes.size());
+}
 }
 
-void RecordRows::reserve(int rows)
-{
-    m_rows.reserve(size_t(rows));
-}
+RecordRows::RecordRows() = default;
+RecordRows::RecordRows(RecordRows &&) noexcept = default;
+RecordRows &RecordRows::operator=(RecordRows &&) noexcept = default;
+RecordRows::~RecordRows() = default;
 
-void RecordRows::appendText(const QByteArray &stored)
+void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount])
 {
-    if (TextCodec::appendUtf8(stored.constData(), stored.size(), m_text))
-        return;
-    // Not UTF-8: a value written in GBK by another tool.
-    const QString text = TextCodec::fromStored(stored.constData(), stored.size());
-    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
-    m_text.insert(m_text.end(), p, p + text.size());
-}
+    // GB18030 never takes more than twice the bytes of the stored form.
+    size_t bound = 0;
+    for (const StoredField &f : fields)
+        bound += size_t(f.size) * 2;
+    if (m_textBlocks.empty() || m_textBlocks.back().capacity() - m_textBlocks.back().size() < bound) {
+        m_textBlocks.emplace_back();
+        m_textBlocks.back().reserve(std::max(textBlockSize, bound));
+    }
+    std::vector<char> &block = m_textBlocks.back();
 
-void RecordRows::appendStored(int id, const QDate &date, const QByteArray (&fields)[FieldCount])
-{
-    Row row;
+    if (m_count % rowsPerBlock == 0)
+        m_rowBlocks.push_back(std::make_unique<Row[]>(rowsPerBlock));
+    Row &row = m_rowBlocks.back()[m_count % rowsPerBlock];
     row.id = id;
     row.date = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
-    row.start = quint32(m_text.size());
+    row.block = quint32(m_textBlocks.size() - 1);
+    row.offset = quint32(block.size());
+    row.nulls = 0;
     for (int f = 0; f < FieldCount; ++f) {
-        appendText(fields[f]);
-        row.ends[f] = quint32(m_text.size());
+        if (!fields[f].data)
+            row.nulls |= 1u << f;
+        else
+            TextCodec::appendStoredAsGb18030(fields[f].data, fields[f].size, block);
+        row.ends[f] = quint32(block.size() - row.offset);
     }
-    m_rows.push_back(row);
+    ++m_count;
 }
 
 QDate RecordRows::date(int row) const
 {
-    const qint32 d = m_rows[size_t(row)].date;
+    const qint32 d = at(row).date;
     if (d == 0)
         return QDate();
     return QDate(d / 10000, d / 100 % 100, d % 100);
 }
 
+QByteArrayView RecordRows::fieldBytes(int row, Field field) const
+{
+    const Row &r = at(row);
+    const quint32 begin = field == 0 ? 0 : r.ends[field - 1];
+    return QByteArrayView(text(r) + begin, qsizetype(r.ends[field] - begin));
+}
+
 QString RecordRows::field(int row, Field field) const
 {
-    const Row &r = m_rows[size_t(row)];
-    const quint32 begin = field == 0 ? r.start : r.ends[field - 1];
-    const quint32 end = r.ends[field];
-    return QString(reinterpret_cast<const QChar *>(m_text.data() + begin), qsizetype(end - begin));
+    return decode(fieldBytes(row, field));
 }
 
 bool RecordRows::isYes(int row, Field field) const
 {
-    const Row &r = m_rows[size_t(row)];
-    const quint32 begin = field == 0 ? r.start : r.ends[field - 1];
-    return r.ends[field] - begin == 1 && m_text[begin] == yes[0];
+    return fieldBytes(row, field) == QByteArrayView(gbkYes, 2);
 }
 
 QString RecordRows::cellText(int row, int column) const
@@ -74,4 +101,70 @@ QString RecordRows::cellText(int row, int column) const
             return field(row, Field(column - 4));
         return QString();
     }
+}
+
+void RecordRows::sortByField(Field field, bool descending)
+{
+    // Each entry carries the first eight bytes of its key, so most comparisons never touch the rows.
+    struct Entry {
+        quint64 prefix;
+        quint32 row;
+        quint32 length; // key length, or 0xFFFFFFFF for NULL
+    };
+    std::vector<Entry> entries(static_cast<size_t>(m_count));
+    for (int i = 0; i < m_count; ++i) {
+        const quint32 index = m_order.empty() ? quint32(i) : m_order[size_t(i)];
+        const Row &r = stored(index);
+        Entry &e = entries[size_t(i)];
+        e.row = index;
+        e.prefix = 0;
+        if (r.nulls & (1u << field)) {
+            e.length = 0xFFFFFFFF;
+            continue;
+        }
+        const quint32 begin = field == 0 ? 0 : r.ends[field - 1];
+        e.length = r.ends[field] - begin;
+        const auto *p = reinterpret_cast<const unsigned char *>(text(r) + begin);
+        for (quint32 k = 0; k < 8; ++k)
+            e.prefix = (e.prefix << 8) | (k < e.length ? p[k] : 0);
+    }
+    // key(a) < key(b) in the order SQLite gives: NULL first, then bytes, a shorter prefix first.
+    const auto keyLess = [this, field](const Entry &a, const Entry &b) -> int {
+        const bool aNull = a.length == 0xFFFFFFFF;
+        const bool bNull = b.length == 0xFFFFFFFF;
+        if (aNull || bNull)
+            return aNull == bNull ? 0 : (aNull ? -1 : 1);
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        if (a.length <= 8 && b.length <= 8)
+            return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+        const Row &ra = stored(a.row);
+        const Row &rb = stored(b.row);
+        const quint32 ba = field == 0 ? 0 : ra.ends[field - 1];
+        const quint32 bb = field == 0 ? 0 : rb.ends[field - 1];
+        const int c = std::memcmp(text(ra) + ba, text(rb) + bb, std::min(a.length, b.length));
+        if (c != 0)
+            return c;
+        return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+    };
+    // Equal keys keep the order of reading (newest first), in both directions.
+    const auto before = [&](const Entry &a, const Entry &b) {
+        const int c = keyLess(a, b);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    };
+    const auto middle = entries.begin() + std::ptrdiff_t(entries.size() / 2);
+    if (entries.size() > 50000) {
+        std::thread other([&] { std::sort(entries.begin(), middle, before); });
+        std::sort(middle, entries.end(), before);
+        other.join();
+        std::inplace_merge(entries.begin(), middle, entries.end(), before);
+    } else {
+        std::sort(entries.begin(), entries.end(), before);
+    }
+    std::vector<quint32> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].row;
+    m_order = std::move(order);
 }

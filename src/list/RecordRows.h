@@ -1,42 +1,70 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
-// The rows of one reload, stored compactly: a fixed-size entry per record and all texts in one
-// buffer, so that a million records take tens of megabytes and no allocation per cell.
+// The rows of one reload, stored compactly: a fixed-size entry per record and the texts as GB18030
+// bytes in large blocks, so that a million records take tens of megabytes, no allocation is made
+// per cell and growing never copies what was read. A cell is decoded only when it is shown. The
+// GB18030 bytes of a text are its sort key (GBK order, which is pinyin order for the common
+// characters) and what an export file holds.
 class RecordRows {
 public:
     // The stored text fields, in the order of the list's columns 4 to 11.
     enum Field { Zt, Yys, Yps, Tel, Msr, Yndg, Bs, Yngs, FieldCount };
 
-    int size() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
-    void reserve(int rows);
+    struct StoredField {
+        const char *data = nullptr; // nullptr: NULL
+        qsizetype size = 0;
+    };
+
+    RecordRows();
+    RecordRows(RecordRows &&) noexcept;
+    RecordRows &operator=(RecordRows &&) noexcept;
+    ~RecordRows();
+
+    int size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
 
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
-    void appendStored(int id, const QDate &date, const QByteArray (&fields)[FieldCount]);
+    void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
 
-    int id(int row) const { return m_rows[size_t(row)].id; }
+    int id(int row) const { return at(row).id; }
     QDate date(int row) const;
     QString field(int row, Field field) const;
+    // The field's GB18030 bytes, valid while the rows live.
+    QByteArrayView fieldBytes(int row, Field field) const;
+    bool isNull(int row, Field field) const { return at(row).nulls & (1u << field); }
     bool isYes(int row, Field field) const;
 
     // The text of list column 0 to 11 of a row, as the list shows it.
     QString cellText(int row, int column) const;
 
+    // Orders the rows by a field's bytes (NULL lowest), on both cores; rows with equal values keep
+    // the order they were read in.
+    void sortByField(Field field, bool descending);
+
 private:
     struct Row {
         qint32 id;
         qint32 date; // year * 10000 + month * 100 + day, 0 for no date
-        quint32 start;
-        quint32 ends[FieldCount];
+        quint32 block;
+        quint32 offset;
+        quint32 ends[FieldCount]; // from offset
+        quint32 nulls;
     };
+    static constexpr int rowsPerBlock = 1 << 16;
 
-    void appendText(const QByteArray &stored);
+    const Row &stored(quint32 index) const { return m_rowBlocks[index >> 16][index & 0xFFFF]; }
+    const Row &at(int row) const { return stored(m_order.empty() ? quint32(row) : m_order[size_t(row)]); }
+    const char *text(const Row &row) const { return m_textBlocks[row.block].data() + row.offset; }
 
-    std::vector<Row> m_rows;
-    std::vector<char16_t> m_text;
+    std::vector<std::unique_ptr<Row[]>> m_rowBlocks;
+    std::vector<std::vector<char>> m_textBlocks;
+    std::vector<quint32> m_order; // display row to stored row; empty: as read
+    int m_count = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "RecordListModel.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -119,23 +120,42 @@ QStringList sortedCaptions(const ViewState &state)
     return captions;
 }
 
+QString equalsEither(const QString &column, QVariantList &values, const QString &value)
+{
+    values << value << TextCodec::toGbk(value);
+    return column + QStringLiteral(" in (?,?)");
+}
+
 ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
 {
     ListQuery query;
     QString where;
     const QString &view = state.view;
+    const QString yes = QStringLiteral("是");
+    // A flag stored by another tool as GBK bytes counts the same as one this program wrote.
     if (view == QStringLiteral("已到岗")) {
-        where = QStringLiteral(" where yndg='是'");
+        where = QStringLiteral(" where ") + equalsEither(QStringLiteral("yndg"), query.values, yes);
     } else if (view == QStringLiteral("未到岗")) {
-        where = QStringLiteral(" where yndg<>'是' or yndg is null");
+        where = QStringLiteral(" where not ") + equalsEither(QStringLiteral("yndg"), query.values, yes)
+            + QStringLiteral(" or yndg is null");
     } else if (view == QStringLiteral("已录用跟踪")) {
-        where = QStringLiteral(" where yngs='是'");
+        where = QStringLiteral(" where ") + equalsEither(QStringLiteral("yngs"), query.values, yes);
     } else if (view == QStringLiteral("未录用跟踪")) {
-        where = QStringLiteral(" where yngs<>'是' or yngs is null");
+        where = QStringLiteral(" where not ") + equalsEither(QStringLiteral("yngs"), query.values, yes)
+            + QStringLiteral(" or yngs is null");
     } else if (isFieldView(view)) {
-        // The search text is bound inside '%' … '%', so % and _ in it still act as wildcards.
-        where = QStringLiteral(" where ") + fieldColumn(view) + QStringLiteral(" like ?");
+        // The search text is bound inside '%' … '%', so % and _ in it still act as wildcards. A
+        // value stored as GBK bytes is searched for the GBK bytes of the text, at its characters'
+        // boundaries.
+        const QString column = fieldColumn(view);
+        where = QStringLiteral(" where ") + column + QStringLiteral(" like ?");
         query.values << QString(QLatin1Char('%') + state.searchText + QLatin1Char('%'));
+        const QByteArray gbk = TextCodec::toGbk(state.searchText);
+        if (gbk != state.searchText.toUtf8()) {
+            where = QStringLiteral(" where (") + column + QStringLiteral(" like ? or gbkcontains(") + column
+                + QStringLiteral(", ?))");
+            query.values << QVariant(gbk);
+        }
         query.isSearch = true;
         query.part0
             = QStringLiteral("根据") + view + QStringLiteral("，搜索：") + state.searchText + QStringLiteral(" 的结果");
@@ -149,7 +169,13 @@ ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
             + QStringLiteral("的信息");
     }
     query.sql = QLatin1String(selectAll) + where;
-    query.sql += orderClause(state);
+    if (state.sortColumn >= 4 && state.sortColumn <= 11) {
+        query.sql += QStringLiteral(" order by id desc");
+        query.sortField = state.sortColumn - 4;
+        query.sortDescending = state.sortDirection == 0;
+    } else {
+        query.sql += orderClause(state);
+    }
     return query;
 }
 

@@ -26,6 +26,10 @@ struct ListQuery {
     QVariantList values;
     bool isSearch = false; // a field or date-range search: part 0 is written by the reload
     QString part0;
+    // A text column's order is made in memory once the rows are read (newest first): the GB18030
+    // bytes the rows hold are the same key as gbk(column) in the statement's order clause.
+    int sortField = -1; // RecordRows::Field, or -1
+    bool sortDescending = false;
 };
 
 namespace ListQueries {
@@ -36,10 +40,15 @@ bool isFilterView(const QString &view);
 bool isFieldView(const QString &view);
 QString dateRangeView();
 
-// " order by …" for the sort state.
+// " order by …" for the sort state, as a statement would order the rows; text columns are ordered
+// by the reload itself, with the same result.
 QString orderClause(const ViewState &state);
 // Captions of the twelve columns while a column is sorted; empty when the captions stay as they are.
 QStringList sortedCaptions(const ViewState &state);
+// A condition that a stored text equals value, in either the UTF-8 this program writes or the GBK
+// bytes another tool may have stored: "(column in (?,?))" with its two values.
+QString equalsEither(const QString &column, QVariantList &values, const QString &value);
+
 // The whole statement of a reload; first and last are the date boxes, read while the view is "时间".
 ListQuery build(const ViewState &state, const QDate &first, const QDate &last);
 

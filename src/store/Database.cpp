@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
 #include <utility>
 
 #include <sqlite3.h>
@@ -33,6 +34,34 @@ void gbkKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
     QByteArray key;
     TextCodec::appendSortKey(text, size, key);
     sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+// gbkcontains(text, pattern): whether a value stored as GBK bytes holds the pattern's GBK bytes,
+// starting at one of its characters. Values stored as UTF-8 are left to LIKE.
+void gbkContainsFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int patternSize = sqlite3_value_bytes(argv[1]);
+    if (!text || !pattern || !TextCodec::isStoredGbk(text, size)) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    for (int i = 0; i + patternSize <= size;) {
+        if (std::memcmp(text + i, pattern, size_t(patternSize)) == 0) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+        if (p[i] < 0x80)
+            i += 1;
+        else if (i + 1 < size && p[i + 1] >= 0x30 && p[i + 1] <= 0x39)
+            i += 4;
+        else
+            i += 2;
+    }
+    sqlite3_result_int(context, 0);
 }
 
 bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
@@ -149,7 +178,10 @@ bool Database::open(const QString &path)
     if (readable) {
         readable = sqlite3_create_function_v2(db, "gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                        &gbkKeyFunction, nullptr, nullptr, nullptr)
-            == SQLITE_OK;
+                == SQLITE_OK
+            && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                   &gbkContainsFunction, nullptr, nullptr, nullptr)
+                == SQLITE_OK;
     }
     if (!readable) {
         sqlite3_close_v2(db);

@@ -127,6 +127,16 @@ bool RecordSet::isNull(int column) const
     return !m_hasRow || column < 0 || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+QByteArrayView RecordSet::rawBytes(int column) const
+{
+    if (!m_hasRow || column < 0)
+        return QByteArrayView();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QByteArrayView();
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
+}
+
 int RecordSet::integer(int column) const
 {
     if (!m_hasRow || column < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FairLock.h"
+#include <QByteArrayView>
 #include <QHash>
 
 #include <QMutex>
@@ -42,6 +43,8 @@ public:
     QString text(int column) const;
     int integer(int column) const;
     bool isNull(int column) const;
+    // The column's raw bytes, valid until the next step; a null data pointer for NULL.
+    QByteArrayView rawBytes(int column) const;
     // The column's raw bytes, valid until the next step.
     QByteArray rawText(int column) const;
 

@@ -103,25 +103,171 @@ bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
     return ok;
 }
 
+bool isValidGbk(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c == 0x80 || c == 0xFF || i + 1 >= size)
+            return false;
+        const unsigned char t = p[i + 1];
+        if (t >= 0x30 && t <= 0x39) {
+            // A four-byte GB18030 sequence.
+            if (i + 3 >= size || p[i + 2] < 0x81 || p[i + 2] > 0xFE || p[i + 3] < 0x30 || p[i + 3] > 0x39)
+                return false;
+            i += 4;
+            continue;
+        }
+        if (t < 0x40 || t == 0x7F || t == 0xFF)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+namespace {
+bool isChinese(char32_t cp)
+{
+    return (cp >= 0x3000 && cp <= 0x303F) // CJK punctuation
+        || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF)
+        || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) // full-width forms
+        || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+bool isCommonSymbol(char32_t cp)
+{
+    // Dashes, quotes, ellipsis, ℃, №, arrows, ①, shapes, ★ and emoji; no letters of other scripts.
+    return (cp >= 0x2010 && cp <= 0x205E) || (cp >= 0x2100 && cp <= 0x21FF) || (cp >= 0x2460 && cp <= 0x27BF)
+        || (cp >= 0x1F000 && cp <= 0x1FAFF);
+}
+}
+
+bool isStoredGbk(const char *data, qsizetype size)
+{
+    if (isAscii(data, size))
+        return false;
+    bool chinese = false;
+    bool foreign = false;
+    if (!decodeUtf8(data, size, [&](char32_t cp) {
+            if (cp < 0x80)
+                return;
+            if (isChinese(cp))
+                chinese = true;
+            else if (!isCommonSymbol(cp))
+                foreign = true;
+        }))
+        return true;
+    return !chinese && foreign && isValidGbk(data, size);
+}
+
 QString fromStored(const char *data, qsizetype size)
 {
     if (size == 0)
         return QString();
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    if (isValidUtf8(data, size))
+    if (!isStoredGbk(data, size))
         return QString::fromUtf8(data, size);
     return fromGbk(QByteArray::fromRawData(data, size));
 }
 
-void appendSortKey(const char *utf8, qsizetype size, QByteArray &key)
+namespace {
+// GB18030 bytes of every character of the Basic Multilingual Plane that GBK holds (two bytes),
+// read once from the codec; 0 where a character takes four bytes.
+const std::vector<quint16> &gbkTable()
 {
-    if (isAscii(utf8, size)) {
-        key.append(utf8, size);
+    static const std::vector<quint16> table = [] {
+        std::vector<quint16> t(0x10000, 0);
+        QString all;
+        all.reserve(0x10000);
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp)
+            all.append(QChar((cp >= 0xD800 && cp <= 0xDFFF) ? u'?' : char16_t(cp)));
+        QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+        const QByteArray bytes = encoder.encode(all);
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+        qsizetype i = 0;
+        for (char32_t cp = 0x80; cp < 0x10000 && i < bytes.size(); ++cp) {
+            if (p[i] < 0x80) {
+                ++i;
+            } else if (i + 1 < bytes.size() && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) {
+                i += 4;
+            } else {
+                if (cp < 0xD800 || cp > 0xDFFF)
+                    t[cp] = quint16((p[i] << 8) | p[i + 1]);
+                i += 2;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+void appendBytes(QByteArray &out, const char *data, qsizetype size)
+{
+    out.append(data, size);
+}
+void appendBytes(std::vector<char> &out, const char *data, qsizetype size)
+{
+    out.insert(out.end(), data, data + size);
+}
+void truncateTo(QByteArray &out, size_t size)
+{
+    out.truncate(qsizetype(size));
+}
+void truncateTo(std::vector<char> &out, size_t size)
+{
+    out.resize(size);
+}
+
+template <typename Out> void appendGb18030(const char *data, qsizetype size, Out &out)
+{
+    if (isAscii(data, size) || isStoredGbk(data, size)) {
+        appendBytes(out, data, size);
         return;
     }
-    thread_local QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
-    key.append(encoder.encode(fromStored(utf8, size)));
+    const std::vector<quint16> &table = gbkTable();
+    bool slow = false;
+    const size_t start = size_t(out.size());
+    decodeUtf8(data, size, [&](char32_t cp) {
+        if (slow)
+            return;
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x10000 && table[cp] != 0) {
+            out.push_back(char(table[cp] >> 8));
+            out.push_back(char(table[cp] & 0xFF));
+        } else {
+            slow = true;
+        }
+    });
+    if (slow) {
+        // A character outside GBK: the codec writes its four-byte form.
+        truncateTo(out, start);
+        thread_local QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+        const QByteArray bytes = encoder.encode(QString::fromUtf8(data, size));
+        appendBytes(out, bytes.constData(), bytes.size());
+    }
+}
+}
+
+void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out)
+{
+    appendGb18030(data, size, out);
+}
+
+void appendStoredAsGb18030(const char *data, qsizetype size, std::vector<char> &out)
+{
+    appendGb18030(data, size, out);
+}
+
+void appendSortKey(const char *utf8, qsizetype size, QByteArray &key)
+{
+    appendGb18030(utf8, size, key);
 }
 
 } // namespace TextCodec

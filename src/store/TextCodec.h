@@ -19,8 +19,21 @@ bool isValidUtf8(const char *data, qsizetype size);
 // valid UTF-8.
 bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out);
 
-// A stored value: UTF-8 as the program writes it, or GBK bytes written by another tool.
+bool isValidGbk(const char *data, qsizetype size);
+
+// Whether a stored value holds GBK bytes (written by another tool) rather than UTF-8 (as this
+// program writes). Bytes that are not UTF-8 are GBK. Valid UTF-8 is taken as UTF-8 when it holds a
+// Chinese character or full-width punctuation, or only ASCII and the common symbols above U+2000;
+// other valid UTF-8 is GBK when its bytes are valid GBK: the GBK bytes of many short names (郑十:
+// D6 A3 CA AE) read as UTF-8 by accident, but only as letters from other scripts.
+bool isStoredGbk(const char *data, qsizetype size);
+
+// A stored value as text, read by the rule above.
 QString fromStored(const char *data, qsizetype size);
+
+// Appends the GB18030 bytes of a stored value (which are its bytes as they stand when it is GBK).
+void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out);
+void appendStoredAsGb18030(const char *data, qsizetype size, std::vector<char> &out);
 
 // Byte key that orders Chinese text the way Chinese users expect (GBK order, which is pinyin order
 // for the common characters). Appends to key.

@@ -177,7 +177,8 @@ void ChartCountsTest::flagConditionsBindTheirValues()
     for (const ChartCounts::Condition &condition :
         { ChartCounts::yesCondition(QStringLiteral("yndg")), ChartCounts::notYesCondition(QStringLiteral("yndg")) }) {
         QVERIFY(!condition.sql.contains(QStringLiteral("是")));
-        QCOMPARE(condition.values, QVariantList { QStringLiteral("是") });
+        // 是 as this program stores it, and as the GBK bytes an older program may have stored.
+        QCOMPARE(condition.values, (QVariantList { QStringLiteral("是"), QVariant(QByteArray("\xCA\xC7")) }));
     }
 }
 

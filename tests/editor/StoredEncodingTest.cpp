@@ -1,0 +1,152 @@
+#include "ChartCounts.h"
+#include "CsvFormat.h"
+#include "CsvImport.h"
+#include "EditorFixture.h"
+#include "RecordEditor.h"
+#include "TextCodec.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+struct Record {
+    const char *date;
+    const char *zt;
+    const char *yps;
+    const char *tel;
+    const char *yndg; // nullptr: NULL
+    const char *bs;
+    const char *yngs;
+};
+
+// 郑十 is the hard one: its GBK bytes (D6 A3 CA AE) are also valid UTF-8.
+const Record records[] = {
+    { "2015-03-07", "远帆", "张三", "13800000001", "是", "电话未接通", "否" },
+    { "2015-03-08", "青禾", "李四", "13900000002", "否", "", "是" },
+    { "2015-04-01", "墨川", "郑十", "13800000003", "是", "已入职", "是" },
+    { "2015-04-02", "远帆", "王五", "13700000004", "否", "薪资不合适", "否" },
+    { "2014-12-31", "青禾", "阿明", "13800000005", nullptr, "", nullptr },
+};
+
+QVariant stored(const char *text, bool gbk)
+{
+    if (!text)
+        return QVariant();
+    const QString value = QString::fromUtf8(text);
+    return gbk ? QVariant(TextCodec::toGbk(value)) : QVariant(value);
+}
+}
+
+// The same operations on a database written by this program (UTF-8), one written by an older
+// program (GBK bytes) and one that mixes both, give the same results.
+class StoredEncodingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameResultsWhateverTheStoredEncoding_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 UTF-8, 1 GBK, 2 every other record GBK
+        QTest::newRow("UTF-8 file") << 0;
+        QTest::newRow("GBK file") << 1;
+        QTest::newRow("mixed file") << 2;
+    }
+
+    void sameResultsWhateverTheStoredEncoding()
+    {
+        QFETCH(int, kind);
+        EditorFixture f;
+        int i = 0;
+        for (const Record &r : records) {
+            const bool gbk = kind == 1 || (kind == 2 && i++ % 2 == 0);
+            QVERIFY(f.store.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,"
+                                                        "yngs) values(?,?,'小李',?,?,'刘经理',?,?,?)"),
+                { QString::fromLatin1(r.date), stored(r.zt, gbk), stored(r.yps, gbk), stored(r.tel, gbk),
+                    stored(r.yndg, gbk), stored(r.bs, gbk), stored(r.yngs, gbk) }));
+        }
+        const auto names = [&f] {
+            QStringList result;
+            for (int row = 0; row < f.list.model()->rowCount(); ++row)
+                result << f.list.model()->cellText(row, 6);
+            return result;
+        };
+        const auto view = [&](const char *entry) {
+            f.list.viewCommand(QString::fromUtf8(entry));
+            QTest::qWaitFor([&f] { return !f.list.isLoading(); }, 10000);
+            return names();
+        };
+        QString summary;
+        connect(&f.list, &RecordListController::summaryChanged, this, [&summary](const QString &s) { summary = s; });
+
+        QCOMPARE(view("所有信息"), (QStringList { "阿明", "王五", "郑十", "李四", "张三" }));
+        QCOMPARE(summary, QStringLiteral("当前共：5人，到岗的有：2人（占总人数的40%），录用跟踪的有：2人（占总人数的40%）"));
+        QCOMPARE(f.list.model()->cellText(2, 4), QStringLiteral("墨川"));
+        QCOMPARE(view("已到岗"), (QStringList { "郑十", "张三" }));
+        QCOMPARE(view("未到岗"), (QStringList { "阿明", "王五", "李四" }));
+        QCOMPARE(view("已录用跟踪"), (QStringList { "郑十", "李四" }));
+
+        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("张"));
+        QCOMPARE(names(), QStringList { "张三" });
+        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("郑十"));
+        QCOMPARE(names(), QStringList { "郑十" });
+        f.list.fieldSearch(QStringLiteral("备注"), QStringLiteral("未接通"));
+        QCOMPARE(names(), QStringList { "张三" });
+        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("138"));
+        QCOMPARE(names(), (QStringList { "阿明", "郑十", "张三" }));
+
+        view("所有信息");
+        f.list.headerClicked(6);
+        f.list.headerClicked(6);
+        QCOMPARE(names(), (QStringList { "阿明", "李四", "王五", "张三", "郑十" }));
+
+        // The duplicate check refuses a pair stored in either encoding.
+        f.session.mode = QStringLiteral("新建");
+        {
+            RecordEditor editor(f.session);
+            editor.show();
+            control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("郑十"));
+            control<QLineEdit>(&editor, "编辑框2")->setText(QStringLiteral("13800000003"));
+            QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
+        }
+        QCOMPARE(f.prompts.texts(), QStringList { QStringLiteral("该应聘者已存在！请勿重复添加！") });
+
+        // The import finds the stored pair and updates it.
+        QStringEncoder gbk("GB18030");
+        ImportProgress progress;
+        CsvImport::run(f.store.db(),
+            CsvFormat::headerLine() + gbk.encode(QStringLiteral("4月份,2015-04-01,周三,墨川,小李,郑十,13800000003,刘经理,是,新,是\r\n")),
+            progress);
+        QCOMPARE(progress.updated.load(), 1);
+        QCOMPARE(progress.added.load(), 0);
+
+        const auto monthly = ChartCounts::monthly(f.store.db(), 2015, QStringLiteral("到岗人数占比"));
+        QVERIFY(monthly);
+        QCOMPARE((*monthly)[2], 1);
+        QCOMPARE((*monthly)[3], 1);
+        const auto range = ChartCounts::range(
+            f.store.db(), QDate(2015, 3, 1), QDate(2015, 4, 30), QStringLiteral("是否到岗占比"));
+        QVERIFY(range);
+        QCOMPARE(range->yes, 2);
+        QCOMPARE(range->no, 2);
+    }
+
+    // Each name and remark reads back as itself, stored in either encoding.
+    void storedTextIsReadAsItself_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : { "张三", "郑十", "李四", "王五", "欧阳娜娜", "梅", "隆", "路", "艾力·买买提",
+                 "电话未接通，改天再约", "薪资不合适（另有打算）", "★重点", "13800000001", "No.1 远帆" })
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+
+    void storedTextIsReadAsItself()
+    {
+        QFETCH(QString, text);
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray gbk = TextCodec::toGbk(text);
+        QCOMPARE(TextCodec::fromStored(utf8.constData(), utf8.size()), text);
+        QCOMPARE(TextCodec::fromStored(gbk.constData(), gbk.size()), text);
+    }
+};
+
+QTEST_MAIN(StoredEncodingTest)
+#include "StoredEncodingTest.moc"
