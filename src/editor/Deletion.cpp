@@ -19,7 +19,9 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     if (!session.prompts.message(question, title, Prompts::Icon::Question, Prompts::Buttons::OkCancel))
         return;
 
-    // One statement per record, each taking effect at once: a failure leaves the others deleted.
+    // One statement per record, each taking effect at once: a failure leaves the others deleted. A
+    // reload reading meanwhile gives way; the reload below replaces it.
+    ReloadPause pause(session.list);
     const RecordListModel *model = session.list.model();
     for (int row : selectedRows) {
         if (!session.db.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { model->cellText(row, 0) })) {

@@ -240,6 +240,8 @@ void RecordEditor::save()
     if (applicant.isEmpty())
         return;
 
+    // A reload reading a long list gives way to the save; the save's own reload replaces it.
+    ReloadPause pause(m_session.list);
     if (!storeRecord(applicant, telephone))
         return;
 
@@ -264,9 +266,9 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         {
             // A text with a single quote finds no row: the insert below then fails on it.
             // The pair may be stored as UTF-8 or as the GBK bytes of an older program.
-            RecordSet same = m_session.db.query(
-                QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
-                { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
+            RecordSet same
+                = m_session.db.query(QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
+                    { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
             if (same.rowCount() > 0) {
                 notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
                 return false;

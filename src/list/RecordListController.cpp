@@ -24,6 +24,31 @@ RecordListController::~RecordListController()
     m_pool.waitForDone();
 }
 
+ReloadPause::ReloadPause(RecordListController &list)
+    : m_list(list)
+    , m_token(list.pauseReloads())
+{
+}
+
+ReloadPause::~ReloadPause()
+{
+    m_list.resumeReloads(m_token);
+}
+
+int RecordListController::pauseReloads()
+{
+    if (m_pending == 0)
+        return 0;
+    // The running reload sees it is outdated at its next check and lets the database go.
+    return m_generation.fetch_add(1) + 1;
+}
+
+void RecordListController::resumeReloads(int token)
+{
+    if (token != 0 && token == m_generation.load())
+        reload();
+}
+
 void RecordListController::viewCommand(const QString &entry)
 {
     const QStringList entries = ListQueries::viewEntries();

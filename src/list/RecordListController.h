@@ -20,6 +20,19 @@ struct ReloadRequest {
     QString exportFile; // when set, the rows of this reload are also written to this file
 };
 
+// Holds reloads back while the user-interface thread runs its statements.
+class ReloadPause {
+public:
+    explicit ReloadPause(class RecordListController &list);
+    ~ReloadPause();
+    ReloadPause(const ReloadPause &) = delete;
+    ReloadPause &operator=(const ReloadPause &) = delete;
+
+private:
+    RecordListController &m_list;
+    int m_token;
+};
+
 // Runs the record-list reloads. A reload captures the view state, reads the rows on a worker and
 // hands them to the model on the user-interface thread. Each reload carries a generation number: a
 // result older than the newest started reload is dropped, so overlapping reloads leave the list as
@@ -59,6 +72,13 @@ public:
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
     bool isLoading() const { return m_pending > 0; }
+
+    // Stops a reload that is reading rows, so that the user-interface thread gets the database at
+    // once; returns a token for resumeReloads. A stopped reload starts again on resume unless a
+    // newer one was started meanwhile (the command's own reload replaces it). An export is never
+    // stopped.
+    int pauseReloads();
+    void resumeReloads(int token);
 
 Q_SIGNALS:
     void viewTextChanged(const QString &text); // status bar part 0

@@ -78,7 +78,8 @@ private Q_SLOTS:
         connect(&f.list, &RecordListController::summaryChanged, this, [&summary](const QString &s) { summary = s; });
 
         QCOMPARE(view("所有信息"), (QStringList { "阿明", "王五", "郑十", "李四", "张三" }));
-        QCOMPARE(summary, QStringLiteral("当前共：5人，到岗的有：2人（占总人数的40%），录用跟踪的有：2人（占总人数的40%）"));
+        QCOMPARE(
+            summary, QStringLiteral("当前共：5人，到岗的有：2人（占总人数的40%），录用跟踪的有：2人（占总人数的40%）"));
         QCOMPARE(f.list.model()->cellText(2, 4), QStringLiteral("墨川"));
         QCOMPARE(view("已到岗"), (QStringList { "郑十", "张三" }));
         QCOMPARE(view("未到岗"), (QStringList { "阿明", "王五", "李四" }));
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QStringEncoder gbk("GB18030");
         ImportProgress progress;
         CsvImport::run(f.store.db(),
-            CsvFormat::headerLine() + gbk.encode(QStringLiteral("4月份,2015-04-01,周三,墨川,小李,郑十,13800000003,刘经理,是,新,是\r\n")),
+            CsvFormat::headerLine()
+                + gbk.encode(QStringLiteral("4月份,2015-04-01,周三,墨川,小李,郑十,13800000003,刘经理,是,新,是\r\n")),
             progress);
         QCOMPARE(progress.updated.load(), 1);
         QCOMPARE(progress.added.load(), 0);
@@ -122,8 +124,8 @@ private Q_SLOTS:
         QVERIFY(monthly);
         QCOMPARE((*monthly)[2], 1);
         QCOMPARE((*monthly)[3], 1);
-        const auto range = ChartCounts::range(
-            f.store.db(), QDate(2015, 3, 1), QDate(2015, 4, 30), QStringLiteral("是否到岗占比"));
+        const auto range
+            = ChartCounts::range(f.store.db(), QDate(2015, 3, 1), QDate(2015, 4, 30), QStringLiteral("是否到岗占比"));
         QVERIFY(range);
         QCOMPARE(range->yes, 2);
         QCOMPARE(range->no, 2);

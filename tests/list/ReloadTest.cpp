@@ -366,6 +366,38 @@ private Q_SLOTS:
         QCOMPARE(f.list.model()->captions().at(6), QStringLiteral("应聘者 ↓"));
         QVERIFY(f.prompts.shown.isEmpty());
     }
+
+    // A statement of the user-interface thread stops the reload that is reading; when the command
+    // starts no reload of its own, the stopped one runs again, so the list is never left empty.
+    void pausedReloadGivesWayAndComesBack_data()
+    {
+        QTest::addColumn<bool>("commandReloads");
+        QTest::newRow("command refused: the stopped reload runs again") << false;
+        QTest::newRow("command reloads: its reload replaces the stopped one") << true;
+    }
+
+    void pausedReloadGivesWayAndComesBack()
+    {
+        QFETCH(bool, commandReloads);
+        Fixture f;
+        QVERIFY(f.t.db().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                                "where x < 200000) insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                                "select '2015-03-07', 'n' || x, '否', '否' from c")));
+        f.list.viewCommand(QStringLiteral("未到岗"));
+        const int started = f.list.generation();
+        {
+            ReloadPause pause(f.list);
+            QVERIFY(f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                                    "values ('2015-03-08','new','否','否')")));
+            if (commandReloads)
+                f.list.reload();
+        }
+        QVERIFY(f.settle());
+        QCOMPARE(f.list.generation(), started + 2);
+        QCOMPARE(f.list.model()->rowCount(), 200001);
+        QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("new"));
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(ReloadTest)
