@@ -3,6 +3,101 @@
 #include "Database.h"
 #include "DateText.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Rows as SQLite gave them: the reading thread copies their bytes and goes on stepping while a
+// second thread converts the texts into the list's rows, so both cores share a long reload.
+struct RawChunk {
+    struct Row {
+        int id;
+        QDate date;
+        qsizetype starts[RecordRows::FieldCount];
+        qsizetype sizes[RecordRows::FieldCount]; // -1: NULL
+    };
+    std::vector<Row> rows;
+    std::vector<char> bytes;
+};
+
+constexpr size_t chunkRows = 8192;
+
+class Converter {
+public:
+    explicit Converter(LoadResult &result)
+        : m_result(result)
+        , m_thread([this] { run(); })
+    {
+    }
+
+    // Hands a full chunk over; waits while two are still waiting to be converted.
+    void push(RawChunk &&chunk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < 2; });
+        m_queue.push_back(std::move(chunk));
+        m_changed.notify_all();
+    }
+
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            RawChunk chunk;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            convert(chunk);
+        }
+    }
+
+    void convert(const RawChunk &chunk)
+    {
+        RecordRows::StoredField fields[RecordRows::FieldCount];
+        for (const RawChunk::Row &raw : chunk.rows) {
+            for (int f = 0; f < RecordRows::FieldCount; ++f) {
+                fields[f] = raw.sizes[f] < 0
+                    ? RecordRows::StoredField()
+                    : RecordRows::StoredField { chunk.bytes.data() + raw.starts[f], raw.sizes[f] };
+            }
+            const int row = m_result.rows.size();
+            m_result.rows.appendStored(raw.id, raw.date, fields);
+            if (m_result.rows.isYes(row, RecordRows::Yndg))
+                ++m_result.arrived;
+            if (m_result.rows.isYes(row, RecordRows::Yngs))
+                ++m_result.followedUp;
+        }
+    }
+
+    LoadResult &m_result;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RawChunk> m_queue;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+}
+
 namespace RecordLoader {
 
 LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
@@ -19,24 +114,33 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     for (int f = 0; f < RecordRows::FieldCount; ++f)
         columns[f] = set.columnIndex(QLatin1String(names[f]));
 
-    RecordRows::StoredField fields[RecordRows::FieldCount];
+    Converter converter(result);
+    RawChunk chunk;
     set.step();
     while (!set.atEnd()) {
+        RawChunk::Row raw;
+        raw.id = set.integer(idColumn);
         const QByteArrayView date = set.rawBytes(dateColumn);
+        raw.date = DateText::parse(date.data(), date.size());
         for (int f = 0; f < RecordRows::FieldCount; ++f) {
             const QByteArrayView bytes = set.rawBytes(columns[f]);
-            fields[f] = { bytes.data(), bytes.size() };
+            raw.starts[f] = qsizetype(chunk.bytes.size());
+            raw.sizes[f] = bytes.data() ? bytes.size() : -1;
+            chunk.bytes.insert(chunk.bytes.end(), bytes.begin(), bytes.end());
         }
-        const int row = result.rows.size();
-        result.rows.appendStored(set.integer(idColumn), DateText::parse(date.data(), date.size()), fields);
-        if (result.rows.isYes(row, RecordRows::Yndg))
-            ++result.arrived;
-        if (result.rows.isYes(row, RecordRows::Yngs))
-            ++result.followedUp;
+        chunk.rows.push_back(raw);
+        if (chunk.rows.size() == chunkRows) {
+            converter.push(std::move(chunk));
+            chunk = RawChunk();
+            chunk.rows.reserve(chunkRows);
+        }
         set.step();
     }
     result.cancelled = set.wasInterrupted();
     set.close();
+    if (!chunk.rows.empty())
+        converter.push(std::move(chunk));
+    converter.finish();
     if (!result.cancelled && query.sortField >= 0)
         result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
     return result;

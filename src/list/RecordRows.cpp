@@ -36,27 +36,32 @@ void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fie
     size_t bound = 0;
     for (const StoredField &f : fields)
         bound += size_t(f.size) * 2;
-    if (m_textBlocks.empty() || m_textBlocks.back().capacity() - m_textBlocks.back().size() < bound) {
-        m_textBlocks.emplace_back();
-        m_textBlocks.back().reserve(std::max(textBlockSize, bound));
+    if (m_textBlocks.empty() || m_textBlocks.back().capacity - m_textBlocks.back().size < bound) {
+        TextBlock block;
+        block.capacity = std::max(textBlockSize, bound);
+        block.data.reset(new char[block.capacity]);
+        m_textBlocks.push_back(std::move(block));
     }
-    std::vector<char> &block = m_textBlocks.back();
+    TextBlock &block = m_textBlocks.back();
 
     if (m_count % rowsPerBlock == 0)
-        m_rowBlocks.push_back(std::make_unique<Row[]>(rowsPerBlock));
+        m_rowBlocks.push_back(std::unique_ptr<Row[]>(new Row[rowsPerBlock]));
     Row &row = m_rowBlocks.back()[m_count % rowsPerBlock];
     row.id = id;
     row.date = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
     row.block = quint32(m_textBlocks.size() - 1);
-    row.offset = quint32(block.size());
+    row.offset = quint32(block.size);
     row.nulls = 0;
+    char *const start = block.data.get() + block.size;
+    char *out = start;
     for (int f = 0; f < FieldCount; ++f) {
         if (!fields[f].data)
             row.nulls |= 1u << f;
         else
-            TextCodec::appendStoredAsGb18030(fields[f].data, fields[f].size, block);
-        row.ends[f] = quint32(block.size() - row.offset);
+            out = TextCodec::writeStoredAsGb18030(fields[f].data, fields[f].size, out);
+        row.ends[f] = quint32(out - start);
     }
+    block.size += size_t(out - start);
     ++m_count;
 }
 

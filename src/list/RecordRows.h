@@ -61,10 +61,15 @@ private:
 
     const Row &stored(quint32 index) const { return m_rowBlocks[index >> 16][index & 0xFFFF]; }
     const Row &at(int row) const { return stored(m_order.empty() ? quint32(row) : m_order[size_t(row)]); }
-    const char *text(const Row &row) const { return m_textBlocks[row.block].data() + row.offset; }
+    const char *text(const Row &row) const { return m_textBlocks[row.block].data.get() + row.offset; }
 
+    struct TextBlock {
+        std::unique_ptr<char[]> data; // not cleared: only what was written is ever read
+        size_t size = 0;
+        size_t capacity = 0;
+    };
     std::vector<std::unique_ptr<Row[]>> m_rowBlocks;
-    std::vector<std::vector<char>> m_textBlocks;
+    std::vector<TextBlock> m_textBlocks;
     std::vector<quint32> m_order; // display row to stored row; empty: as read
     int m_count = 0;
 };

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
 namespace TextCodec {
 
 namespace {
@@ -207,67 +209,96 @@ const std::vector<quint16> &gbkTable()
     return table;
 }
 
-void appendBytes(QByteArray &out, const char *data, qsizetype size)
-{
-    out.append(data, size);
-}
-void appendBytes(std::vector<char> &out, const char *data, qsizetype size)
-{
-    out.insert(out.end(), data, data + size);
-}
-void truncateTo(QByteArray &out, size_t size)
-{
-    out.truncate(qsizetype(size));
-}
-void truncateTo(std::vector<char> &out, size_t size)
-{
-    out.resize(size);
 }
 
-template <typename Out> void appendGb18030(const char *data, qsizetype size, Out &out)
+char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
 {
-    if (isAscii(data, size) || isStoredGbk(data, size)) {
-        appendBytes(out, data, size);
-        return;
-    }
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
     const std::vector<quint16> &table = gbkTable();
-    bool slow = false;
-    const size_t start = size_t(out.size());
-    decodeUtf8(data, size, [&](char32_t cp) {
-        if (slow)
-            return;
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x10000 && table[cp] != 0) {
-            out.push_back(char(table[cp] >> 8));
-            out.push_back(char(table[cp] & 0xFF));
-        } else {
-            slow = true;
+    char *o = out;
+    bool chinese = false;
+    bool foreign = false;
+    bool fourBytes = false;
+    bool utf8 = true;
+    qsizetype i = 0;
+    // One pass converts UTF-8 and notes what the rule for GBK values needs to know.
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+            continue;
         }
-    });
-    if (slow) {
-        // A character outside GBK: the codec writes its four-byte form.
-        truncateTo(out, start);
-        thread_local QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
-        const QByteArray bytes = encoder.encode(QString::fromUtf8(data, size));
-        appendBytes(out, bytes.constData(), bytes.size());
+        char32_t cp;
+        int extra;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            utf8 = false;
+            break;
+        }
+        if (i + extra >= size) {
+            utf8 = false;
+            break;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char cc = p[i + k];
+            if ((cc & 0xC0) != 0x80) {
+                utf8 = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!utf8 || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            utf8 = false;
+            break;
+        }
+        i += extra + 1;
+        if (isChinese(cp))
+            chinese = true;
+        else if (!isCommonSymbol(cp))
+            foreign = true;
+        if (cp < 0x10000 && table[cp] != 0) {
+            *o++ = char(table[cp] >> 8);
+            *o++ = char(table[cp] & 0xFF);
+        } else {
+            fourBytes = true;
+        }
     }
-}
+    if (!utf8 || (!chinese && foreign && isValidGbk(data, size))) {
+        std::memcpy(out, data, size_t(size));
+        return out + size;
+    }
+    if (fourBytes) {
+        // A character outside GBK: the codec writes its four-byte form.
+        thread_local QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+        return encoder.appendToBuffer(out, QString::fromUtf8(data, size));
+    }
+    return o;
 }
 
 void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out)
 {
-    appendGb18030(data, size, out);
-}
-
-void appendStoredAsGb18030(const char *data, qsizetype size, std::vector<char> &out)
-{
-    appendGb18030(data, size, out);
+    const qsizetype start = out.size();
+    out.resize(start + size * 2);
+    char *end = writeStoredAsGb18030(data, size, out.data() + start);
+    out.resize(end - out.constData());
 }
 
 void appendSortKey(const char *utf8, qsizetype size, QByteArray &key)
 {
-    appendGb18030(utf8, size, key);
+    appendStoredAsGb18030(utf8, size, key);
 }
 
 } // namespace TextCodec

@@ -31,9 +31,10 @@ bool isStoredGbk(const char *data, qsizetype size);
 // A stored value as text, read by the rule above.
 QString fromStored(const char *data, qsizetype size);
 
-// Appends the GB18030 bytes of a stored value (which are its bytes as they stand when it is GBK).
+// Writes the GB18030 bytes of a stored value (its bytes as they stand when it is GBK) to out, which
+// has room for twice the stored size; returns the end of what was written.
+char *writeStoredAsGb18030(const char *data, qsizetype size, char *out);
 void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out);
-void appendStoredAsGb18030(const char *data, qsizetype size, std::vector<char> &out);
 
 // Byte key that orders Chinese text the way Chinese users expect (GBK order, which is pinyin order
 // for the common characters). Appends to key.
