@@ -2,8 +2,10 @@
 // main window, the record editor and the ratio chart window as PNG files into a folder.
 // Run under QT_QPA_PLATFORM=offscreen: screenshots FOLDER
 #include "ApplicationSetup.h"
+#include "CsvFormat.h"
 #include "Database.h"
 #include "DateText.h"
+#include "ExchangeCommands.h"
 #include "MainWindow.h"
 #include "Prompts.h"
 #include "RatioChartWindow.h"
@@ -18,8 +20,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QProgressBar>
+#include <QStringEncoder>
+
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,7 +37,8 @@ public:
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return false;
     }
-    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+    QString chooseFile(const FileDialogRequest &) override { return std::exchange(nextFile, QString()); }
+    QString nextFile; // the one file the next dialog chooses
 };
 
 // Lets the windows work until done() holds, for at most rounds × 20 ms.
@@ -104,5 +111,26 @@ int main(int argc, char *argv[])
              },
              out.filePath(QStringLiteral("ratio-chart.png")))
         && ok;
+
+    // An import of a long file under way: its running totals in the status bar beside its progress.
+    QFile file(QDir(runDirectory.path()).filePath(QStringLiteral("import.csv")));
+    if (file.open(QIODevice::WriteOnly)) {
+        QStringEncoder gbk("GB18030");
+        file.write(CsvFormat::headerLine());
+        for (int i = 0; i < 300000; ++i) {
+            file.write(
+                gbk.encode(QStringLiteral("12月份,2026-12-%1,周一,远帆科技,小李,应聘者%2,139%3,刘经理,否,,否\r\n")
+                               .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .arg(i, 8, 10, QLatin1Char('0'))));
+        }
+        file.close();
+        prompts.nextFile = file.fileName();
+        window.exchange().importFile();
+        auto *progress = window.findChild<QProgressBar *>(QStringLiteral("importProgress"));
+        waitFor([&] { return progress->value() >= 30; });
+        ok = save(&window, out.filePath(QStringLiteral("main-window-import.png"))) && ok;
+        window.exchange().waitForImports();
+    }
     return ok ? 0 : 1;
 }

@@ -30,6 +30,15 @@
 
 namespace {
 
+// The status bar's parts are narrow by design: the whole text shows when the mouse rests on one.
+void showPart(QLabel *part, const QString &text)
+{
+    part->setText(text);
+    // A tooltip would read tags in the text as markup: it gets the text escaped inside markup.
+    part->setToolTip(
+        text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+}
+
 QFont pixelFont(int pixels, const QStringList &families = {})
 {
     QFont font;
@@ -101,8 +110,10 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     buildStatusBar();
     buildShortcuts();
 
-    connect(m_list.get(), &RecordListController::viewTextChanged, m_part0, &QLabel::setText);
-    connect(m_list.get(), &RecordListController::summaryChanged, m_part1, &QLabel::setText);
+    connect(m_list.get(), &RecordListController::viewTextChanged, this,
+        [this](const QString &text) { showPart(m_part0, text); });
+    connect(m_list.get(), &RecordListController::summaryChanged, this,
+        [this](const QString &text) { showPart(m_part1, text); });
     connect(m_list.get(), &RecordListController::viewChecked, this, &MainWindow::checkViewEntry);
     // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
     connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
@@ -271,7 +282,9 @@ void MainWindow::buildStatusBar()
         }
         bar->addWidget(part);
     }
-    connect(m_exchange.get(), &ExchangeCommands::importSummaryChanged, m_part0, &QLabel::setText);
+    connect(m_exchange.get(), &ExchangeCommands::importSummaryChanged, this,
+        [this](const QString &text) { showPart(m_part0, text); });
+
     connect(m_exchange.get(), &ExchangeCommands::importProgressChanged, m_importProgress, &QProgressBar::setValue);
     connect(m_exchange.get(), &ExchangeCommands::importingChanged, this, [this](bool importing) {
         m_importProgress->setVisible(importing);
