@@ -42,6 +42,20 @@ public:
         m_changed.notify_all();
     }
 
+    // A converted chunk to fill again: its buffers keep their memory, so nothing is allocated or
+    // faulted in per chunk.
+    RawChunk recycled()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.empty())
+            return RawChunk();
+        RawChunk chunk = std::move(m_free.back());
+        m_free.pop_back();
+        chunk.rows.clear();
+        chunk.bytes.clear();
+        return chunk;
+    }
+
     void finish()
     {
         {
@@ -67,6 +81,8 @@ private:
                 m_changed.notify_all();
             }
             convert(chunk);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(std::move(chunk));
         }
     }
 
@@ -92,6 +108,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RawChunk> m_queue;
+    std::vector<RawChunk> m_free;
     bool m_done = false;
     std::thread m_thread;
 };
@@ -131,8 +148,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
         chunk.rows.push_back(raw);
         if (chunk.rows.size() == chunkRows) {
             converter.push(std::move(chunk));
-            chunk = RawChunk();
-            chunk.rows.reserve(chunkRows);
+            chunk = converter.recycled();
         }
         set.step();
     }
