@@ -117,7 +117,7 @@ Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Tr
     progress(QStringLiteral("%1, %2 records: warming up").arg(name).arg(bench.records));
     Medians result;
     if (ours().nanoseconds < 0 || theirs().nanoseconds < 0) {
-        progress(QStringLiteral("  failed; see %1").arg(bench.errorLog));
+        progress(QStringLiteral("  failed"));
         return result;
     }
     std::vector<qint64> oursTimes;
@@ -126,7 +126,7 @@ Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Tr
         const Sample a = ours();
         const Sample b = theirs();
         if (a.nanoseconds < 0 || b.nanoseconds < 0) {
-            progress(QStringLiteral("  run %1 failed; see %2").arg(i + 1).arg(bench.errorLog));
+            progress(QStringLiteral("  run %1 failed").arg(i + 1));
             return result;
         }
         oursTimes.push_back(a.nanoseconds);
