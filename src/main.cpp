@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 #include "Database.h"
 #include "MainWindow.h"
+#include "RecordListController.h"
 #include "RunDirectory.h"
 #include "WidgetPrompts.h"
 
@@ -17,6 +18,16 @@ int main(int argc, char *argv[])
     Database db;
     WidgetPrompts prompts;
     MainWindow window(runDirectory, db, prompts);
+    // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
+    // times a start to the full list as the whole run of the process.
+    if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
+        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app, [&window](const QString &text) {
+            if (text.isEmpty())
+                return;
+            window.repaint();
+            QCoreApplication::exit(0);
+        });
+    }
     if (!window.start())
         return 0;
     window.show();

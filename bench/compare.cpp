@@ -1,0 +1,597 @@
+// Times the program's heavy operations on generated databases beside the sqlite3 command-line tool
+// doing the same work on the same file in the same run, and prints one table per size: operation,
+// records, our median, sqlite3's median, their ratio, the target and whether it is met.
+//
+//   compare [--sizes 100000,1000000] [--runs 5] [--cache DIR] [--program PATH] [--sqlite3 PATH]
+//           [--only start,filter,search,sort,export,import,chart]
+//
+// The databases are generated once into the cache folder and reused. Each operation runs once
+// unmeasured on both sides (to warm the file cache), then `runs` times, ours and sqlite3's in turn;
+// the table shows medians. sqlite3's output goes to /dev/null, and so does anything our process
+// would print. Run it on a quiet machine: both cores are used.
+
+#include "ChildProcess.h"
+#include "CsvImport.h"
+#include "Database.h"
+#include "ExportFile.h"
+#include "RecordGenerator.h"
+#include "RecordLoader.h"
+#include "ViewState.h"
+
+#ifdef HAVE_CHART_COUNTS
+#include "ChartCounts.h"
+#endif
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::vector<int> sizes;
+    int runs = 5;
+    QString cache;
+    QString program;
+    QString sqlite3;
+    QStringList only;
+    bool keep = false; // keep the work folder (exports, copies, the children's standard error)
+    bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
+};
+
+// One measured run: its wall time (negative when it failed) and what it did, for the note column.
+struct Sample {
+    qint64 nanoseconds = -1;
+    QString note;
+};
+using Trial = std::function<Sample()>;
+
+struct Medians {
+    double ours = -1; // milliseconds, negative when a run failed
+    double theirs = -1;
+    QString note;
+};
+
+struct TableLine {
+    QString operation;
+    int records = 0;
+    QString ours;
+    QString theirs;
+    QString ratio;
+    QString target;
+    QString met;
+    QString note;
+};
+
+// A line whose operation could not be timed: ours says why.
+TableLine untimedLine(const QString &operation, int records, const QString &ours, const QString &target)
+{
+    const QString none = QStringLiteral("-");
+    return { operation, records, ours, none, none, target, QStringLiteral("no"), QString() };
+}
+
+// Everything one size's comparison works with.
+struct Bench {
+    Bench(const Options &o, int n)
+        : options(o)
+        , records(n)
+    {
+    }
+    const Options &options;
+    int records = 0;
+    QString databaseFile; // the cached database, never written
+    QString work; // a temporary folder for copies, exports and the program's run directories
+    QString errorLog; // where the children's standard error goes
+    Database db; // our connection to the cached database, for the in-process operations
+    std::vector<TableLine> table;
+    QString exportFile; // the export of all rows, the input of the import
+};
+
+double median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// One unmeasured run of each side, then the measured runs in turn: ours, sqlite3's, ours …
+Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Trial &theirs)
+{
+    progress(QStringLiteral("%1, %2 records: warming up").arg(name).arg(bench.records));
+    Medians result;
+    if (ours().nanoseconds < 0 || theirs().nanoseconds < 0) {
+        progress(QStringLiteral("  failed"));
+        return result;
+    }
+    std::vector<qint64> oursTimes;
+    std::vector<qint64> theirTimes;
+    for (int i = 0; i < bench.options.runs; ++i) {
+        const Sample a = ours();
+        const Sample b = theirs();
+        if (a.nanoseconds < 0 || b.nanoseconds < 0) {
+            progress(QStringLiteral("  run %1 failed").arg(i + 1));
+            return result;
+        }
+        oursTimes.push_back(a.nanoseconds);
+        theirTimes.push_back(b.nanoseconds);
+        result.note = a.note;
+        progress(QStringLiteral("  run %1: ours %2 ms, sqlite3 %3 ms")
+                     .arg(i + 1)
+                     .arg(a.nanoseconds / 1e6, 0, 'f', 1)
+                     .arg(b.nanoseconds / 1e6, 0, 'f', 1));
+    }
+    result.ours = median(oursTimes) / 1e6;
+    result.theirs = median(theirTimes) / 1e6;
+    return result;
+}
+
+void addTimed(Bench &bench, const QString &operation, const Medians &m, double target)
+{
+    TableLine line;
+    line.operation = operation;
+    line.records = bench.records;
+    line.target = QStringLiteral("≤ %1").arg(target);
+    line.note = m.note;
+    if (m.ours < 0 || m.theirs <= 0) {
+        line.ours = line.theirs = line.ratio = QStringLiteral("failed");
+        line.met = QStringLiteral("no");
+    } else {
+        const double ratio = m.ours / m.theirs;
+        line.ours = QStringLiteral("%1 ms").arg(m.ours, 0, 'f', 1);
+        line.theirs = QStringLiteral("%1 ms").arg(m.theirs, 0, 'f', 1);
+        line.ratio = QString::number(ratio, 'f', 2);
+        line.met = ratio <= target ? QStringLiteral("yes") : QStringLiteral("NO");
+    }
+    bench.table.push_back(line);
+}
+
+Sample sqlite3(Bench &bench, const QString &file, const QStringList &arguments)
+{
+    const ChildProcess::Result r
+        = ChildProcess::run(bench.options.sqlite3, QStringList { file } + arguments, {}, {}, bench.errorLog);
+    if (!r.finished || r.exitCode != 0)
+        return {};
+    return { r.nanoseconds, QString() };
+}
+
+Trial sqlite3Trial(Bench &bench, const QString &sql)
+{
+    return [&bench, sql] { return sqlite3(bench, bench.databaseFile, { sql }); };
+}
+
+template <typename F> Sample timed(F &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString note = work();
+    return { timer.nsecsElapsed(), note };
+}
+
+QString rowsNote(const LoadResult &result)
+{
+    if (!result.ok)
+        return QStringLiteral("query failed");
+    return QStringLiteral("%1 rows").arg(result.rows.size());
+}
+
+// The reading work of a reload for a view state, as the list controller does it on its worker. When
+// the reload gains steps (an in-memory sort after the read, say), they belong here.
+LoadResult reloadRows(Database &db, const ViewState &state)
+{
+    const ListQuery query = ListQueries::build(state, QDate(), QDate());
+    return RecordLoader::load(db, query);
+}
+
+Trial reloadTrial(Bench &bench, const ViewState &state)
+{
+    return [&bench, state] {
+        LoadResult result;
+        Sample s = timed([&] {
+            result = reloadRows(bench.db, state);
+            return rowsNote(result);
+        });
+        if (!result.ok)
+            s.nanoseconds = -1;
+        return s;
+    };
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// The real executable in a run directory of its own, from process start until the status bar shows
+// the summary of all records; the run quits right then (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
+// resident size beside one over an empty database gives the memory per listed record.
+void compareStart(Bench &bench)
+{
+    const QString runDirectory = bench.work + QStringLiteral("/program");
+    const QString emptyDirectory = bench.work + QStringLiteral("/empty");
+    const QString program = runDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
+    const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
+    const QString file = Database::databaseFile(runDirectory);
+    QDir().mkpath(Database::dataFolder(emptyDirectory));
+    if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
+        || !copyFile(bench.databaseFile, file) || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
+        bench.table.push_back(untimedLine(
+            QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
+        return;
+    }
+    const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+        QStringLiteral("RECRUITMENT_QUIT_WHEN_LISTED=1") };
+
+    std::vector<qint64> peaks;
+    const auto start = [&](const QString &path, std::vector<qint64> *peaksSeen) {
+        const ChildProcess::Result r = ChildProcess::run(path, {}, environment, {}, bench.errorLog, 300);
+        if (!r.finished || r.exitCode != 0)
+            return Sample {};
+        if (peaksSeen)
+            peaksSeen->push_back(r.peakResidentBytes);
+        return Sample { r.nanoseconds, QStringLiteral("peak %1 MB").arg(r.peakResidentBytes / 1e6, 0, 'f', 1) };
+    };
+    bool warm = false;
+    const Medians m = alternate(
+        bench, QStringLiteral("start to full list"),
+        [&] {
+            // The warming run's peak is left out with its time.
+            Sample s = start(program, warm ? &peaks : nullptr);
+            warm = true;
+            return s;
+        },
+        [&] { return sqlite3(bench, file, { QStringLiteral("select * from main_qzpt_com order by id desc") }); });
+    addTimed(bench, QStringLiteral("start to full list"), m, 0.75);
+
+    progress(QStringLiteral("program over an empty database: %1 runs").arg(bench.options.runs));
+    std::vector<qint64> emptyPeaks;
+    start(emptyProgram, nullptr);
+    for (int i = 0; i < bench.options.runs; ++i)
+        start(emptyProgram, &emptyPeaks);
+    TableLine line;
+    line.operation = QStringLiteral("peak memory per listed record");
+    line.records = bench.records;
+    line.theirs = line.ratio = QStringLiteral("-");
+    line.target = QStringLiteral("≤ 150 B");
+    if (peaks.empty() || int(emptyPeaks.size()) != bench.options.runs) {
+        line.ours = QStringLiteral("failed");
+        line.met = QStringLiteral("no");
+    } else {
+        const double listed = median(peaks);
+        const double empty = median(emptyPeaks);
+        const double perRecord = (listed - empty) / bench.records;
+        line.ours = QStringLiteral("%1 B").arg(perRecord, 0, 'f', 0);
+        line.met = perRecord <= 150 ? QStringLiteral("yes") : QStringLiteral("NO");
+        line.note = QStringLiteral("peak %1 MB, empty %2 MB").arg(listed / 1e6, 0, 'f', 1).arg(empty / 1e6, 0, 'f', 1);
+    }
+    bench.table.push_back(line);
+}
+
+ViewState viewState(const QString &view, const QString &searchText = {}, int sortColumn = 0)
+{
+    ViewState state;
+    state.view = view;
+    state.searchText = searchText;
+    state.sortColumn = sortColumn;
+    state.sortDirection = 0; // a first click sorts descending
+    return state;
+}
+
+void compareReloads(Bench &bench)
+{
+    const Options &o = bench.options;
+    if (o.wants(QStringLiteral("filter"))) {
+        const QString name = QStringLiteral("view filter 未到岗");
+        addTimed(bench, name,
+            alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("未到岗"))),
+                sqlite3Trial(bench,
+                    QStringLiteral("select * from main_qzpt_com where yndg<>'是' or yndg is null order by id desc"))),
+            0.75);
+    }
+    if (o.wants(QStringLiteral("search"))) {
+        const QString name = QStringLiteral("field search 电话号码 / 138");
+        addTimed(bench, name,
+            alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("电话号码"), QStringLiteral("138"))),
+                sqlite3Trial(
+                    bench, QStringLiteral("select * from main_qzpt_com where tel like '%138%' order by id desc"))),
+            0.75);
+    }
+    if (o.wants(QStringLiteral("sort"))) {
+        // List columns 7 and 4: 电话号码 (tel) and 主体 (zt).
+        const struct {
+            const char *caption;
+            int column;
+            const char *field;
+        } sorts[] = { { "电话号码", 7, "tel" }, { "主体", 4, "zt" } };
+        for (const auto &s : sorts) {
+            const QString name = QStringLiteral("sort %1, first click").arg(QString::fromUtf8(s.caption));
+            addTimed(bench, name,
+                alternate(bench, name, reloadTrial(bench, viewState(QString(), QString(), s.column)),
+                    sqlite3Trial(bench,
+                        QStringLiteral("select * from main_qzpt_com order by %1 desc, id desc")
+                            .arg(QLatin1String(s.field)))),
+                0.5);
+        }
+    }
+}
+
+// The export command reads the rows of the current view and writes them; the yardstick prints the
+// same query as CSV.
+Sample exportOnce(Bench &bench)
+{
+    bool ok = false;
+    int lines = 0;
+    Sample s = timed([&] {
+        const LoadResult result = reloadRows(bench.db, ViewState());
+        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows);
+        lines = result.rows.size();
+        return QString();
+    });
+    if (!ok)
+        s.nanoseconds = -1;
+    s.note = QStringLiteral("%1 lines, %2 MB").arg(lines).arg(QFileInfo(bench.exportFile).size() / 1e6, 0, 'f', 1);
+    return s;
+}
+
+void compareExport(Bench &bench)
+{
+    const QString name = QStringLiteral("export of the view");
+    addTimed(bench, name,
+        alternate(
+            bench, name, [&bench] { return exportOnce(bench); },
+            [&bench] {
+                return sqlite3(bench, bench.databaseFile,
+                    { QStringLiteral("-csv"), QStringLiteral("select * from main_qzpt_com order by id desc") });
+            }),
+        1);
+}
+
+// The export of every record merged back into a copy of the database that holds them: every line
+// updates. The yardstick imports the same file with sqlite3's .import into a fresh table of a copy.
+void compareImport(Bench &bench)
+{
+    if (!QFileInfo::exists(bench.exportFile) && exportOnce(bench).nanoseconds < 0) {
+        progress(QStringLiteral("cannot write the export file %1").arg(bench.exportFile));
+        bench.table.push_back(untimedLine(
+            QStringLiteral("import of the export"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 1")));
+        return;
+    }
+    const QString oursDirectory = bench.work + QStringLiteral("/import");
+    const QString theirsFile = bench.work + QStringLiteral("/sqlite3-import.qzpt");
+    const QString name = QStringLiteral("import of the export");
+    addTimed(bench, name,
+        alternate(
+            bench, name,
+            [&] {
+                if (!copyFile(bench.databaseFile, Database::databaseFile(oursDirectory)))
+                    return Sample {};
+                Database db;
+                if (!db.open(Database::databaseFile(oursDirectory)))
+                    return Sample {};
+                ImportProgress counts;
+                CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
+                Sample s = timed([&] {
+                    QFile file(bench.exportFile);
+                    if (file.open(QIODevice::ReadOnly))
+                        outcome = CsvImport::run(db, file.readAll(), counts);
+                    return QStringLiteral("updated %1, added %2, failed %3")
+                        .arg(counts.updated.load())
+                        .arg(counts.added.load())
+                        .arg(counts.addFailed.load() + counts.updateFailed.load());
+                });
+                if (outcome != CsvImport::Outcome::Finished)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            [&] {
+                if (!copyFile(bench.databaseFile, theirsFile))
+                    return Sample {};
+                return sqlite3(bench, theirsFile,
+                    { QStringLiteral(".mode csv"),
+                        QStringLiteral(".import %1 main_qzpt_com_import").arg(bench.exportFile) });
+            }),
+        1);
+}
+
+void compareChart(Bench &bench)
+{
+    const QString name = QStringLiteral("monthly chart count");
+    // The records of one year counted per month, as the ratio chart draws them for 总人数占比.
+    constexpr int year = 2016;
+#ifdef HAVE_CHART_COUNTS
+    addTimed(bench, name,
+        alternate(
+            bench, name,
+            [&bench] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto counts = ChartCounts::monthly(bench.db, year, QStringLiteral("总人数占比"));
+                    ok = counts.has_value();
+                    int sum = 0;
+                    if (counts)
+                        for (const int c : *counts)
+                            sum += c;
+                    return QStringLiteral("%1 records in %2").arg(sum).arg(year);
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select substr(addtime,6,2), count(*) from main_qzpt_com where substr(addtime,1,4)='%1' "
+                               "group by 1")
+                    .arg(year))),
+        1);
+#else
+    // The chart counts are not part of this build yet: the line stays, so the table keeps its shape.
+    TableLine line = untimedLine(name, bench.records, QStringLiteral("not built yet"), QStringLiteral("≤ 1"));
+    line.met = QStringLiteral("-");
+    line.note = QStringLiteral("no ChartCounts in this build (year %1)").arg(year);
+    bench.table.push_back(line);
+#endif
+}
+
+// Columns of CJK characters take two cells in a terminal.
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
+
+void printTable(const std::vector<TableLine> &table)
+{
+    std::vector<QStringList> rows { { QStringLiteral("operation"), QStringLiteral("records"), QStringLiteral("ours"),
+        QStringLiteral("sqlite3"), QStringLiteral("ratio"), QStringLiteral("target"), QStringLiteral("met"),
+        QStringLiteral("note") } };
+    for (const TableLine &l : table)
+        rows.push_back({ l.operation, QString::number(l.records), l.ours, l.theirs, l.ratio, l.target, l.met, l.note });
+    std::vector<int> widths(rows.front().size(), 0);
+    for (const QStringList &r : rows)
+        for (int c = 0; c < r.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], displayWidth(r[c]));
+    const auto print = [&](const QStringList &r) {
+        QString out = QStringLiteral("|");
+        for (int c = 0; c < r.size(); ++c) {
+            const QString padding(widths[size_t(c)] - displayWidth(r[c]), QLatin1Char(' '));
+            const bool right = c >= 1 && c <= 4;
+            out += QLatin1Char(' ') + (right ? padding + r[c] : r[c] + padding) + QStringLiteral(" |");
+        }
+        std::printf("%s\n", out.toUtf8().constData());
+    };
+    print(rows.front());
+    QString rule = QStringLiteral("|");
+    for (const int w : widths)
+        rule += QString(w + 2, QLatin1Char('-')) + QLatin1Char('|');
+    std::printf("%s\n", rule.toUtf8().constData());
+    for (size_t i = 1; i < rows.size(); ++i)
+        print(rows[i]);
+    std::fflush(stdout);
+}
+
+// The cached database of n records; generated on first use into a folder that is renamed into place
+// only when complete, so a broken generation is never reused.
+QString cachedDatabase(const QString &cache, int records)
+{
+    const QString runDirectory = cache + QStringLiteral("/") + QString::number(records);
+    const QString file = Database::databaseFile(runDirectory);
+    if (QFileInfo::exists(file))
+        return file;
+    const QString partial = runDirectory + QStringLiteral(".partial");
+    QDir(partial).removeRecursively();
+    progress(QStringLiteral("generating %1 records into %2 (once)").arg(records).arg(runDirectory));
+    if (!RecordGenerator::createDatabase(partial, records) || !QDir().rename(partial, runDirectory))
+        return QString();
+    return file;
+}
+
+bool compareSize(const Options &options, int records)
+{
+    Bench bench(options, records);
+    bench.databaseFile = cachedDatabase(options.cache, records);
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/recruitment-compare-XXXXXX"));
+    if (bench.databaseFile.isEmpty() || !work.isValid() || !bench.db.open(bench.databaseFile)) {
+        progress(QStringLiteral("cannot prepare the database of %1 records").arg(records));
+        return false;
+    }
+    work.setAutoRemove(!options.keep);
+    bench.work = work.path();
+    bench.errorLog = work.filePath(QStringLiteral("stderr.log"));
+    bench.exportFile = work.filePath(QStringLiteral("export.csv"));
+
+    if (options.wants(QStringLiteral("start")))
+        compareStart(bench);
+    compareReloads(bench);
+    if (options.wants(QStringLiteral("export")))
+        compareExport(bench);
+    if (options.wants(QStringLiteral("import")))
+        compareImport(bench);
+    if (options.wants(QStringLiteral("chart")))
+        compareChart(bench);
+
+    std::printf(
+        "\n%d records, medians of %d runs, sqlite3 on the same file in the same run:\n\n", records, options.runs);
+    printTable(bench.table);
+    std::printf("\n");
+    const bool failed = std::any_of(
+        bench.table.begin(), bench.table.end(), [](const TableLine &l) { return l.ours == QStringLiteral("failed"); });
+    QFile errors(bench.errorLog);
+    if (failed && errors.open(QIODevice::ReadOnly))
+        progress(QStringLiteral("standard error of the children:\n") + QString::fromLocal8Bit(errors.readAll()));
+    if (options.keep)
+        progress(QStringLiteral("work folder kept: %1").arg(bench.work));
+    return !failed;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the program's operations beside the sqlite3 tool on generated databases."));
+    parser.addHelpOption();
+    const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Record counts, comma-separated."),
+        QStringLiteral("N,N"), QStringLiteral("100000,1000000"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Measured runs of each side."),
+        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Folder of the generated databases."),
+        QStringLiteral("dir"), QDir::tempPath() + QStringLiteral("/recruitment-bench"));
+    const QCommandLineOption program(QStringLiteral("program"),
+        QStringLiteral("The program's executable (default: recruitment in the build folder)."), QStringLiteral("path"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../recruitment"));
+    const QCommandLineOption sqlite3(QStringLiteral("sqlite3"), QStringLiteral("The sqlite3 command-line tool."),
+        QStringLiteral("path"), QStringLiteral("sqlite3"));
+    const QCommandLineOption only(QStringLiteral("only"),
+        QStringLiteral("Operations to run: start,filter,search,sort,export,import,chart."), QStringLiteral("list"));
+    const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the work folder and say where it is."));
+    parser.addOptions({ sizes, runs, cache, program, sqlite3, only, keep });
+    parser.process(app);
+
+    Options options;
+    for (const QString &s : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int n = s.trimmed().toInt();
+        if (n <= 0) {
+            std::fprintf(stderr, "not a record count: %s\n", s.toLocal8Bit().constData());
+            return 2;
+        }
+        options.sizes.push_back(n);
+    }
+    options.runs = std::max(1, parser.value(runs).toInt());
+    options.cache = QDir(parser.value(cache)).absolutePath();
+    options.program = QFileInfo(parser.value(program)).absoluteFilePath();
+    options.sqlite3 = parser.value(sqlite3);
+    options.keep = parser.isSet(keep);
+    options.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (options.wants(QStringLiteral("start")) && !QFileInfo(options.program).isExecutable()) {
+        std::fprintf(stderr, "no program at %s (build the target recruitment, or pass --program)\n",
+            options.program.toLocal8Bit().constData());
+        return 2;
+    }
+
+    bool ok = true;
+    for (const int n : options.sizes)
+        ok = compareSize(options, n) && ok;
+    return ok ? 0 : 1;
+}
