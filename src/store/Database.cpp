@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "ReadAheadVfs.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -164,7 +165,8 @@ bool Database::open(const QString &path)
 {
     QMutexLocker<FairLock> locker(&m_mutex);
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(nativePath(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(
+            nativePath(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ReadAheadVfs::name())
         != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;

@@ -209,6 +209,37 @@ private Q_SLOTS:
         QCOMPARE(set.text(QStringLiteral("zt")), QStringLiteral("UTF-8 王五"));
         QCOMPARE(set.text(QStringLiteral("tel")), QString());
     }
+
+    // Pages are read in large chunks; what another program writes between two queries is always
+    // seen by the next one, and what this connection writes too.
+    void seesWritesOfOtherConnections()
+    {
+        TestDatabase t;
+        QVERIFY(t.db().execute(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
+                           "x < 20000) insert into main_qzpt_com (yps, tel) select 'n' || x, x from c")));
+        const auto sum = [&t] {
+            RecordSet set = t.db().query(QStringLiteral("select count(*), sum(length(yps)) from main_qzpt_com"));
+            set.step();
+            return QStringLiteral("%1 %2").arg(set.integer(0)).arg(set.integer(1));
+        };
+        const QString before = sum();
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(Database::databaseFile(t.runDirectory()).toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other,
+                     "update main_qzpt_com set yps = yps || 'xx' where id % 7 = 0; "
+                     "insert into main_qzpt_com (yps) values ('from another program')",
+                     nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(other);
+        QVERIFY(sum() != before);
+        QCOMPARE(t.rows(QStringLiteral("select count(*) from main_qzpt_com where yps like '%xx'")),
+            QStringList { QStringLiteral("2857") });
+        QCOMPARE(t.count(QStringLiteral(" where yps='from another program'")), 1);
+        RecordSet check = t.db().query(QStringLiteral("pragma integrity_check"));
+        check.step();
+        QCOMPARE(check.text(0), QStringLiteral("ok"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DatabaseTest)
