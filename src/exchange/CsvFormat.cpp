@@ -72,6 +72,34 @@ void LineWriter::append(const QString (&fields)[FieldCount], QByteArray &out)
     out.resize(end - out.constData());
 }
 
+void appendField(QByteArrayView bytes, QByteArray &out, bool remark)
+{
+    QByteArray spaced;
+    if (remark && bytes.contains(QByteArrayView("\r\n"))) {
+        spaced = bytes.toByteArray();
+        spaced.replace("\r\n", " ");
+        bytes = spaced;
+    }
+    bool quote = false;
+    for (const char c : bytes) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        out.append(bytes);
+        return;
+    }
+    out.append('"');
+    for (const char c : bytes) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
 Reader::Reader(const QByteArray &bytes)
     : m_data(bytes.constData())
     , m_size(bytes.size())

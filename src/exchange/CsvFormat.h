@@ -35,6 +35,10 @@ private:
     QStringEncoder m_encoder;
 };
 
+// Appends one field given as GB18030 bytes, quoted when it holds a comma, a quote or a line break
+// (those bytes never occur inside a GB18030 character). remark: CR LF pairs become one space.
+void appendField(QByteArrayView bytes, QByteArray &out, bool remark = false);
+
 // One record of an import file: its fields, without quotes, as GBK bytes.
 struct Record {
     std::vector<QByteArray> fields;

@@ -35,6 +35,8 @@ public:
 
     int id(int row) const { return at(row).id; }
     QDate date(int row) const;
+    // year * 10000 + month * 100 + day, 0 for a record without a readable date.
+    qint32 packedDate(int row) const { return at(row).date; }
     QString field(int row, Field field) const;
     // The field's GB18030 bytes, valid while the rows live.
     QByteArrayView fieldBytes(int row, Field field) const;
