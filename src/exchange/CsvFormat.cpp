@@ -1,5 +1,7 @@
 #include "CsvFormat.h"
 
+#include "TextCodec.h"
+
 namespace CsvFormat {
 
 namespace {
@@ -177,11 +179,7 @@ FieldDecoder::FieldDecoder()
 
 QString FieldDecoder::decode(const QByteArray &bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return m_decoder.decode(bytes);
-    }
-    return QString::fromLatin1(bytes);
+    return TextCodec::fromGbk(bytes.constData(), bytes.size());
 }
 
 } // namespace CsvFormat

@@ -144,7 +144,8 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
     m_ids.clear();
     m_keys.find(hash, m_ids);
     if (!m_ids.empty()) {
-        const QVariantList pair { yps, TextCodec::toGbk(yps), tel, TextCodec::toGbk(tel) };
+        // The file's own bytes are the GBK form of the pair.
+        const QVariantList pair { yps, fields[5], tel, fields[6] };
         // A date that reads as one is stored in the list's form; anything else as it stands.
         const QString addtime = date.isValid() ? DateText::dateText(date) : dateField;
         const QVariantList values { addtime, zt, yys, msr, yndg, bs, yngs };

@@ -15,13 +15,7 @@ constexpr size_t textBlockSize = 4 << 20;
 
 QString decode(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-            return decoder.decode(bytes);
-        }
-    }
-    return QString::fromLatin1(bytes.data(), bytes.size());
+    return TextCodec::fromGbk(bytes.data(), bytes.size());
 }
 }
 

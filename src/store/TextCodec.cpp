@@ -211,6 +211,46 @@ const std::vector<quint16> &gbkTable()
 
 }
 
+namespace {
+// The characters of the two-byte GBK codes, the other way round from gbkTable.
+const std::vector<char16_t> &unicodeTable()
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000, 0);
+        const std::vector<quint16> &gbk = gbkTable();
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            if (gbk[cp] != 0 && t[gbk[cp]] == 0)
+                t[gbk[cp]] = char16_t(cp);
+        }
+        return t;
+    }();
+    return table;
+}
+}
+
+QString fromGbk(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const std::vector<char16_t> &table = unicodeTable();
+    QString text(size, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        const char16_t ch = i + 1 < size ? table[(c << 8) | p[i + 1]] : 0;
+        if (ch == 0) // four-byte sequences and broken ones: the codec decides
+            return fromGbk(QByteArray::fromRawData(data, size));
+        *o++ = ch;
+        i += 2;
+    }
+    text.truncate(o - reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
 char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);

@@ -12,6 +12,8 @@ namespace TextCodec {
 
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
+// The same as fromGbk, with the two-byte characters read from a table instead of the codec.
+QString fromGbk(const char *data, qsizetype size);
 
 bool isValidUtf8(const char *data, qsizetype size);
 
