@@ -15,7 +15,7 @@ namespace {
 struct RawChunk {
     struct Row {
         int id;
-        QDate date;
+        qint32 date; // DateText::parsePacked
         qsizetype starts[RecordRows::FieldCount];
         qsizetype sizes[RecordRows::FieldCount]; // -1: NULL
     };
@@ -138,7 +138,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
         RawChunk::Row raw;
         raw.id = set.integer(idColumn);
         const QByteArrayView date = set.rawBytes(dateColumn);
-        raw.date = DateText::parse(date.data(), date.size());
+        raw.date = DateText::parsePacked(date.data(), date.size());
         for (int f = 0; f < RecordRows::FieldCount; ++f) {
             const QByteArrayView bytes = set.rawBytes(columns[f]);
             raw.starts[f] = qsizetype(chunk.bytes.size());

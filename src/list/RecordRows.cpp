@@ -26,6 +26,11 @@ RecordRows::~RecordRows() = default;
 
 void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount])
 {
+    appendStored(id, date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0, fields);
+}
+
+void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount])
+{
     // GB18030 never takes more than twice the bytes of the stored form.
     size_t bound = 0;
     for (const StoredField &f : fields)
@@ -42,7 +47,7 @@ void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fie
         m_rowBlocks.push_back(std::unique_ptr<Row[]>(new Row[rowsPerBlock]));
     Row &row = m_rowBlocks.back()[m_count % rowsPerBlock];
     row.id = id;
-    row.date = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+    row.date = packedDate;
     row.block = quint32(m_textBlocks.size() - 1);
     row.offset = quint32(block.size);
     row.nulls = 0;

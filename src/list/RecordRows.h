@@ -32,6 +32,8 @@ public:
 
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
     void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
+    // The same with the date as DateText::parsePacked gives it.
+    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount]);
 
     int id(int row) const { return at(row).id; }
     QDate date(int row) const;

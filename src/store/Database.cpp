@@ -14,6 +14,9 @@
 
 namespace {
 
+// SQLite's memory statistics take a process-wide mutex at every allocation; nothing reads them.
+const bool memoryStatisticsOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+
 const char *const createTableSql
     = "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR (50), yys VARCHAR "
       "(30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR (4), bs TEXT, yngs VARCHAR (4))";

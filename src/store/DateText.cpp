@@ -112,4 +112,23 @@ QDate parse(const char *data, qsizetype size)
     return parse(QString::fromUtf8(data, size));
 }
 
+int parsePacked(const char *data, qsizetype size)
+{
+    if (size == 10 && data[4] == '-' && data[7] == '-') {
+        bool digits = true;
+        for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 })
+            digits = digits && data[i] >= '0' && data[i] <= '9';
+        if (digits) {
+            const int year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
+            const int month = (data[5] - '0') * 10 + (data[6] - '0');
+            const int day = (data[8] - '0') * 10 + (data[9] - '0');
+            if (QDate::isValid(year, month, day))
+                return year * 10000 + month * 100 + day;
+            return 0;
+        }
+    }
+    const QDate date = parse(data, size);
+    return date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+}
+
 } // namespace DateText

@@ -18,5 +18,8 @@ QString weekdayText(const QDate &date);
 // 2015年3月7日, each optionally followed by a time of day. Anything else gives an invalid date.
 QDate parse(const QString &text);
 QDate parse(const char *data, qsizetype size);
+// The same date as year * 10000 + month * 100 + day, 0 for none: the stored form is read without
+// going through a QDate.
+int parsePacked(const char *data, qsizetype size);
 
 } // namespace DateText
