@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The file is thrown away after the run: no waiting for the disk.
     store->db.execute(QStringLiteral("pragma synchronous=off"));
     store->db.execute(QStringLiteral("pragma journal_mode=memory"));
+    store->db.execute(QStringLiteral("pragma locking_mode=exclusive"));
     return 0;
 }
 
