@@ -4,15 +4,19 @@
 #include "CsvFormat.h"
 #include "FuzzCheck.h"
 
+#include <QHashFunctions>
 #include <QList>
 
 #include <cstdint>
 
 namespace {
 
-bool sameRecord(const CsvFormat::Record &a, const CsvFormat::Record &b)
+size_t digest(const CsvFormat::Record &record)
 {
-    return a.hasComma == b.hasComma && a.fields == b.fields;
+    size_t seed = qHash(record.hasComma);
+    for (const QByteArray &field : record.fields)
+        seed = qHashMulti(seed, field);
+    return seed;
 }
 
 void readAnyBytes(const QByteArray &bytes)
@@ -20,7 +24,7 @@ void readAnyBytes(const QByteArray &bytes)
     CsvFormat::isExportFile(bytes);
     CsvFormat::Reader reader(bytes);
     CsvFormat::FieldDecoder decoder;
-    std::vector<CsvFormat::Record> records;
+    std::vector<size_t> digests;
     std::vector<qsizetype> starts;
     qsizetype last = reader.position();
     fuzzCheck(last <= bytes.size(), "the first line is skipped within the bytes");
@@ -40,19 +44,18 @@ void readAnyBytes(const QByteArray &bytes)
             decoder.decode(field);
         }
         starts.push_back(start);
-        records.push_back(record);
+        digests.push_back(digest(record));
     }
     fuzzCheck(reader.position() == bytes.size(), "the reader ends at the end of the bytes");
     fuzzCheck(fieldBytes <= bytes.size(), "the fields are never longer than the bytes");
 
     // The import goes back to a batch's first line when SQLite undid the batch.
-    if (records.empty())
+    if (digests.empty())
         return;
-    const size_t from = records.size() / 2;
+    const size_t from = digests.size() / 2;
     reader.seek(starts[from]);
-    for (size_t i = from; i < records.size(); ++i) {
-        fuzzCheck(reader.next(record) && sameRecord(record, records[i]), "a record reads the same after a seek");
-    }
+    for (size_t i = from; i < digests.size(); ++i)
+        fuzzCheck(reader.next(record) && digest(record) == digests[i], "a record reads the same after a seek");
     fuzzCheck(!reader.next(record), "nothing follows the last record after a seek");
 }
 
