@@ -36,14 +36,21 @@ bool skipSeparator(const char16_t *s, qsizetype size, qsizetype &pos, char16_t c
     return false;
 }
 
+// Years from 100 on, the range of the program's date boxes. Date text writes a year before 1000 with
+// three digits, so those read as well; a year below 100 would render as text that no longer reads
+// as a date (and two digits are a short form of a year, not year 15).
+QDate makeDate(int year, int month, int day)
+{
+    return year < 100 ? QDate() : QDate(year, month, day);
+}
+
 QDate parseUtf16(const char16_t *s, qsizetype size)
 {
     qsizetype pos = 0;
     while (pos < size && isSpace(s[pos]))
         ++pos;
-    const qsizetype yearStart = pos;
     const int year = readNumber(s, size, pos, 4);
-    if (year < 0 || pos - yearStart != 4)
+    if (year < 0)
         return QDate();
     if (!skipSeparator(s, size, pos, u'年'))
         return QDate();
@@ -58,7 +65,7 @@ QDate parseUtf16(const char16_t *s, qsizetype size)
     // What follows must be nothing, or a time of day after a space or a 'T'.
     if (pos < size && !isSpace(s[pos]) && s[pos] != 'T')
         return QDate();
-    return QDate(year, month, day);
+    return makeDate(year, month, day);
 }
 }
 
@@ -106,7 +113,7 @@ QDate parse(const char *data, qsizetype size)
             const int year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
             const int month = (data[5] - '0') * 10 + (data[6] - '0');
             const int day = (data[8] - '0') * 10 + (data[9] - '0');
-            return QDate(year, month, day);
+            return makeDate(year, month, day);
         }
     }
     return parse(QString::fromUtf8(data, size));
@@ -122,7 +129,7 @@ int parsePacked(const char *data, qsizetype size)
             const int year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
             const int month = (data[5] - '0') * 10 + (data[6] - '0');
             const int day = (data[8] - '0') * 10 + (data[9] - '0');
-            if (QDate::isValid(year, month, day))
+            if (year >= 100 && QDate::isValid(year, month, day))
                 return year * 10000 + month * 100 + day;
             return 0;
         }

@@ -15,7 +15,9 @@ QString monthText(int month);
 QString weekdayText(const QDate &date);
 
 // Reads date text and the forms users type in spreadsheets: 2015-3-7, 2015/3/7, 2015.3.7,
-// 2015年3月7日, each optionally followed by a time of day. Anything else gives an invalid date.
+// 2015年3月7日, each optionally followed by a time of day. The year has three or four digits and is
+// 100 or later, so every date read renders as date text that reads back. Anything else gives an
+// invalid date.
 QDate parse(const QString &text);
 QDate parse(const char *data, qsizetype size);
 // The same date as year * 10000 + month * 100 + day, 0 for none: the stored form is read without

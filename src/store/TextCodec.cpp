@@ -145,7 +145,7 @@ bool isCommonSymbol(char32_t cp)
 {
     // Dashes, quotes, ellipsis, ℃, №, arrows, ①, shapes, ★ and emoji; no letters of other scripts.
     return (cp >= 0x2010 && cp <= 0x205E) || (cp >= 0x2100 && cp <= 0x21FF) || (cp >= 0x2460 && cp <= 0x27BF)
-        || (cp >= 0x1F000 && cp <= 0x1FAFF);
+        || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFFFD; // the replacement character of a broken text
 }
 }
 

@@ -24,6 +24,12 @@ QByteArray file(const QStringList &lines)
     return bytes;
 }
 
+QString fromGbk(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(bytes);
+}
+
 QString counts(const ImportProgress &p)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(p.added).arg(p.addFailed).arg(p.updated).arg(p.updateFailed);
@@ -118,6 +124,95 @@ private Q_SLOTS:
         QCOMPARE(CsvImport::run(t.db(), file(lines), progress), CsvImport::Outcome::Finished);
         QCOMPARE(counts(progress), counters);
         QCOMPARE(t.rows(QString::fromLatin1(allColumns)), table);
+    }
+
+    // Files that are not what the export writes, or were damaged on the way: each import ends, counts
+    // what it read, and the table shows what was taken. Each case: the whole file, the four counters,
+    // the data lines counted, the table afterwards (long values shortened to their first characters
+    // and their length, NUL shown as \\0).
+    void takesOddFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("counters");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("table");
+
+        const QByteArray header = CsvFormat::headerLine();
+        const QString row = QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|是");
+        const QByteArray line = gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,备注,是"));
+
+        QTest::newRow("NUL bytes inside fields")
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远")) + QByteArray("\0", 1)
+                + gbk(QStringLiteral("帆,小李,张三,138,刘,是,备")) + QByteArray("\0\0", 2)
+                + gbk(QStringLiteral("注,是\r\n"))
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远\\0帆|小李|张三|138|刘|是|备\\0\\0注|是") };
+        QTest::newRow("NUL after the date: no date, an add failure")
+            << header + QByteArray("1,2015-03-07") + '\0' + ",3,a,b,c,d,e,f,g,h\r\n"
+            << QStringLiteral("0 1 0 0") << 1 << QStringList();
+        // A lead byte that ends its field has no character to stand for: the codec leaves it out.
+        QTest::newRow("invalid GBK sequences: replacement characters, a lead byte at the end left out")
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张")) + "\x81\x20"
+                + gbk(QStringLiteral(",138,刘,是,")) + "\xFF\x80" + gbk(QStringLiteral(",是")) + "\xD5\r\n"
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张\uFFFD |138|刘|是|\uFFFD\uFFFD|是") };
+        QTest::newRow("UTF-8 byte-order mark before the header: the first line is skipped as always")
+            << QByteArray("\xEF\xBB\xBF") + header + line + "\r\n"
+            << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
+        QTest::newRow("UTF-8 text after the GBK header is read as GBK")
+            << header + QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,备注,是\r\n").toUtf8()
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|") + fromGbk(QStringLiteral("远帆").toUtf8()) + u'|'
+                   + fromGbk(QStringLiteral("小李").toUtf8()) + u'|' + fromGbk(QStringLiteral("张三").toUtf8())
+                   + QStringLiteral("|138|") + fromGbk(QStringLiteral("刘").toUtf8()) + QStringLiteral("|否|")
+                   + fromGbk(QStringLiteral("备注").toUtf8()) + QStringLiteral("|否") };
+        const QByteArray megabyte(1 << 20, 'x');
+        QTest::newRow("a remark of a megabyte")
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,李四,139,刘,是,")) + megabyte + ",\r\n"
+                + line + "\r\n"
+            << QStringLiteral("2 0 0 0") << 2
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|李四|139|刘|是|xxxx…(1048576)|否"), row };
+        QTest::newRow("a megabyte without a comma is no data line") << header + megabyte + "\r\n" + line
+                + "\r\n" << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
+        QTest::newRow("a megabyte of commas") << header + QByteArray(1 << 20, ',') + "\r\n" + line + "\r\n"
+                                              << QStringLiteral("1 1 0 0") << 2 << QStringList { row };
+        QTest::newRow("a megabyte in a quote never closed")
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,李四,139,刘,是,\"")) + megabyte
+                + gbk(QStringLiteral(",是\r\n")) + line + "\r\n"
+            << QStringLiteral("2 0 0 0") << 2
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|李四|139|刘|是|\"xxx…(1048577)|是"), row };
+        QTest::newRow("last line without CR LF")
+            << header + line << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
+        QTest::newRow("cut in the middle of a character: the flag is left empty")
+            << header + line.left(line.size() - 1) << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|否") };
+        QTest::newRow("cut after the CR of the last line: the CR belongs to the flag")
+            << header + line + "\r" << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|否") };
+    }
+
+    void takesOddFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, counters);
+        QFETCH(int, lines);
+        QFETCH(QStringList, table);
+        TestDatabase t;
+        ImportProgress progress;
+        QCOMPARE(CsvImport::run(t.db(), bytes, progress), CsvImport::Outcome::Finished);
+        QCOMPARE(counts(progress), counters);
+        QCOMPARE(int(progress.lines), lines);
+        QStringList shown;
+        for (const QString &r : t.rows(QString::fromLatin1(allColumns))) {
+            QStringList cells = r.split(QLatin1Char('|'));
+            for (QString &cell : cells) {
+                if (cell.size() > 64)
+                    cell = cell.left(4) + QStringLiteral("…(%1)").arg(cell.size());
+                cell.replace(QChar(0), QLatin1String("\\0"));
+            }
+            shown << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(shown, table);
     }
 
     void refusesFilesOfOtherKinds()

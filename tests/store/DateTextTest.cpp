@@ -51,6 +51,12 @@ private Q_SLOTS:
         QTest::newRow("two-digit year") << QStringLiteral("15-03-07") << QDate();
         QTest::newRow("trailing junk") << QStringLiteral("2015-03-07x") << QDate();
         QTest::newRow("missing day") << QStringLiteral("2015-03") << QDate();
+        // The record editor takes dates from the year 100 on; date text writes their year as it is.
+        QTest::newRow("three-digit year") << QStringLiteral("999-3-7") << QDate(999, 3, 7);
+        QTest::newRow("four digits with a leading zero") << QStringLiteral("0999-03-07") << QDate(999, 3, 7);
+        // Found by fuzz_date_text: it read as the year 15, whose date text 15-02-07 reads as no date.
+        QTest::newRow("year below 100") << QStringLiteral("0015.2.7") << QDate();
+        QTest::newRow("year below 100, stored form") << QStringLiteral("0099-01-01") << QDate();
     }
 
     void parse()
@@ -60,6 +66,27 @@ private Q_SLOTS:
         QCOMPARE(DateText::parse(text), expected);
         const QByteArray utf8 = text.toUtf8();
         QCOMPARE(DateText::parse(utf8.constData(), utf8.size()), expected);
+    }
+
+    // What the editor stores the list reads back: the ends of the date boxes' range and the years
+    // where date text changes its number of digits.
+    void dateTextReadsBack_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("first day of the range") << QDate(100, 1, 1);
+        QTest::newRow("last day before 1000") << QDate(999, 12, 31);
+        QTest::newRow("first day of 1000") << QDate(1000, 1, 1);
+        QTest::newRow("before 1752") << QDate(1700, 1, 2);
+        QTest::newRow("last day of the range") << QDate(9999, 12, 31);
+    }
+
+    void dateTextReadsBack()
+    {
+        QFETCH(QDate, date);
+        const QString text = DateText::dateText(date);
+        QCOMPARE(DateText::parse(text), date);
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(DateText::parse(utf8.constData(), utf8.size()), date);
     }
 };
 
