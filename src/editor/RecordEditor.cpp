@@ -261,6 +261,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         cleanRemark(m_remark->toPlainText()).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
         m_followedUp->isChecked() ? yes : no };
 
+    const QString failedText = QStringLiteral("保存失败，请检查输入的内容再重试！");
     bool stored = false;
     if (m_session.mode == newMode) {
         {
@@ -269,7 +270,14 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             RecordSet same
                 = m_session.db.query(QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
                     { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-            if (same.rowCount() > 0) {
+            const int found = same.rowCount();
+            // A check that could not read to its end (another program's lock, a damaged page)
+            // proves nothing: nothing is stored.
+            if (same.failed()) {
+                notice(failedText);
+                return false;
+            }
+            if (found > 0) {
                 notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
                 return false;
             }
@@ -282,7 +290,12 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         const int id = m_session.snapshot.id;
         {
             RecordSet existing = m_session.db.query(QStringLiteral("select * from main_qzpt_com where id=?"), { id });
-            if (existing.rowCount() < 1) {
+            const int found = existing.rowCount();
+            if (existing.failed()) {
+                notice(failedText);
+                return false;
+            }
+            if (found < 1) {
                 notice(QStringLiteral("该记录已不存在！"));
                 return false;
             }
@@ -295,7 +308,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     }
 
     if (!stored)
-        notice(QStringLiteral("保存失败，请检查输入的内容再重试！"));
+        notice(failedText);
     return stored;
 }
 

@@ -42,7 +42,7 @@ public:
     CsvImport::Outcome run();
 
 private:
-    void loadKeys();
+    bool loadKeys();
     void refreshKeys(WriteBatch &batch);
     Result storeLine(WriteBatch &batch, const CsvFormat::Record &record);
     bool candidateExists(WriteBatch &batch, const std::vector<qint64> &ids, const QVariantList &pair);
@@ -78,7 +78,7 @@ void Importer::count(Result result, int sign)
     m_progress.lines += sign;
 }
 
-void Importer::loadKeys()
+bool Importer::loadKeys()
 {
     RecordSet set = m_db.query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
     set.step();
@@ -88,6 +88,8 @@ void Importer::loadKeys()
             m_keys.insert(KeyTable::hashOf(set.text(1), set.text(2)), set.integer(0));
         set.step();
     }
+    // Without every stored pair a line could add a record that it should update.
+    return set.isOpen() && !set.failed();
 }
 
 void Importer::refreshKeys(WriteBatch &batch)
@@ -183,43 +185,57 @@ CsvImport::Outcome Importer::run()
 {
     m_progress.bytesTotal = m_reader.size();
     m_watcher = m_db.watchChanges();
-    loadKeys();
+    CsvImport::Outcome outcome = loadKeys() ? CsvImport::Outcome::Finished : CsvImport::Outcome::DatabaseUnavailable;
 
     CsvFormat::Record record;
     std::vector<Result> results;
-    bool stopped = false;
-    while (!stopped) {
+    while (outcome == CsvImport::Outcome::Finished) {
         if (m_progress.stop) {
-            stopped = true;
+            outcome = CsvImport::Outcome::Stopped;
             break;
         }
         const qsizetype batchStart = m_reader.position();
         results.clear();
         bool more = true;
         bool lost = false;
+        bool locked = false;
         {
             WriteBatch batch(m_db);
-            refreshKeys(batch);
-            QElapsedTimer timer;
-            timer.start();
-            while (int(results.size()) < batchLines && timer.elapsed() < batchMilliseconds) {
-                if (!m_reader.next(record)) {
-                    more = false;
-                    break;
+            locked = batch.isLocked();
+            if (!locked) {
+                refreshKeys(batch);
+                QElapsedTimer timer;
+                timer.start();
+                while (int(results.size()) < batchLines && timer.elapsed() < batchMilliseconds) {
+                    if (!m_reader.next(record)) {
+                        more = false;
+                        break;
+                    }
+                    const Result result = storeLine(batch, record);
+                    results.push_back(result);
+                    count(result, 1);
+                    m_progress.bytesDone = m_reader.position();
+                    if (batch.transactionLost()) {
+                        lost = true;
+                        break;
+                    }
+                    if (m_progress.stop)
+                        break;
                 }
-                const Result result = storeLine(batch, record);
-                results.push_back(result);
-                count(result, 1);
-                m_progress.bytesDone = m_reader.position();
-                if (batch.transactionLost()) {
-                    lost = true;
-                    break;
-                }
-                if (m_progress.stop)
-                    break;
+                lost = !batch.commit() || lost;
+                locked = batch.isLocked();
+                batch.takeChangedRows(m_watcher); // this batch's own rows
             }
-            lost = lost || !batch.commit();
-            batch.takeChangedRows(m_watcher); // this batch's own rows
+        }
+        if (locked) {
+            // Another program holds the database: nothing of this batch is stored, so its lines
+            // count nowhere, and the import ends where the stored lines end.
+            for (const Result result : results)
+                count(result, -1);
+            m_reader.seek(batchStart);
+            m_progress.bytesDone = batchStart;
+            outcome = CsvImport::Outcome::DatabaseUnavailable;
+            break;
         }
         if (lost) {
             // SQLite undid the batch (a full disk, for one): take its lines back and store them one
@@ -228,17 +244,29 @@ CsvImport::Outcome Importer::run()
                 count(result, -1);
             const qsizetype batchEnd = m_reader.position();
             m_reader.seek(batchStart);
-            while (m_reader.position() < batchEnd && m_reader.next(record)) {
+            while (m_reader.position() < batchEnd) {
+                const qsizetype lineStart = m_reader.position();
+                if (!m_reader.next(record))
+                    break;
                 WriteBatch single(m_db);
-                refreshKeys(single);
-                Result result = storeLine(single, record);
-                if (!single.commit()) {
-                    if (result == Result::Added)
-                        result = Result::AddFailed;
-                    else if (result == Result::Updated)
-                        result = Result::UpdateFailed;
+                Result result = Result::Skipped;
+                if (!single.isLocked()) {
+                    refreshKeys(single);
+                    result = storeLine(single, record);
+                    if (!single.commit()) {
+                        if (result == Result::Added)
+                            result = Result::AddFailed;
+                        else if (result == Result::Updated)
+                            result = Result::UpdateFailed;
+                    }
+                    single.takeChangedRows(m_watcher);
                 }
-                single.takeChangedRows(m_watcher);
+                if (single.isLocked()) {
+                    m_reader.seek(lineStart);
+                    m_progress.bytesDone = lineStart;
+                    outcome = CsvImport::Outcome::DatabaseUnavailable;
+                    break;
+                }
                 count(result, 1);
             }
         }
@@ -246,7 +274,7 @@ CsvImport::Outcome Importer::run()
             break;
     }
     m_db.unwatchChanges(m_watcher);
-    return stopped ? CsvImport::Outcome::Stopped : CsvImport::Outcome::Finished;
+    return outcome;
 }
 
 }

@@ -27,7 +27,9 @@ struct ImportProgress {
 // short batches; each line's statement still succeeds or fails on its own and is counted so.
 namespace CsvImport {
 
-enum class Outcome { NotAnExportFile, Finished, Stopped };
+// DatabaseUnavailable: another program held the database past the busy timeout, or the stored
+// pairs could not be read; the import stopped there, and the lines counted are those it stored.
+enum class Outcome { NotAnExportFile, Finished, Stopped, DatabaseUnavailable };
 
 Outcome run(Database &db, const QByteArray &bytes, ImportProgress &progress);
 

@@ -133,6 +133,11 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
         if (progress->lines > 0)
             Q_EMIT importSummaryChanged(progress->summary());
         m_imports.removeOne(progress);
+        if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
+            // The summary shows the lines stored; the rest of the file was not read.
+            m_prompts.message(QStringLiteral("数据库正被其他程序使用或无法读写，导入已停止！"), QStringLiteral("提示"),
+                Prompts::Icon::Error);
+        }
         m_list.reload();
     }
     if (m_imports.isEmpty()) {

@@ -153,6 +153,11 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
         set.step();
     }
     result.cancelled = set.wasInterrupted();
+    // Rows up to a damaged page or a lock are not the view: the list shows none of them.
+    if (set.failed()) {
+        result.ok = false;
+        result.rows = RecordRows();
+    }
     set.close();
     if (!chunk.rows.empty())
         converter.push(std::move(chunk));

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <sqlite3.h>
@@ -90,21 +93,75 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
     return true;
 }
 
-// A WAL file keeps recent pages beside the database: SQLite's backup reads them too. The copy is
-// written beside path and takes its place once complete.
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+qint64 pragmaNumber(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// Reading the schema is what tells a database from any other file; it also rolls back what a
+// program that crashed halfway through a write left in the journal. A database file is whole
+// pages: a file cut off inside its last page would read the missing bytes as zeros, and the
+// records on that page with them.
+bool readsAsDatabase(sqlite3 *db, const QString &path)
+{
+    sqlite3_stmt *probe = nullptr;
+    const bool readable = sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &probe, nullptr) == SQLITE_OK
+        && sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
+    if (!readable)
+        return false;
+    const qint64 pageSize = pragmaNumber(db, "pragma page_size");
+    return pageSize > 0 && QFileInfo(path).size() % pageSize == 0;
+}
+
+// SQLite falls back to reading only when the file cannot be written, and every change then fails;
+// so does every change when the folder takes no journal file beside the database.
+bool takesChanges(sqlite3 *db, const QString &path)
+{
+    if (sqlite3_db_readonly(db, "main") != 0)
+        return false;
+    QTemporaryFile probe(path + QStringLiteral(".XXXXXX"));
+    return probe.open();
+}
+
+// Copies through SQLite's online backup: it reads what the connection reads, the pages of a WAL
+// file and those of a file deleted under the open connection included. The copy is written under
+// a name of its own beside path and takes path's place in one step once it is complete.
 bool backupInto(sqlite3 *source, const QString &path)
 {
-    const QString partPath = path + QStringLiteral(".part");
-    QFile::remove(partPath);
+    QString partPath;
+    {
+        QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
+        part.setAutoRemove(false);
+        if (!part.open())
+            return false;
+        partPath = part.fileName();
+    }
     sqlite3 *dest = nullptr;
     bool ok = false;
-    if (sqlite3_open(nativePath(partPath).constData(), &dest) == SQLITE_OK) {
+    if (sqlite3_open_v2(nativePath(partPath).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
     }
-    sqlite3_close_v2(dest);
-    ok = ok && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(partPath, path);
+    ok = sqlite3_close(dest) == SQLITE_OK && ok;
+    if (ok) {
+        // Replaces an existing file in one step, where QFile::rename would refuse it.
+        std::error_code error;
+        std::filesystem::rename(
+            std::filesystem::u8path(partPath.toStdString()), std::filesystem::u8path(path.toStdString()), error);
+        ok = !error;
+    }
     if (!ok)
         QFile::remove(partPath);
     return ok;
@@ -150,8 +207,13 @@ bool Database::createEmpty(const QString &path)
 bool Database::openInRunDirectory(const QString &runDirectory)
 {
     const QString path = databaseFile(runDirectory);
-    if (!QFileInfo::exists(path)) {
+    // A file of no bytes holds no database: SQLite would open it as one without the table, and
+    // every list, save and import would fail. Nothing is lost by writing the empty database there.
+    const QFileInfo file(path);
+    if (!file.exists()) {
         QDir().mkpath(dataFolder(runDirectory));
+        createEmpty(path);
+    } else if (file.isFile() && file.size() == 0) {
         createEmpty(path);
     }
     if (isOpen())
@@ -175,26 +237,29 @@ bool Database::open(const QString &path)
         return false;
     }
     // The connection's own lock is left out: m_mutex already keeps one operation at a time on it.
-    // Reading the schema is what tells a database from any other file.
-    sqlite3_stmt *probe = nullptr;
-    bool readable = sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &probe, nullptr) == SQLITE_OK
-        && sqlite3_step(probe) == SQLITE_ROW;
-    sqlite3_finalize(probe);
-    if (readable) {
-        readable = sqlite3_create_function_v2(db, "gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                       &gbkKeyFunction, nullptr, nullptr, nullptr)
-                == SQLITE_OK
-            && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                   &gbkContainsFunction, nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-    }
-    if (!readable) {
+    // Another program's lock is waited for, also while the schema is read, but not for ever.
+    sqlite3_busy_timeout(db, m_busyTimeout);
+    const bool usable = readsAsDatabase(db, path) && takesChanges(db, path)
+        && sqlite3_create_function_v2(
+               db, "gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &gbkKeyFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK
+        && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+               &gbkContainsFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    if (!usable) {
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
     m_db = db;
     return true;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    QMutexLocker<FairLock> locker(&m_mutex);
+    m_busyTimeout = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 bool Database::valuesAreAcceptable(const QVariantList &values)
@@ -286,7 +351,7 @@ bool Database::copyTo(const QString &path)
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
         return false;
     }
-    const char *source = sqlite3_db_filename(m_db, "main");
+    const QString source = QString::fromUtf8(sqlite3_db_filename(m_db, "main"));
     bool ok = false;
     sqlite3_stmt *mode = nullptr;
     QByteArray journalMode;
@@ -295,11 +360,11 @@ bool Database::copyTo(const QString &path)
         journalMode = reinterpret_cast<const char *>(sqlite3_column_text(mode, 0));
     sqlite3_finalize(mode);
 
-    if (journalMode.compare("wal", Qt::CaseInsensitive) == 0) {
+    if (journalMode.compare("wal", Qt::CaseInsensitive) == 0 || !QFileInfo(source).isFile()) {
         ok = backupInto(m_db, path);
     } else {
         // Outside WAL mode every committed page is in the file itself: its bytes are the database.
-        QFile file(QString::fromUtf8(source));
+        QFile file(source);
         QSaveFile target(path);
         if (file.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
             ok = true;
@@ -318,7 +383,11 @@ WriteBatch::WriteBatch(Database &db)
     : m_db(db)
     , m_locker(&db.m_mutex)
 {
-    m_open = db.m_db && sqlite3_exec(db.m_db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!db.m_db)
+        return;
+    const int rc = sqlite3_exec(db.m_db, "begin immediate", nullptr, nullptr, nullptr);
+    m_open = rc == SQLITE_OK;
+    m_locked = isBusy(rc);
 }
 
 WriteBatch::~WriteBatch()
@@ -367,8 +436,11 @@ bool WriteBatch::commit()
 {
     if (transactionLost())
         return false;
-    if (sqlite3_exec(m_db.m_db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK)
+    const int rc = sqlite3_exec(m_db.m_db, "commit", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
         return true;
+    // A reader of another program kept the file past the busy timeout: the batch is undone.
+    m_locked = isBusy(rc);
     sqlite3_exec(m_db.m_db, "rollback", nullptr, nullptr, nullptr);
     return false;
 }

@@ -32,12 +32,21 @@ public:
     // Writes the empty database: page size 1024, UTF-8, no auto-vacuum, the one table, no rows.
     static bool createEmpty(const QString &path);
 
-    // Creates the data folder and the empty database when the file is missing, then opens the file
-    // for reading and writing. A file that is not a readable SQLite database counts as not opened.
+    // Creates the data folder and the empty database when the file is missing or holds no byte at
+    // all, then opens the file for reading and writing. A file that is not a readable SQLite
+    // database counts as not opened.
     bool openInRunDirectory(const QString &runDirectory);
 
     bool isOpen() const;
+    // Opens the file for reading and writing. Refused, and the file left untouched: a file that is
+    // no database, one cut off inside a page, one that can only be read, one in a folder where the
+    // journal cannot be written, and one that another program keeps locked for longer than the
+    // busy timeout.
     bool open(const QString &path);
+
+    // How long a statement waits for another program's lock before it fails: five seconds unless
+    // set otherwise.
+    void setBusyTimeout(int milliseconds);
 
     // Runs one statement with its values bound in order. A text value holding a single quote makes
     // the statement count as failed without being run.
@@ -54,7 +63,9 @@ public:
 
     // Copies the database file to path while the connection stays open: under the connection's lock
     // and a read transaction, so no writer of this or another process is halfway through. The copy
-    // goes to a temporary file beside path that replaces path only once it is complete.
+    // goes to a temporary file beside path that replaces path only once it is complete. When the
+    // file has been deleted under the open connection, the copy is made from what the connection
+    // still reads, so the records can be saved.
     bool copyTo(const QString &path);
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
@@ -70,6 +81,7 @@ private:
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
 
     sqlite3 *m_db = nullptr;
+    int m_busyTimeout = 5000;
     FairLock m_mutex;
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
     int m_lastWatcher = 0;
@@ -78,6 +90,9 @@ private:
 
 // Holds the connection for a run of statements inside one transaction, so that a long import
 // commits in batches instead of once per line. Each statement still succeeds or fails on its own.
+// The batch takes the write lock as it begins: when another program holds the database for longer
+// than the busy timeout, the batch never opens and says so, instead of every statement in it
+// waiting out the timeout on its own.
 class WriteBatch {
 public:
     explicit WriteBatch(Database &db);
@@ -95,10 +110,14 @@ public:
     // True when SQLite ended the transaction itself after a failure (a full disk, for one): the
     // statements run before it in this batch are undone.
     bool transactionLost() const;
+    // True when the batch could not begin, or not commit, because another connection holds the
+    // database: nothing of the batch is stored.
+    bool isLocked() const { return m_locked; }
     bool commit();
 
 private:
     Database &m_db;
     QMutexLocker<FairLock> m_locker;
     bool m_open = false;
+    bool m_locked = false;
 };

@@ -30,6 +30,7 @@ RecordSet::RecordSet(RecordSet &&other) noexcept
     , m_hasRow(other.m_hasRow)
     , m_stepped(other.m_stepped)
     , m_interrupted(other.m_interrupted)
+    , m_failed(other.m_failed)
 {
     other.m_stmt = nullptr;
     other.m_lock = nullptr;
@@ -44,6 +45,7 @@ RecordSet &RecordSet::operator=(RecordSet &&other) noexcept
         m_stmt = other.m_stmt;
         m_cancelled = std::move(other.m_cancelled);
         m_interrupted = other.m_interrupted;
+        m_failed = other.m_failed;
         m_lock = other.m_lock;
         m_hasRow = other.m_hasRow;
         m_stepped = other.m_stepped;
@@ -70,6 +72,8 @@ void RecordSet::step()
     m_hasRow = rc == SQLITE_ROW;
     if (rc == SQLITE_INTERRUPT)
         m_interrupted = true;
+    else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_failed = true;
 }
 
 int RecordSet::rowCount()
@@ -77,8 +81,11 @@ int RecordSet::rowCount()
     if (!m_stmt)
         return 0;
     int count = 0;
-    while (sqlite3_step(m_stmt) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW)
         ++count;
+    if (rc != SQLITE_DONE)
+        m_failed = true;
     sqlite3_reset(m_stmt);
     m_hasRow = false;
     m_stepped = false;

@@ -33,6 +33,9 @@ public:
     bool atEnd() const { return !m_hasRow; }
     // True when the query stopped because its cancel check asked it to.
     bool wasInterrupted() const { return m_interrupted; }
+    // True when reading stopped on an error (a damaged page, another program's lock held past the
+    // busy timeout) rather than at the last row: the rows read are not the whole result.
+    bool failed() const { return m_failed; }
     // Number of rows of the result; taken before the first step, it leaves the cursor there.
     int rowCount();
 
@@ -58,4 +61,5 @@ private:
     bool m_hasRow = false;
     bool m_stepped = false;
     bool m_interrupted = false;
+    bool m_failed = false;
 };

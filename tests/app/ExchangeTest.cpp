@@ -1,9 +1,12 @@
 #include "CsvFormat.h"
 #include "Database.h"
 #include "ExchangeCommands.h"
+#include "FileSizeLimit.h"
 #include "MainWindow.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "WriteProtection.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -13,6 +16,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 QByteArray gbk(const QString &text)
@@ -180,6 +187,107 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.shown.first().text, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path));
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
+    }
+
+    // An export that fails halfway (a full disk) or cannot begin (a folder that takes no file):
+    // an error and no success message, the file of the same name written before is still whole,
+    // and no piece of the new one is left beside it.
+    void failedExportLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("full disk, current view") << QStringLiteral("full disk") << false;
+        QTest::newRow("full disk, selected rows") << QStringLiteral("full disk") << true;
+        QTest::newRow("read-only folder, current view") << QStringLiteral("read-only folder") << false;
+        QTest::newRow("read-only folder, selected rows") << QStringLiteral("read-only folder") << true;
+    }
+
+    void failedExportLeavesTheOldFileWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, selected);
+        Window w;
+        QVERIFY(fillRecords(w.db, 3000));
+        w.reload();
+        if (selected)
+            w.table()->selectAll();
+        const QDir folder(w.path(QStringLiteral("exports")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("records.csv"));
+        const QByteArray old
+            = CsvFormat::headerLine() + gbk(QStringLiteral("3月份,2015-03-07,周六,a,b,c,d,e,是,f,否\r\n"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        w.prompts.files.enqueue(path);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<WriteProtection> protection;
+            if (fault == QStringLiteral("full disk")) {
+                // The export is some 200 kB: it stops a third of the way.
+                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+                if (!limit->isActive())
+                    QSKIP("no file size limit on this system");
+            } else {
+                protection = std::make_unique<WriteProtection>(folder.path());
+                if (!protection->isActive())
+                    QSKIP("this file system lets the test's user write whatever its permissions say");
+            }
+            w.trigger(selected ? "导出选中的信息" : "导出当前的信息");
+        }
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path) });
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(
+            folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("records.csv") });
+        QCOMPARE(w.table()->model()->rowCount(), 3000);
+
+        // With room again the same export replaces it whole.
+        w.prompts.files.enqueue(path);
+        w.trigger(selected ? "导出选中的信息" : "导出当前的信息");
+        QCOMPARE(w.prompts.texts().last(), QStringLiteral("导出文档成功！"));
+        QCOMPARE(fileBytes(path).count('\n'), 3001);
+    }
+
+    // Another program holds the database while an import runs: the import stops where its stored
+    // lines end instead of waiting out the lock on every line, and says so.
+    void importStopsWhileAnotherProgramHoldsTheDatabase()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        w.db.setBusyTimeout(100);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(Database::databaseFile(w.dir.path()).toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin immediate; insert into main_qzpt_com (yps) values ('其他程序')", nullptr,
+                     nullptr, nullptr),
+            SQLITE_OK);
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否\r\n").arg(i);
+        const QString path = w.path(QStringLiteral("in.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
+        f.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("数据库正被其他程序使用或无法读写，导入已停止！") });
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(w.table()->model()->rowCount(), 0);
+
+        // Once the other program lets go, the same file is taken whole.
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(
+            w.part0()->text(), QStringLiteral("【导入CSV】添加成功：2000个，失败：0个。更新成功：0个，失败：0个。"));
+        QCOMPARE(w.table()->model()->rowCount(), 2000);
     }
 
     void importsOnAWorkerAndReloads()

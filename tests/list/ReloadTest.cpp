@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <memory>
+
+#include <sqlite3.h>
+
 namespace {
 
 // The controller over a test database, with the status texts and check mark it reports.
@@ -282,6 +286,54 @@ private Q_SLOTS:
         QCOMPARE(f.part0, QStringLiteral("根据应聘者，搜索：O'Neil 的结果"));
         QCOMPARE(f.part1, QString());
         QCOMPARE(f.t.count(), 1);
+    }
+
+    // A read that stops on a damaged page or on another program's lock shows the failure, never
+    // the rows before it as if they were the view, and an export of it writes no file.
+    void readFailureIsReportedNotShownAsAShortList_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged page") << true;
+        QTest::newRow("another program's exclusive lock") << false;
+    }
+
+    void readFailureIsReportedNotShownAsAShortList()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        {
+            Database filling;
+            QVERIFY(filling.openInRunDirectory(dir.path()));
+            QVERIFY(fillRecords(filling, 3000));
+        }
+        const QString path = Database::databaseFile(dir.path());
+        if (damaged)
+            QVERIFY(damageTablePage(path));
+        Database db;
+        db.setBusyTimeout(100);
+        QVERIFY(db.openInRunDirectory(dir.path()));
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> other(nullptr, &sqlite3_close_v2);
+        if (!damaged) {
+            sqlite3 *raw = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &raw);
+            other.reset(raw);
+            QCOMPARE(sqlite3_exec(
+                         raw, "begin exclusive; delete from main_qzpt_com where id < 10", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        }
+
+        ScriptedPrompts prompts;
+        RecordListController list(db, prompts);
+        const QString exported = QDir(dir.path()).filePath(QStringLiteral("view.csv"));
+        QCOMPARE(list.reload({ true, exported }), RecordListController::ExportOutcome::None);
+        QCOMPARE(prompts.texts(), QStringList { QStringLiteral("记录集没打开！") });
+        QCOMPARE(list.model()->rowCount(), 0);
+        QVERIFY(!QFile::exists(exported));
+
+        list.viewCommand(QStringLiteral("已到岗"));
+        QVERIFY(QTest::qWaitFor([&list] { return !list.isLoading(); }, 10000));
+        QCOMPARE(prompts.texts(), QStringList(2, QStringLiteral("记录集没打开！")));
+        QCOMPARE(list.model()->rowCount(), 0);
     }
 
     void dateRange_data()

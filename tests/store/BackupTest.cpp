@@ -1,8 +1,12 @@
 #include "Backup.h"
+#include "FileSizeLimit.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "WriteProtection.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QByteArray fileBytes(const QString &path)
@@ -86,6 +90,76 @@ private Q_SLOTS:
         QVERIFY(prompts.shown.first().text.startsWith(QStringLiteral("无法保存文件：")));
         // The connection is free and well afterwards.
         QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
+    }
+
+    // The copy fails halfway (a full disk) or cannot begin (a folder that takes no file): the user
+    // is told, the backup of the same name made before is still whole, and no piece of the new
+    // copy is left in the folder.
+    void failedCopyLeavesTheOldBackupWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("full disk") << QStringLiteral("full disk") << false;
+        QTest::newRow("full disk, WAL journal") << QStringLiteral("full disk") << true;
+        QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << false;
+    }
+
+    void failedCopyLeavesTheOldBackupWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, wal);
+        TestDatabase t;
+        QVERIFY(fillRecords(t.db(), 3000));
+        if (wal)
+            QVERIFY(t.db().execute(QStringLiteral("pragma journal_mode=wal")));
+        const QDir folder(Backup::folder(t.runDirectory()));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString target = folder.filePath(QStringLiteral("招聘信息管理_20150307.qzpt"));
+        const QByteArray old = QByteArray("the backup of the day before ").repeated(50);
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ScriptedPrompts prompts;
+        prompts.files.enqueue(target);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<WriteProtection> protection;
+            if (fault == QStringLiteral("full disk")) {
+                // The database is some 300 kB: the copy stops a fifth of the way.
+                QVERIFY(QFileInfo(Database::databaseFile(t.runDirectory())).size() > 200 * 1024);
+                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+                if (!limit->isActive())
+                    QSKIP("no file size limit on this system");
+            } else {
+                protection = std::make_unique<WriteProtection>(folder.path());
+                if (!protection->isActive())
+                    QSKIP("this file system lets the test's user write whatever its permissions say");
+            }
+            Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        }
+        QCOMPARE(prompts.texts(), QStringList { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(target) });
+        QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(fileBytes(target), old);
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("招聘信息管理_20150307.qzpt") });
+
+        // The database itself is untouched and goes on working.
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
+        QCOMPARE(t.rows(QStringLiteral("pragma integrity_check")), QStringList { QStringLiteral("ok") });
+        QCOMPARE(t.count(), 3001);
+
+        // With room again, the same command replaces the old backup by a whole copy.
+        prompts.files.enqueue(target);
+        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
+        Database copy;
+        QVERIFY(copy.open(target));
+        RecordSet rows = copy.query(QStringLiteral("select count(*) from main_qzpt_com"));
+        rows.step();
+        QCOMPARE(rows.integer(0), 3001);
     }
 };
 

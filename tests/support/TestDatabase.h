@@ -18,6 +18,12 @@ struct TestRecord {
     QString yngs;
 };
 
+// Adds count records (applicant 应聘者1, telephone 1381 and so on) in one statement.
+bool fillRecords(Database &db, int count);
+// Overwrites a leaf page of the table halfway through a closed database file with bytes that are
+// no page: the file keeps its size and its header.
+bool damageTablePage(const QString &path);
+
 class TestDatabase {
 public:
     TestDatabase();
