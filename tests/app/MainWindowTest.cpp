@@ -3,6 +3,7 @@
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "WriteProtection.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -24,6 +25,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 // A main window over a fresh run directory, started as the program starts it.
@@ -68,19 +72,143 @@ private Q_SLOTS:
         QVERIFY(w.prompts.shown.isEmpty());
     }
 
-    void refusesADatabaseItCannotOpen()
+    // What the user sees at start for a database file that cannot be used, and for one of no
+    // bytes, which gets the empty database. A refused file keeps every byte.
+    void startsOnlyOnAUsableDatabase_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("text, no database") << QStringLiteral("garbage") << false;
+        QTest::newRow("cut inside a page") << QStringLiteral("cut") << false;
+        QTest::newRow("read-only file") << QStringLiteral("read-only") << false;
+        QTest::newRow("another program's exclusive lock") << QStringLiteral("locked") << false;
+        QTest::newRow("zero bytes") << QStringLiteral("zero bytes") << true;
+    }
+
+    void startsOnlyOnAUsableDatabase()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, starts);
         Window w;
-        QDir(w.dir.path()).mkdir(QStringLiteral("date"));
-        QFile f(Database::databaseFile(w.dir.path()));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a database at all, just some text that fills more than a header would hold ........");
-        f.close();
-        QVERIFY(!w.window.start());
-        QCOMPARE(w.prompts.shown.size(), 1);
-        QCOMPARE(w.prompts.shown.first().text, QStringLiteral("数据库打开失败！"));
-        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
-        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        const QString path = Database::databaseFile(w.dir.path());
+        {
+            Database filling;
+            QVERIFY(filling.openInRunDirectory(w.dir.path()));
+            QVERIFY(fillRecords(filling, 200));
+        }
+        std::unique_ptr<WriteProtection> protection;
+        sqlite3 *other = nullptr;
+        if (fault == QStringLiteral("garbage") || fault == QStringLiteral("zero bytes")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (fault == QStringLiteral("garbage"))
+                f.write("not a database at all, just some text that fills more than a header would hold ........");
+        } else if (fault == QStringLiteral("cut")) {
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() - 300));
+        } else if (fault == QStringLiteral("read-only")) {
+            protection = std::make_unique<WriteProtection>(path);
+            if (!protection->isActive())
+                QSKIP("this file system lets the test's user write whatever its permissions say");
+        } else {
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "begin exclusive; delete from main_qzpt_com", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            w.db.setBusyTimeout(200);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QCOMPARE(w.window.start(), starts);
+        if (other)
+            sqlite3_close_v2(other);
+        if (!starts) {
+            QCOMPARE(w.prompts.shown.size(), 1);
+            QCOMPARE(w.prompts.shown.first().text, QStringLiteral("数据库打开失败！"));
+            QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
+            QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            return;
+        }
+        QVERIFY(w.settle());
+        QVERIFY(w.prompts.shown.isEmpty());
+        QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
+        QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
+    }
+
+    // While another program holds a write transaction, or after the file was deleted under the
+    // running program, a save and a deletion fail with the messages they always show, the list
+    // keeps the records, nothing waits for ever, and a backup still holds every record.
+    void savesFailVisiblyWhileTheFileIsHeldOrGone_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("another program's write transaction") << false;
+        QTest::newRow("file deleted") << true;
+    }
+
+    void savesFailVisiblyWhileTheFileIsHeldOrGone()
+    {
+        QFETCH(bool, deleted);
+        Window w;
+        QVERIFY(w.window.start());
+        w.db.setBusyTimeout(200);
+        QVERIFY(fillRecords(w.db, 50));
+        w.window.list().reload({ true, QString() });
+        const QString path = Database::databaseFile(w.dir.path());
+        sqlite3 *other = nullptr;
+        if (deleted) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "begin immediate; insert into main_qzpt_com (yps) values ('其他程序')",
+                         nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        }
+
+        bool editorStayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *editor = QApplication::activeModalWidget();
+            if (!editor)
+                return;
+            editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("张三"));
+            editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(QStringLiteral("1"));
+            QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            editorStayedOpen = editor->isVisible();
+            editor->close();
+        });
+        w.window.routeToolbar(0);
+        QVERIFY(editorStayedOpen);
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("保存失败，请检查输入的内容再重试！") });
+
+        w.table()->selectRow(0);
+        w.window.routeToolbar(6);
+        QCOMPARE(w.prompts.texts().mid(1),
+            (QStringList { QStringLiteral("您确定要删除选择好的这1个信息吗？"), QStringLiteral("操作失败！") }));
+        QCOMPARE(w.table()->model()->rowCount(), 50);
+
+        const QString copy = QDir(w.dir.path()).filePath(QStringLiteral("copy.qzpt"));
+        w.prompts.files.enqueue(copy);
+        w.window.routeToolbar(8);
+        QCOMPARE(w.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
+        {
+            Database backup;
+            QVERIFY(backup.open(copy));
+            RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
+            rows.step();
+            QCOMPARE(rows.integer(0), 50);
+        }
+        if (deleted) {
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        // The other program lets go: the same save goes through.
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
+        w.window.list().reload({ true, QString() });
+        QCOMPARE(w.table()->model()->rowCount(), 51);
     }
 
     void designedControls_data()

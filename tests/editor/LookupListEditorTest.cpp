@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QToolButton>
 
 class LookupListEditorTest : public QObject {
@@ -85,6 +86,28 @@ private Q_SLOTS:
         QVERIFY(editor.isVisible());
         QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->toPlainText(), QStringLiteral("甲"));
         QCOMPARE(items(&combo), QStringList { QStringLiteral("旧") });
+    }
+
+    // A list of tens of megabytes is shown whole and written back byte for byte.
+    void hugeListIsShownAndSavedWhole()
+    {
+        EditorFixture f;
+        QByteArray bytes;
+        QStringEncoder gbk("GB18030");
+        for (int i = 0; bytes.size() < 30 * 1000 * 1000; ++i)
+            bytes += gbk.encode(QStringLiteral("邀约者%1\r\n").arg(i));
+        f.writeLookupFile(QStringLiteral("邀约者"), bytes);
+        f.session.mode = QStringLiteral("新建");
+        f.session.lookupListName = QStringLiteral("邀约者");
+        QComboBox combo;
+        combo.setEditable(true);
+        LookupListEditor editor(f.session, &combo);
+        editor.show();
+        QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->blockCount(), int(bytes.count('\n')) + 1);
+        QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
+        QCOMPARE(f.messages(), QStringList { QStringLiteral("墨川提醒您：|保存邀约者成功！|none") });
+        QCOMPARE(f.lookupBytes(QStringLiteral("邀约者")), bytes);
+        QCOMPARE(combo.count(), int(bytes.count('\n')));
     }
 
     void windowFollowsItsDesign()

@@ -2,6 +2,7 @@
 #include "EditorFixture.h"
 
 #include <QComboBox>
+#include <QStringEncoder>
 
 class LookupListTest : public QObject {
     Q_OBJECT
@@ -96,6 +97,52 @@ private Q_SLOTS:
         QCOMPARE(combo.currentText(), preferred);
         QCOMPARE(f.lookupBytes(QStringLiteral("面试人")), file.isEmpty() ? QByteArray("<missing>") : file);
     }
+
+    // A folder in the file's place reads as an empty list; a file of tens of megabytes gives
+    // every one of its names. Neither file is changed.
+    void unreadableOrHugeFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("huge");
+        QTest::addColumn<int>("count");
+        QTest::newRow("folder, new") << QStringLiteral("新建") << false << 0;
+        QTest::newRow("folder, modify") << QStringLiteral("修改") << false << 1;
+        QTest::newRow("30 MB, new") << QStringLiteral("新建") << true << hugeNames;
+        QTest::newRow("30 MB, modify") << QStringLiteral("修改") << true << hugeNames + 1;
+    }
+
+    void unreadableOrHugeFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, huge);
+        QFETCH(int, count);
+        EditorFixture f;
+        const QString path = f.lookupFile(QStringLiteral("面试人"));
+        QByteArray bytes;
+        if (huge) {
+            QStringEncoder gbk("GB18030");
+            for (int i = 0; i < hugeNames; ++i)
+                bytes += gbk.encode(QStringLiteral("面试人%1\r\n").arg(i, 7, 10, QLatin1Char('0')));
+            QVERIFY(bytes.size() > 30 * 1000 * 1000);
+            f.writeLookupFile(QStringLiteral("面试人"), bytes);
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QComboBox combo;
+        combo.setEditable(true);
+        LookupList::fillCombo(&combo, f.store.runDirectory(), QStringLiteral("面试人"), mode, QStringLiteral("王经理"));
+        QCOMPARE(combo.count(), count);
+        QCOMPARE(combo.currentText(), QStringLiteral("王经理"));
+        if (huge) {
+            QCOMPARE(combo.itemText(count - 1), QStringLiteral("面试人%1").arg(hugeNames - 1, 7, 10, QLatin1Char('0')));
+            QCOMPARE(f.lookupBytes(QStringLiteral("面试人")), bytes);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+        }
+    }
+
+private:
+    static constexpr int hugeNames = 2500000;
 };
 
 QTEST_MAIN(LookupListTest)
