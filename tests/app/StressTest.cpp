@@ -30,7 +30,7 @@ namespace {
 int importLines()
 {
     const int lines = qEnvironmentVariableIntValue("STRESS_IMPORT_LINES");
-    return lines > 0 ? lines : 50000;
+    return lines > 0 ? lines : 100000;
 }
 
 QByteArray gbk(const QString &text)
