@@ -10,6 +10,30 @@
 
 #include <cstdio>
 
+namespace {
+
+// Hands the lines to the file a megabyte at a time, or all that is left when always is set.
+bool flush(QSaveFile &file, QByteArray &buffer, bool always)
+{
+    if (!always && buffer.size() < (1 << 20))
+        return true;
+    const bool ok = file.write(buffer) == buffer.size();
+    buffer.resize(0);
+    return ok;
+}
+
+// The file takes the chosen name only when every byte was written.
+bool finish(QSaveFile &file, QByteArray &buffer, bool ok)
+{
+    if (!ok || !flush(file, buffer, true)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}
+
 namespace ExportFile {
 
 bool write(const QString &path, int rows, const RowSource &fill)
@@ -25,17 +49,9 @@ bool write(const QString &path, int rows, const RowSource &fill)
         fill(row, fields);
         fields[9] = CsvFormat::remarkField(fields[9]);
         writer.append(fields, buffer);
-        if (buffer.size() >= (1 << 20)) {
-            ok = file.write(buffer) == buffer.size();
-            buffer.resize(0);
-        }
+        ok = flush(file, buffer, false);
     }
-    ok = ok && file.write(buffer) == buffer.size();
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return finish(file, buffer, ok);
 }
 
 bool writeRows(const QString &path, const RecordRows &rows)
@@ -76,17 +92,9 @@ bool writeRows(const QString &path, const RecordRows &rows)
             CsvFormat::appendField(rows.fieldBytes(row, RecordRows::Field(f)), buffer, f == RecordRows::Bs);
         }
         buffer.append("\r\n", 2);
-        if (buffer.size() >= (1 << 20)) {
-            ok = file.write(buffer) == buffer.size();
-            buffer.resize(0);
-        }
+        ok = flush(file, buffer, false);
     }
-    ok = ok && file.write(buffer) == buffer.size();
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return finish(file, buffer, ok);
 }
 
 } // namespace ExportFile
