@@ -79,11 +79,17 @@ const int columnWidths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 220, 60 };
 }
 
 MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent)
+    : MainWindow(runDirectory, db, prompts, std::make_unique<RecordListController>(db, prompts), parent)
+{
+}
+
+MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &prompts,
+    std::unique_ptr<RecordListController> list, QWidget *parent)
     : QMainWindow(parent)
     , m_runDirectory(runDirectory)
     , m_db(db)
     , m_prompts(prompts)
-    , m_list(std::make_unique<RecordListController>(db, prompts))
+    , m_list(std::move(list))
     , m_session { db, prompts, *m_list, runDirectory, QString(), RowSnapshot(), QString() }
     , m_exchange(std::make_unique<ExchangeCommands>(db, prompts, *m_list, runDirectory))
 {
@@ -123,6 +129,15 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
             m_table->viewport()->unsetCursor();
     });
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
+    // A list that started reading before the window was built told its view before anything
+    // listened: the window shows it now. Its summary arrives once the rows are read.
+    if (m_list->generation() > 0) {
+        const QString entry = m_list->state().view.isEmpty() ? ListQueries::viewEntries().first() : m_list->state().view;
+        checkViewEntry(entry);
+        showPart(m_part0, entry);
+        if (m_list->isLoading())
+            m_table->viewport()->setCursor(Qt::BusyCursor);
+    }
 
     OuterSize::apply(this, QSize(1021, 700), OuterSize::Sizing::Resizable);
     move(50, 50);
@@ -336,13 +351,24 @@ void MainWindow::buildShortcuts()
         connect(m_searchText, &QLineEdit::returnPressed, fieldSearch, &QPushButton::click);
 }
 
+std::unique_ptr<RecordListController> MainWindow::startReading(
+    const QString &runDirectory, Database &db, Prompts &prompts)
+{
+    auto list = std::make_unique<RecordListController>(db, prompts);
+    if (db.openInRunDirectory(runDirectory))
+        list->viewCommand(ListQueries::viewEntries().first());
+    return list;
+}
+
 bool MainWindow::start()
 {
     if (!m_db.openInRunDirectory(m_runDirectory)) {
         m_prompts.message(QStringLiteral("数据库打开失败！"), QStringLiteral("提示"), Prompts::Icon::Error);
         return false;
     }
-    m_list->viewCommand(QStringLiteral("所有信息"));
+    // A list handed over by startReading is reading all records already.
+    if (m_list->generation() == 0)
+        m_list->viewCommand(ListQueries::viewEntries().first());
     return true;
 }
 

@@ -26,11 +26,20 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent = nullptr);
+    // Takes over a list whose first reload was started before the window was built (see
+    // startReading): on a large file the reading takes longest, so it runs while the widgets are made.
+    MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, std::unique_ptr<RecordListController> list,
+        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Opens the database (creating it when missing) and shows all records. False when the database
     // cannot be opened: the user has been told and the program ends.
     bool start();
+
+    // Opens the database and starts reading all records into a list that a window is then built
+    // around; the window's start() tells the user when the database could not be opened.
+    static std::unique_ptr<RecordListController> startReading(
+        const QString &runDirectory, Database &db, Prompts &prompts);
 
     // Runs the action of toolbar entry index (separators counted); other indexes do nothing.
     void routeToolbar(int index);

@@ -16,6 +16,12 @@ const QByteArray insertSql = QByteArrayLiteral(
 // stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are bound.
 const QByteArray updateSql = QByteArrayLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,msr=?,yndg=?,bs=?,"
                                                "yngs=? where id=? and yps in (?,?) and tel in (?,?)");
+// Whether the record holds the line's values already, with the update's values in the same order:
+// no row when the update would change nothing because the pair or the id no longer match.
+const QByteArray holdsSql = QByteArrayLiteral(
+    "select addtime is ? collate binary and zt is ? collate binary and yys is ? collate binary and msr is ? "
+    "collate binary and yndg is ? collate binary and bs is ? collate binary and yngs is ? collate binary "
+    "from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
 const QByteArray existsSql
     = QByteArrayLiteral("select id from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
 
@@ -108,9 +114,7 @@ bool Importer::candidateExists(WriteBatch &batch, const std::vector<qint64> &ids
     for (const qint64 id : ids) {
         QVariantList values { id };
         values << pair;
-        RecordSet set = batch.query(existsSql, values);
-        set.step();
-        if (!set.atEnd())
+        if (batch.integer(existsSql, values))
             return true;
     }
     return false;
@@ -159,6 +163,12 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
         for (const qint64 id : m_ids) {
             QVariantList bound = values;
             bound << id << pair;
+            // A record that holds the line's values is not written again: importing an export back
+            // with a few lines changed writes those few records, not the whole file.
+            if (batch.integer(holdsSql, bound) == 1) {
+                ++changed;
+                continue;
+            }
             const int n = batch.execute(updateSql, bound);
             if (n < 0)
                 failed = true;

@@ -314,6 +314,21 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
     return ok ? sqlite3_changes(m_db) : -1;
 }
 
+std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_db || !valuesAreAcceptable(values))
+        return std::nullopt;
+    sqlite3_stmt *stmt = cachedStatement(sql);
+    if (!stmt)
+        return std::nullopt;
+    std::optional<qint64> result;
+    if (bindValues(stmt, values) && sqlite3_step(stmt) == SQLITE_ROW)
+        result = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return result;
+}
+
 void Database::changeHook(void *self, int operation, const char *, const char *, long long rowid)
 {
     if (operation != SQLITE_INSERT && operation != SQLITE_UPDATE)
@@ -401,6 +416,13 @@ int WriteBatch::execute(const QByteArray &sql, const QVariantList &values)
     if (!m_open)
         return -1;
     return m_db.runLocked(sql, values);
+}
+
+std::optional<qint64> WriteBatch::integer(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_open)
+        return std::nullopt;
+    return m_db.integerLocked(sql, values);
 }
 
 RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -77,6 +78,7 @@ private:
     friend class WriteBatch;
     // Runs one statement on the locked connection; the number of rows it changed, or -1 on failure.
     int runLocked(const QByteArray &sql, const QVariantList &values);
+    std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
 
@@ -104,6 +106,9 @@ public:
     int execute(const QByteArray &sql, const QVariantList &values);
     // A query run inside the batch; it does not hold the connection beyond the batch.
     RecordSet query(const QByteArray &sql, const QVariantList &values);
+    // The first column of the query's first row as an integer; nothing when the query gives no row
+    // or fails. The statement is prepared once, like those of execute, for queries run per line.
+    std::optional<qint64> integer(const QByteArray &sql, const QVariantList &values);
     qint64 lastInsertId() const;
     // The rows inserted or updated since the watcher's last look.
     std::vector<qint64> takeChangedRows(int watcher);

@@ -72,6 +72,50 @@ private Q_SLOTS:
         QVERIFY(w.prompts.shown.isEmpty());
     }
 
+    // The program starts reading the records before it builds the window around the list: the window
+    // shows the view that was started, its summary once the rows are in, and start() reads nothing twice.
+    // A database that cannot be opened is read by nobody and told at start().
+    void startsWithTheReadingBegunBeforeTheWindow()
+    {
+        QTemporaryDir dir;
+        {
+            Database filling;
+            QVERIFY(filling.openInRunDirectory(dir.path()));
+            QVERIFY(fillRecords(filling, 200));
+        }
+        Database db;
+        ScriptedPrompts prompts;
+        MainWindow window(dir.path(), db, prompts, MainWindow::startReading(dir.path(), db, prompts));
+        QCOMPARE(window.list().generation(), 1);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("part0"))->text(), QStringLiteral("所有信息"));
+        QStringList checked;
+        for (QAction *a : window.findChild<QMenu *>(QStringLiteral("查看状态"))->actions()) {
+            if (a->isChecked())
+                checked << a->text();
+        }
+        QCOMPARE(checked, QStringList { QStringLiteral("所有信息") });
+        QVERIFY(window.start());
+        QCOMPARE(window.list().generation(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !window.list().isLoading(); }, 10000));
+        QCOMPARE(window.list().model()->rowCount(), 200);
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("part1"))->text().startsWith(QStringLiteral("当前共：200人")));
+        QVERIFY(prompts.shown.isEmpty());
+
+        QTemporaryDir broken;
+        QVERIFY(QDir().mkpath(Database::dataFolder(broken.path())));
+        QFile garbage(Database::databaseFile(broken.path()));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a database at all, just some text that fills more than a header would hold ........");
+        garbage.close();
+        Database unusable;
+        ScriptedPrompts told;
+        MainWindow refused(broken.path(), unusable, told, MainWindow::startReading(broken.path(), unusable, told));
+        QCOMPARE(refused.list().generation(), 0);
+        QVERIFY(!refused.start());
+        QCOMPARE(told.shown.size(), 1);
+        QCOMPARE(told.shown.first().text, QStringLiteral("数据库打开失败！"));
+    }
+
     // What the user sees at start for a database file that cannot be used, and for one of no
     // bytes, which gets the empty database. A refused file keeps every byte.
     void startsOnlyOnAUsableDatabase_data()

@@ -274,11 +274,33 @@ private Q_SLOTS:
         std::reverse(actual.begin(), actual.end());
         QCOMPARE(actual, expected);
 
-        // Read back into the same database, every record is updated and none added.
+        // Read back into the same database, every record is updated and none added; a record that
+        // holds its line's values already is not written again, a changed line's record is.
+        const auto written = [&source] {
+            RecordSet set = source.db().query(QStringLiteral("select total_changes()"));
+            set.step();
+            return set.integer(0);
+        };
         ImportProgress again;
         CsvImport::run(source.db(), bytes, again);
         QCOMPARE(counts(again), QStringLiteral("0 0 %1 0").arg(awkward.size()));
         QCOMPARE(source.count(), int(awkward.size()));
+        // The remarks' line breaks became spaces in the file: now every record holds its line.
+        const int writtenBefore = written();
+        ImportProgress unchanged;
+        CsvImport::run(source.db(), bytes, unchanged);
+        QCOMPARE(counts(unchanged), QStringLiteral("0 0 %1 0").arg(awkward.size()));
+        QCOMPARE(written(), writtenBefore);
+
+        QByteArray changed = bytes;
+        const QByteArray remark = gbk(QStringLiteral("前后空格 ") + QStringLiteral(" 第二行"));
+        QVERIFY(changed.contains(remark));
+        changed.replace(remark, gbk(QStringLiteral("改过的备注")));
+        ImportProgress third;
+        CsvImport::run(source.db(), changed, third);
+        QCOMPARE(counts(third), QStringLiteral("0 0 %1 0").arg(awkward.size()));
+        QCOMPARE(written(), writtenBefore + 1);
+        QCOMPARE(source.rows(QStringLiteral("select bs from main_qzpt_com where bs like '%改过的备注'")).size(), 1);
     }
 
     void keepsUpWithRecordsAddedDuringTheImport()
