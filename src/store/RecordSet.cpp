@@ -138,10 +138,13 @@ QByteArrayView RecordSet::rawBytes(int column) const
 {
     if (!m_hasRow || column < 0)
         return QByteArrayView();
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    // One lookup of the column for both its text and its size: a long reload asks for every cell.
+    // The connection has no mutex of its own, so the column's value may be read directly.
+    sqlite3_value *value = sqlite3_column_value(m_stmt, column);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!data)
         return QByteArrayView();
-    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
+    return QByteArrayView(data, sqlite3_value_bytes(value));
 }
 
 int RecordSet::integer(int column) const

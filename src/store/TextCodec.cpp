@@ -254,7 +254,7 @@ QString fromGbk(const char *data, qsizetype size)
 char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const std::vector<quint16> &table = gbkTable();
+    static const quint16 *const table = gbkTable().data();
     char *o = out;
     bool chinese = false;
     bool foreign = false;
@@ -272,6 +272,26 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
         char32_t cp;
         int extra;
         char32_t min;
+        // Chinese text is three bytes a character: taken without the general loop.
+        if ((c & 0xF0) == 0xE0 && i + 2 < size && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                i += 3;
+                if (!chinese) {
+                    if (isChinese(cp))
+                        chinese = true;
+                    else if (!isCommonSymbol(cp))
+                        foreign = true;
+                }
+                if (const quint16 code = table[cp]) {
+                    *o++ = char(code >> 8);
+                    *o++ = char(code & 0xFF);
+                } else {
+                    fourBytes = true;
+                }
+                continue;
+            }
+        }
         if ((c & 0xE0) == 0xC0) {
             extra = 1;
             cp = c & 0x1F;
@@ -305,10 +325,12 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
             break;
         }
         i += extra + 1;
-        if (isChinese(cp))
-            chinese = true;
-        else if (!isCommonSymbol(cp))
-            foreign = true;
+        if (!chinese) {
+            if (isChinese(cp))
+                chinese = true;
+            else if (!isCommonSymbol(cp))
+                foreign = true;
+        }
         if (cp < 0x10000 && table[cp] != 0) {
             *o++ = char(table[cp] >> 8);
             *o++ = char(table[cp] & 0xFF);
