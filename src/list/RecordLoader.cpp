@@ -13,11 +13,12 @@ namespace {
 // Rows as SQLite gave them: the reading thread copies their bytes and goes on stepping while a
 // second thread converts the texts into the list's rows, so both cores share a long reload.
 struct RawChunk {
+    // The stored date's bytes travel as one more field: the converter reads the date.
+    static constexpr int DateField = RecordRows::FieldCount;
     struct Row {
         int id;
-        qint32 date; // DateText::parsePacked
-        qsizetype starts[RecordRows::FieldCount];
-        qsizetype sizes[RecordRows::FieldCount]; // -1: NULL
+        qsizetype starts[RecordRows::FieldCount + 1];
+        qsizetype sizes[RecordRows::FieldCount + 1]; // -1: NULL
     };
     std::vector<Row> rows;
     std::vector<char> bytes;
@@ -96,7 +97,10 @@ private:
                     : RecordRows::StoredField { chunk.bytes.data() + raw.starts[f], raw.sizes[f] };
             }
             const int row = m_result.rows.size();
-            m_result.rows.appendStored(raw.id, raw.date, fields);
+            const qint32 date = raw.sizes[RawChunk::DateField] < 0
+                ? 0
+                : DateText::parsePacked(chunk.bytes.data() + raw.starts[RawChunk::DateField], raw.sizes[RawChunk::DateField]);
+            m_result.rows.appendStored(raw.id, date, fields);
             if (m_result.rows.isYes(row, RecordRows::Yndg))
                 ++m_result.arrived;
             if (m_result.rows.isYes(row, RecordRows::Yngs))
@@ -126,26 +130,24 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     result.ok = true;
     static const char *const names[RecordRows::FieldCount] = { "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs" };
     const int idColumn = set.columnIndex(QStringLiteral("id"));
-    const int dateColumn = set.columnIndex(QStringLiteral("addtime"));
-    int columns[RecordRows::FieldCount];
+    int columns[RecordRows::FieldCount + 1];
     for (int f = 0; f < RecordRows::FieldCount; ++f)
         columns[f] = set.columnIndex(QLatin1String(names[f]));
+    columns[RawChunk::DateField] = set.columnIndex(QStringLiteral("addtime"));
 
     Converter converter(result);
     RawChunk chunk;
     set.step();
     while (!set.atEnd()) {
-        RawChunk::Row raw;
+        RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = set.integer(idColumn);
-        const QByteArrayView date = set.rawBytes(dateColumn);
-        raw.date = DateText::parsePacked(date.data(), date.size());
-        for (int f = 0; f < RecordRows::FieldCount; ++f) {
-            const QByteArrayView bytes = set.rawBytes(columns[f]);
+        QByteArrayView cells[RecordRows::FieldCount + 1];
+        set.rawBytes(columns, RecordRows::FieldCount + 1, cells);
+        for (int f = 0; f <= RecordRows::FieldCount; ++f) {
             raw.starts[f] = qsizetype(chunk.bytes.size());
-            raw.sizes[f] = bytes.data() ? bytes.size() : -1;
-            chunk.bytes.insert(chunk.bytes.end(), bytes.begin(), bytes.end());
+            raw.sizes[f] = cells[f].data() ? cells[f].size() : -1;
+            chunk.bytes.insert(chunk.bytes.end(), cells[f].begin(), cells[f].end());
         }
-        chunk.rows.push_back(raw);
         if (chunk.rows.size() == chunkRows) {
             converter.push(std::move(chunk));
             chunk = converter.recycled();

@@ -86,7 +86,8 @@ QString RecordRows::field(int row, Field field) const
 
 bool RecordRows::isYes(int row, Field field) const
 {
-    return fieldBytes(row, field) == QByteArrayView(gbkYes, 2);
+    const QByteArrayView bytes = fieldBytes(row, field);
+    return bytes.size() == 2 && bytes[0] == gbkYes[0] && bytes[1] == gbkYes[1];
 }
 
 QString RecordRows::cellText(int row, int column) const

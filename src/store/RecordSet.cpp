@@ -147,6 +147,18 @@ QByteArrayView RecordSet::rawBytes(int column) const
     return QByteArrayView(data, sqlite3_value_bytes(value));
 }
 
+void RecordSet::rawBytes(const int *columns, int count, QByteArrayView *out) const
+{
+    for (int i = 0; i < count; ++i) {
+        out[i] = QByteArrayView();
+        if (!m_hasRow || columns[i] < 0)
+            continue;
+        sqlite3_value *value = sqlite3_column_value(m_stmt, columns[i]);
+        if (const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value)))
+            out[i] = QByteArrayView(data, sqlite3_value_bytes(value));
+    }
+}
+
 int RecordSet::integer(int column) const
 {
     if (!m_hasRow || column < 0)
