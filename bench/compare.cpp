@@ -375,41 +375,57 @@ void compareImport(Bench &bench)
             QStringLiteral("import of the export"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 1")));
         return;
     }
-    const QString oursDirectory = bench.work + QStringLiteral("/import");
-    const QString theirsFile = bench.work + QStringLiteral("/sqlite3-import.qzpt");
-    const QString name = QStringLiteral("import of the export");
-    addTimed(bench, name,
-        alternate(
-            bench, name,
-            [&] {
-                if (!copyFile(bench.databaseFile, Database::databaseFile(oursDirectory)))
-                    return Sample {};
-                Database db;
-                if (!db.open(Database::databaseFile(oursDirectory)))
-                    return Sample {};
-                ImportProgress counts;
-                CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
-                Sample s = timed([&] {
-                    QFile file(bench.exportFile);
-                    if (file.open(QIODevice::ReadOnly))
-                        outcome = CsvImport::run(db, file.readAll(), counts);
-                    return QStringLiteral("updated %1, added %2, failed %3")
-                        .arg(counts.updated.load())
-                        .arg(counts.added.load())
-                        .arg(counts.addFailed.load() + counts.updateFailed.load());
-                });
-                if (outcome != CsvImport::Outcome::Finished)
-                    s.nanoseconds = -1;
-                return s;
-            },
-            [&] {
-                if (!copyFile(bench.databaseFile, theirsFile))
-                    return Sample {};
-                return sqlite3(bench, theirsFile,
-                    { QStringLiteral(".mode csv"),
-                        QStringLiteral(".import %1 main_qzpt_com_import").arg(bench.exportFile) });
-            }),
-        1);
+    // Into the records the file came from, every line updates its record (or finds it holding the
+    // line's values); into an empty database every line is added, which is what the sqlite3 tool's
+    // .import does in both.
+    const struct {
+        QString name;
+        bool intoRecords;
+    } cases[] = { { QStringLiteral("import of the export"), true },
+        { QStringLiteral("import of the export, empty database"), false } };
+    for (const auto &c : cases) {
+        const QString oursDirectory = bench.work + QStringLiteral("/import");
+        const QString theirsFile = bench.work + QStringLiteral("/sqlite3-import.qzpt");
+        const auto prepare = [&](const QString &file) {
+            if (c.intoRecords)
+                return copyFile(bench.databaseFile, file);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile::remove(file);
+            return Database::createEmpty(file);
+        };
+        addTimed(bench, c.name,
+            alternate(
+                bench, c.name,
+                [&] {
+                    if (!prepare(Database::databaseFile(oursDirectory)))
+                        return Sample {};
+                    Database db;
+                    if (!db.open(Database::databaseFile(oursDirectory)))
+                        return Sample {};
+                    ImportProgress counts;
+                    CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
+                    Sample s = timed([&] {
+                        QFile file(bench.exportFile);
+                        if (file.open(QIODevice::ReadOnly))
+                            outcome = CsvImport::run(db, file.readAll(), counts);
+                        return QStringLiteral("updated %1, added %2, failed %3")
+                            .arg(counts.updated.load())
+                            .arg(counts.added.load())
+                            .arg(counts.addFailed.load() + counts.updateFailed.load());
+                    });
+                    if (outcome != CsvImport::Outcome::Finished)
+                        s.nanoseconds = -1;
+                    return s;
+                },
+                [&] {
+                    if (!prepare(theirsFile))
+                        return Sample {};
+                    return sqlite3(bench, theirsFile,
+                        { QStringLiteral(".mode csv"),
+                            QStringLiteral(".import %1 main_qzpt_com_import").arg(bench.exportFile) });
+                }),
+            1);
+    }
 }
 
 void compareChart(Bench &bench)
