@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <cstring>
@@ -81,8 +82,16 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt) {
             rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else if (v.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = v.toByteArray();
-            rc = sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            const auto *bytes = static_cast<const QByteArray *>(v.constData());
+            rc = sqlite3_bind_text(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::QString) {
+            // Encoded into a buffer kept for the thread: an import binds a dozen texts a line.
+            const auto *text = static_cast<const QString *>(v.constData());
+            thread_local std::vector<char> utf8;
+            thread_local QStringEncoder encoder(QStringEncoder::Utf8);
+            utf8.resize(size_t(text->size()) * 3 + 1);
+            const char *end = encoder.appendToBuffer(utf8.data(), *text);
+            rc = sqlite3_bind_text(stmt, i + 1, utf8.data(), int(end - utf8.data()), SQLITE_TRANSIENT);
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
             rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -265,9 +274,9 @@ void Database::setBusyTimeout(int milliseconds)
 bool Database::valuesAreAcceptable(const QVariantList &values)
 {
     for (const QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QLatin1Char('\'')))
+        if (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QLatin1Char('\'')))
             return false;
-        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().contains('\''))
+        if (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->contains('\''))
             return false;
     }
     return true;

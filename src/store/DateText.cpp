@@ -73,9 +73,26 @@ QString dateText(const QDate &date)
 {
     if (!date.isValid())
         return QString();
-    const auto twoDigits = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
-    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
-        + twoDigits(date.day());
+    const int year = date.year();
+    if (year < 1000 || year > 9999) {
+        const auto twoDigits = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
+        return QString::number(year) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
+            + twoDigits(date.day());
+    }
+    // Written digit by digit: an import writes one for every line.
+    char16_t text[10];
+    int n = 0;
+    text[n++] = char16_t(u'0' + year / 1000);
+    text[n++] = char16_t(u'0' + year / 100 % 10);
+    text[n++] = char16_t(u'0' + year / 10 % 10);
+    text[n++] = char16_t(u'0' + year % 10);
+    text[n++] = u'-';
+    text[n++] = char16_t(u'0' + date.month() / 10);
+    text[n++] = char16_t(u'0' + date.month() % 10);
+    text[n++] = u'-';
+    text[n++] = char16_t(u'0' + date.day() / 10);
+    text[n++] = char16_t(u'0' + date.day() % 10);
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
 QString monthText(int month)

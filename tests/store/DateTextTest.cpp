@@ -19,6 +19,12 @@ private Q_SLOTS:
                                           << QStringLiteral("12月份") << QStringLiteral("周一");
         QTest::newRow("leap day, Tuesday")
             << QDate(2000, 2, 29) << QStringLiteral("2000-02-29") << QStringLiteral("2月份") << QStringLiteral("周二");
+        QTest::newRow("first day of the date boxes")
+            << QDate(100, 1, 1) << QStringLiteral("100-01-01") << QStringLiteral("1月份") << QStringLiteral("周五");
+        QTest::newRow("first four-digit year")
+            << QDate(1000, 10, 5) << QStringLiteral("1000-10-05") << QStringLiteral("10月份") << QStringLiteral("周日");
+        QTest::newRow("last day of the date boxes")
+            << QDate(9999, 12, 31) << QStringLiteral("9999-12-31") << QStringLiteral("12月份") << QStringLiteral("周五");
         QTest::newRow("no date") << QDate() << QString() << QString() << QString();
     }
 
