@@ -1,6 +1,7 @@
 // Times the program's heavy operations on generated databases beside the sqlite3 command-line tool
 // doing the same work on the same file in the same run, and prints one table per size: operation,
-// records, our median, sqlite3's median, their ratio, the target and whether it is met.
+// records, our median, sqlite3's median, their ratio, the target and whether it is met. The ratio
+// targets are those of a million records; at smaller sizes only the reloads have one (under 100 ms).
 //
 //   compare [--sizes 100000,1000000] [--runs 5] [--cache DIR] [--program PATH] [--sqlite3 PATH]
 //           [--only start,filter,search,sort,export,import,chart]
@@ -142,12 +143,23 @@ Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Tr
     return result;
 }
 
-void addTimed(Bench &bench, const QString &operation, const Medians &m, double target)
+// The ratio targets hold for a million records; a smaller database has one target, for reloads:
+// each under 100 ms. Other operations are only shown there.
+bool ratioTargetsApply(const Bench &bench)
+{
+    return bench.records >= 1000000;
+}
+
+enum class Kind { Other, Reload };
+
+void addTimed(Bench &bench, const QString &operation, const Medians &m, double target, Kind kind = Kind::Other)
 {
     TableLine line;
     line.operation = operation;
     line.records = bench.records;
-    line.target = QStringLiteral("≤ %1").arg(target);
+    const bool byRatio = ratioTargetsApply(bench);
+    line.target = byRatio ? QStringLiteral("≤ %1").arg(target)
+                          : (kind == Kind::Reload ? QStringLiteral("< 100 ms") : QStringLiteral("-"));
     line.note = m.note;
     if (m.ours < 0 || m.theirs <= 0) {
         line.ours = line.theirs = line.ratio = QStringLiteral("failed");
@@ -157,7 +169,10 @@ void addTimed(Bench &bench, const QString &operation, const Medians &m, double t
         line.ours = QStringLiteral("%1 ms").arg(m.ours, 0, 'f', 1);
         line.theirs = QStringLiteral("%1 ms").arg(m.theirs, 0, 'f', 1);
         line.ratio = QString::number(ratio, 'f', 2);
-        line.met = ratio <= target ? QStringLiteral("yes") : QStringLiteral("NO");
+        const bool met = byRatio ? ratio <= target : m.ours < 100;
+        line.met = !byRatio && kind == Kind::Other ? QStringLiteral("-")
+            : met                                  ? QStringLiteral("yes")
+                                                   : QStringLiteral("NO");
     }
     bench.table.push_back(line);
 }
@@ -271,7 +286,7 @@ void compareStart(Bench &bench)
     line.operation = QStringLiteral("peak memory per listed record");
     line.records = bench.records;
     line.theirs = line.ratio = QStringLiteral("-");
-    line.target = QStringLiteral("≤ 150 B");
+    line.target = ratioTargetsApply(bench) ? QStringLiteral("≤ 150 B") : QStringLiteral("-");
     if (peaks.empty() || int(emptyPeaks.size()) != bench.options.runs) {
         line.ours = QStringLiteral("failed");
         line.met = QStringLiteral("no");
@@ -280,7 +295,9 @@ void compareStart(Bench &bench)
         const double empty = median(emptyPeaks);
         const double perRecord = (listed - empty) / bench.records;
         line.ours = QStringLiteral("%1 B").arg(perRecord, 0, 'f', 0);
-        line.met = perRecord <= 150 ? QStringLiteral("yes") : QStringLiteral("NO");
+        line.met = !ratioTargetsApply(bench) ? QStringLiteral("-")
+            : perRecord <= 150               ? QStringLiteral("yes")
+                                             : QStringLiteral("NO");
         line.note = QStringLiteral("peak %1 MB, empty %2 MB").arg(listed / 1e6, 0, 'f', 1).arg(empty / 1e6, 0, 'f', 1);
     }
     bench.table.push_back(line);
@@ -305,7 +322,7 @@ void compareReloads(Bench &bench)
             alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("未到岗"))),
                 sqlite3Trial(bench,
                     QStringLiteral("select * from main_qzpt_com where yndg<>'是' or yndg is null order by id desc"))),
-            0.75);
+            0.75, Kind::Reload);
     }
     if (o.wants(QStringLiteral("search"))) {
         const QString name = QStringLiteral("field search 电话号码 / 138");
@@ -313,7 +330,7 @@ void compareReloads(Bench &bench)
             alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("电话号码"), QStringLiteral("138"))),
                 sqlite3Trial(
                     bench, QStringLiteral("select * from main_qzpt_com where tel like '%138%' order by id desc"))),
-            0.75);
+            0.75, Kind::Reload);
     }
     if (o.wants(QStringLiteral("sort"))) {
         // List columns 7 and 4: 电话号码 (tel) and 主体 (zt).
@@ -329,7 +346,7 @@ void compareReloads(Bench &bench)
                     sqlite3Trial(bench,
                         QStringLiteral("select * from main_qzpt_com order by %1 desc, id desc")
                             .arg(QLatin1String(s.field)))),
-                0.5);
+                0.5, Kind::Reload);
         }
     }
 }
