@@ -132,7 +132,8 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     // A list that started reading before the window was built told its view before anything
     // listened: the window shows it now. Its summary arrives once the rows are read.
     if (m_list->generation() > 0) {
-        const QString entry = m_list->state().view.isEmpty() ? ListQueries::viewEntries().first() : m_list->state().view;
+        const QString entry
+            = m_list->state().view.isEmpty() ? ListQueries::viewEntries().first() : m_list->state().view;
         checkViewEntry(entry);
         showPart(m_part0, entry);
         if (m_list->isLoading())

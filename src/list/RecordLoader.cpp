@@ -99,7 +99,8 @@ private:
             const int row = m_result.rows.size();
             const qint32 date = raw.sizes[RawChunk::DateField] < 0
                 ? 0
-                : DateText::parsePacked(chunk.bytes.data() + raw.starts[RawChunk::DateField], raw.sizes[RawChunk::DateField]);
+                : DateText::parsePacked(
+                    chunk.bytes.data() + raw.starts[RawChunk::DateField], raw.sizes[RawChunk::DateField]);
             m_result.rows.appendStored(raw.id, date, fields);
             if (m_result.rows.isYes(row, RecordRows::Yndg))
                 ++m_result.arrived;

@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -72,6 +73,11 @@ void gbkContainsFunction(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_int(context, 0);
 }
 
+bool hasSurrogates(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
 bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i) {
@@ -84,12 +90,14 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
         } else if (v.typeId() == QMetaType::QByteArray) {
             const auto *bytes = static_cast<const QByteArray *>(v.constData());
             rc = sqlite3_bind_text(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
-        } else if (v.typeId() == QMetaType::QString) {
-            // Encoded into a buffer kept for the thread: an import binds a dozen texts a line.
+        } else if (v.typeId() == QMetaType::QString && !hasSurrogates(*static_cast<const QString *>(v.constData()))) {
+            // Encoded into a buffer kept for the thread: an import binds a dozen texts a line. Texts
+            // with surrogates take toUtf8 below, which writes a lone one as '?' as it always has.
             const auto *text = static_cast<const QString *>(v.constData());
+            // Stateless: a lone surrogate at the end of one text must not reach into the next.
+            thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
             thread_local std::vector<char> utf8;
-            thread_local QStringEncoder encoder(QStringEncoder::Utf8);
-            utf8.resize(size_t(text->size()) * 3 + 1);
+            utf8.resize(size_t(encoder.requiredSpace(text->size())) + 1);
             const char *end = encoder.appendToBuffer(utf8.data(), *text);
             rc = sqlite3_bind_text(stmt, i + 1, utf8.data(), int(end - utf8.data()), SQLITE_TRANSIENT);
         } else {
@@ -274,7 +282,8 @@ void Database::setBusyTimeout(int milliseconds)
 bool Database::valuesAreAcceptable(const QVariantList &values)
 {
     for (const QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QLatin1Char('\'')))
+        if (v.typeId() == QMetaType::QString
+            && static_cast<const QString *>(v.constData())->contains(QLatin1Char('\'')))
             return false;
         if (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->contains('\''))
             return false;

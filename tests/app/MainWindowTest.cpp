@@ -98,7 +98,8 @@ private Q_SLOTS:
         QCOMPARE(window.list().generation(), 1);
         QVERIFY(QTest::qWaitFor([&] { return !window.list().isLoading(); }, 10000));
         QCOMPARE(window.list().model()->rowCount(), 200);
-        QVERIFY(window.findChild<QLabel *>(QStringLiteral("part1"))->text().startsWith(QStringLiteral("当前共：200人")));
+        QVERIFY(
+            window.findChild<QLabel *>(QStringLiteral("part1"))->text().startsWith(QStringLiteral("当前共：200人")));
         QVERIFY(prompts.shown.isEmpty());
 
         QTemporaryDir broken;

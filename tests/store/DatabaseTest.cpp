@@ -149,6 +149,23 @@ private Q_SLOTS:
         QCOMPARE(t.count(), 1);
     }
 
+    // Texts are stored as the UTF-8 that QString::toUtf8 gives, each on its own: a text that ends
+    // in half a surrogate pair leaves nothing behind for the next value.
+    void textsAreStoredAsTheirUtf8()
+    {
+        TestDatabase t;
+        const QString halfPair = QStringLiteral("张") + QChar(0xD83D);
+        const QStringList values { halfPair, QStringLiteral("三😀"), QString(), QStringLiteral("a") };
+        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (zt, yps, tel, msr) values (?, ?, ?, ?)"),
+            { values[0], values[1], values[2], values[3] }));
+        RecordSet set = t.db().query(QStringLiteral("select zt, yps, tel, msr from main_qzpt_com"));
+        set.step();
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArrayView stored = set.rawBytes(i);
+            QCOMPARE(QByteArray(stored.data(), stored.size()), values[i].toUtf8());
+        }
+    }
+
     void statementThatCannotCompileFails()
     {
         TestDatabase t;

@@ -23,8 +23,8 @@ private Q_SLOTS:
             << QDate(100, 1, 1) << QStringLiteral("100-01-01") << QStringLiteral("1月份") << QStringLiteral("周五");
         QTest::newRow("first four-digit year")
             << QDate(1000, 10, 5) << QStringLiteral("1000-10-05") << QStringLiteral("10月份") << QStringLiteral("周日");
-        QTest::newRow("last day of the date boxes")
-            << QDate(9999, 12, 31) << QStringLiteral("9999-12-31") << QStringLiteral("12月份") << QStringLiteral("周五");
+        QTest::newRow("last day of the date boxes") << QDate(9999, 12, 31) << QStringLiteral("9999-12-31")
+                                                    << QStringLiteral("12月份") << QStringLiteral("周五");
         QTest::newRow("no date") << QDate() << QString() << QString() << QString();
     }
 
