@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -254,6 +256,25 @@ void RatioChartWindow::showItems(const QList<Item> &items, const QString &title)
     fillChart(m_chartView->chart(), m_series, items, title);
 }
 
+template <typename Count> auto RatioChartWindow::countAway(Count count) -> decltype(count())
+{
+    using Result = decltype(count());
+    std::optional<Result> result;
+    QEventLoop loop;
+    m_counting.start([&] {
+        Result counted = count();
+        QMetaObject::invokeMethod(
+            &loop,
+            [&result, &loop, counted] {
+                result = counted;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return *result;
+}
+
 void RatioChartWindow::onOpen()
 {
     const int year = today().year();
@@ -275,7 +296,8 @@ void RatioChartWindow::monthlyChart()
     const int year = whole ? int(std::round(typed)) : 0;
 
     const QString measure = m_monthlyMeasure->currentText();
-    const std::optional<std::array<int, 12>> counts = ChartCounts::monthly(m_db, year, measure);
+    const std::optional<std::array<int, 12>> counts
+        = countAway([this, year, measure] { return ChartCounts::monthly(m_db, year, measure); });
     if (!counts) {
         m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         return;
@@ -305,7 +327,8 @@ void RatioChartWindow::rangeChart()
     const QDate first = m_firstDay->date();
     const QDate last = m_lastDay->date();
     const QString measure = m_rangeMeasure->currentText();
-    const std::optional<ChartCounts::Range> counts = ChartCounts::range(m_db, first, last, measure);
+    const std::optional<ChartCounts::Range> counts
+        = countAway([this, first, last, measure] { return ChartCounts::range(m_db, first, last, measure); });
     if (!counts) {
         m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         return;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ private:
     static void fillChart(QChart *chart, QPieSeries *series, const QList<Item> &items, const QString &title);
     // The part of the chart that reaches past the window's bottom edge keeps nothing of the pie.
     void keepPieInSight();
+    // Runs a count on a worker and returns its result. The window keeps painting meanwhile (on a
+    // large file a count takes a few hundred milliseconds, and waits for a reload that holds the
+    // database); clicks and keys wait until the count is done.
+    template <typename Count> auto countAway(Count count) -> decltype(count());
 
     Database &m_db;
     Prompts &m_prompts;
@@ -99,4 +104,5 @@ private:
     QPieSeries *m_series = nullptr;
     QList<Item> m_items;
     QString m_title;
+    QThreadPool m_counting; // declared last: it waits for its worker before the rest goes
 };

@@ -21,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <thread>
 
 using Counts = QList<double>;
 
@@ -51,6 +54,7 @@ private slots:
     void rangeFromTheDateBoxes_data();
     void rangeFromTheDateBoxes();
     void failedQueryKeepsTheChart();
+    void countingKeepsTheWindowPainting();
     void printsOnePage();
     void printedSquare_data();
     void printedSquare();
@@ -594,6 +598,34 @@ void RatioChartWindowTest::printedSquare()
         if (slice->value() > 0)
             QVERIFY(colours.contains(slice->color().rgb()));
     }
+}
+
+// While a count waits for the database (here another thread's batch holds it for 300 ms), the window
+// keeps handling its events: the count runs on a worker, and the chart shows its result afterwards.
+void RatioChartWindowTest::countingKeepsTheWindowPainting()
+{
+    add("2016-03-03", QStringLiteral("是"), QStringLiteral("否"));
+    RatioChartWindow window(m_store.db(), m_prompts);
+    auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+    year->lineEdit()->setText(QStringLiteral("2016"));
+
+    std::atomic<bool> held { false };
+    std::thread holder([&] {
+        WriteBatch batch(m_store.db());
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!held)
+        std::this_thread::yield();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    click(window, "按钮1");
+    timer.stop();
+    holder.join();
+    QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 timer events while counting").arg(ticks)));
+    QCOMPARE(shown(window).values, months({ { 3, 1 } }));
 }
 
 QTEST_MAIN(RatioChartWindowTest)
