@@ -119,38 +119,37 @@ QDate parse(const QString &text)
     return parseUtf16(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
 }
 
+namespace {
+// The stored form's YYYY-MM-DD in the first ten bytes (size at least ten), read digit by digit.
+bool readStoredForm(const char *data, int &year, int &month, int &day)
+{
+    if (data[4] != '-' || data[7] != '-')
+        return false;
+    for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        if (data[i] < '0' || data[i] > '9')
+            return false;
+    }
+    year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
+    month = (data[5] - '0') * 10 + (data[6] - '0');
+    day = (data[8] - '0') * 10 + (data[9] - '0');
+    return true;
+}
+}
+
 QDate parse(const char *data, qsizetype size)
 {
     // The stored form, YYYY-MM-DD, is read without converting the text first.
-    if (size >= 10 && data[4] == '-' && data[7] == '-' && (size == 10 || data[10] == ' ' || data[10] == 'T')) {
-        bool digits = true;
-        for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 })
-            digits = digits && data[i] >= '0' && data[i] <= '9';
-        if (digits) {
-            const int year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
-            const int month = (data[5] - '0') * 10 + (data[6] - '0');
-            const int day = (data[8] - '0') * 10 + (data[9] - '0');
-            return makeDate(year, month, day);
-        }
-    }
+    int year, month, day;
+    if (size >= 10 && (size == 10 || data[10] == ' ' || data[10] == 'T') && readStoredForm(data, year, month, day))
+        return makeDate(year, month, day);
     return parse(QString::fromUtf8(data, size));
 }
 
 int parsePacked(const char *data, qsizetype size)
 {
-    if (size == 10 && data[4] == '-' && data[7] == '-') {
-        bool digits = true;
-        for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 })
-            digits = digits && data[i] >= '0' && data[i] <= '9';
-        if (digits) {
-            const int year = (data[0] - '0') * 1000 + (data[1] - '0') * 100 + (data[2] - '0') * 10 + (data[3] - '0');
-            const int month = (data[5] - '0') * 10 + (data[6] - '0');
-            const int day = (data[8] - '0') * 10 + (data[9] - '0');
-            if (year >= 100 && QDate::isValid(year, month, day))
-                return year * 10000 + month * 100 + day;
-            return 0;
-        }
-    }
+    int year, month, day;
+    if (size == 10 && readStoredForm(data, year, month, day))
+        return year >= 100 && QDate::isValid(year, month, day) ? year * 10000 + month * 100 + day : 0;
     const QDate date = parse(data, size);
     return date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
 }

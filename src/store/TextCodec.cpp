@@ -18,6 +18,28 @@ bool isAscii(const char *data, qsizetype size)
     }
     return true;
 }
+
+// The first byte of a UTF-8 sequence of two to four bytes: how many follow, its bits of the code
+// point and the smallest code point the length may carry. False for any other byte.
+bool readLeadByte(unsigned char c, int &extra, char32_t &cp, char32_t &min)
+{
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return false;
+    }
+    return true;
+}
 }
 
 QByteArray toGbk(const QString &text)
@@ -49,21 +71,8 @@ template <typename Sink> bool decodeUtf8(const char *data, qsizetype size, Sink 
         int extra;
         char32_t cp;
         char32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
+        if (!readLeadByte(c, extra, cp, min))
             return false;
-        }
         if (i + extra >= size)
             return false;
         for (int k = 1; k <= extra; ++k) {
@@ -292,19 +301,7 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
                 continue;
             }
         }
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
+        if (!readLeadByte(c, extra, cp, min)) {
             utf8 = false;
             break;
         }
