@@ -12,6 +12,7 @@
 #include "RecordEditor.h"
 #include "RecordListController.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
@@ -396,12 +397,35 @@ void MainWindow::routeToolbar(int index)
     case 7:
         m_viewMenu->popup(QCursor::pos());
         break;
-    case 8:
-        Backup::run(m_db, m_prompts, m_runDirectory);
+    case 8: {
+        const QString path = Backup::choosePath(m_prompts, m_runDirectory);
+        if (path.isEmpty())
+            break;
+        // A reload reading a long list gives way to the copy, as it does to a save.
+        ReloadPause pause(*m_list);
+        Backup::copyTo(m_db, m_prompts, path);
         break;
+    }
     default:
         break;
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_exchange && m_exchange->isImporting()) {
+        // Closing ends the import halfway: the user decides, and learns where it ended.
+        const QString title = QStringLiteral("墨川提醒您：");
+        if (!m_prompts.message(QStringLiteral("正在导入CSV表格，关闭窗口将停止导入。确定要停止导入并退出吗？"), title,
+                Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+            event->ignore();
+            return;
+        }
+        const QString report = m_exchange->stopImports();
+        if (!report.isEmpty())
+            m_prompts.message(report, title, Prompts::Icon::Information);
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::modifyCurrentRow()

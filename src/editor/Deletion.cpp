@@ -24,7 +24,15 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     ReloadPause pause(session.list);
     const RecordListModel *model = session.list.model();
     for (int row : selectedRows) {
-        if (!session.db.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { model->cellText(row, 0) })) {
+        StoreFault fault = StoreFault::None;
+        if (!session.db.execute(
+                QStringLiteral("delete from main_qzpt_com where id=?"), { model->cellText(row, 0) }, &fault)) {
+            if (fault == StoreFault::Busy) {
+                // Every further row would wait out the same lock: the rest stay, and the user is told once.
+                session.prompts.message(
+                    QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
+                break;
+            }
             session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
         }
     }

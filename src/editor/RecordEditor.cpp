@@ -262,6 +262,20 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         m_followedUp->isChecked() ? yes : no };
 
     const QString failedText = QStringLiteral("保存失败，请检查输入的内容再重试！");
+    // A store that cannot take the write says so: the input is fine, and stays in the editor.
+    const auto failure = [this, &notice, &failedText](StoreFault fault) {
+        if (fault == StoreFault::Busy) {
+            m_session.prompts.message(
+                QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        } else if (fault != StoreFault::None) {
+            m_session.prompts.message(fault == StoreFault::DiskFull ? QStringLiteral("磁盘空间已满，无法写入数据库！")
+                                                                    : QStringLiteral("无法写入数据库文件！"),
+                QStringLiteral("提示"), Prompts::Icon::Error);
+        } else {
+            notice(failedText);
+        }
+    };
+    StoreFault fault = StoreFault::None;
     bool stored = false;
     if (m_session.mode == newMode) {
         {
@@ -274,7 +288,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             // A check that could not read to its end (another program's lock, a damaged page)
             // proves nothing: nothing is stored.
             if (same.failed()) {
-                notice(failedText);
+                failure(same.fault());
                 return false;
             }
             if (found > 0) {
@@ -285,14 +299,14 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         stored = m_session.db.execute(QStringLiteral("insert into main_qzpt_com "
                                                      "(addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
                                                      "values(?,?,?,?,?,?,?,?,?)"),
-            fields);
+            fields, &fault);
     } else {
         const int id = m_session.snapshot.id;
         {
             RecordSet existing = m_session.db.query(QStringLiteral("select * from main_qzpt_com where id=?"), { id });
             const int found = existing.rowCount();
             if (existing.failed()) {
-                notice(failedText);
+                failure(existing.fault());
                 return false;
             }
             if (found < 1) {
@@ -304,11 +318,11 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         values << id;
         stored = m_session.db.execute(QStringLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,yps=?,tel=?,"
                                                      "msr=?,yndg=?,bs=?,yngs=? where id=?"),
-            values);
+            values, &fault);
     }
 
     if (!stored)
-        notice(failedText);
+        failure(fault);
     return stored;
 }
 

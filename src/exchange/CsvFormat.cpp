@@ -2,6 +2,9 @@
 
 #include "TextCodec.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace CsvFormat {
 
 namespace {
@@ -16,9 +19,20 @@ bool needsQuotes(const QString &field)
     return false;
 }
 
+// Length of the line end at pos: 2 for CR LF, 1 for LF alone (spreadsheet programs on Linux save
+// so), 0 for anything else. A lone CR ends no line.
+int lineEndAt(const char *data, qsizetype size, qsizetype pos)
+{
+    if (pos >= size)
+        return 0;
+    if (data[pos] == '\n')
+        return 1;
+    return pos + 1 < size && data[pos] == '\r' && data[pos + 1] == '\n' ? 2 : 0;
+}
+
 bool isLineEnd(const char *data, qsizetype size, qsizetype pos)
 {
-    return pos + 1 < size && data[pos] == '\r' && data[pos + 1] == '\n';
+    return lineEndAt(data, size, pos) > 0;
 }
 }
 
@@ -109,7 +123,7 @@ Reader::Reader(const QByteArray &bytes)
     // The first line is the header, or whatever stands there.
     while (m_pos < m_size && !isLineEnd(m_data, m_size, m_pos))
         ++m_pos;
-    m_pos = std::min(m_size, m_pos + 2);
+    m_pos = std::min(m_size, m_pos + std::max(1, lineEndAt(m_data, m_size, m_pos)));
 }
 
 void Reader::readField(QByteArray &field)
@@ -160,7 +174,7 @@ bool Reader::next(Record &record)
             continue;
         }
         // The line end, or the file end.
-        m_pos = std::min(m_size, m_pos + 2);
+        m_pos = std::min(m_size, m_pos + std::max(1, lineEndAt(m_data, m_size, m_pos)));
         break;
     }
     record.fields.resize(count);
@@ -169,7 +183,27 @@ bool Reader::next(Record &record)
 
 bool isExportFile(const QByteArray &bytes)
 {
-    return bytes.contains(headerLine());
+    // The header's bytes exactly, then CR LF or LF alone.
+    const QByteArray header = headerLine().chopped(2);
+    for (qsizetype at = bytes.indexOf(header); at >= 0; at = bytes.indexOf(header, at + 1)) {
+        if (lineEndAt(bytes.constData(), bytes.size(), at + header.size()) > 0)
+            return true;
+    }
+    return false;
+}
+
+int lineNumberAt(const QByteArray &bytes, qsizetype pos)
+{
+    const char *data = bytes.constData();
+    const qsizetype end = std::min(pos, bytes.size());
+    int line = 1;
+    // Quotes are not followed here: a quoted line break counts as a line of the file, as an editor
+    // shows it.
+    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - (p - data)))));) {
+        ++line;
+        ++p;
+    }
+    return line;
 }
 
 FieldDecoder::FieldDecoder()

@@ -46,7 +46,8 @@ struct Record {
 };
 
 // Reads the records of an import file after its first line, which is skipped whatever it holds.
-// Lines end at CR LF; a lone CR or LF belongs to its field. A field that opens with a double quote
+// Lines end at CR LF or at LF alone, as spreadsheet programs save them; a lone CR belongs to its
+// field. A field that opens with a double quote
 // and closes with one before a comma or the line end is read as quoted (it may then hold commas,
 // doubled quotes and CR LF); any other field is taken exactly as it stands.
 class Reader {
@@ -67,8 +68,11 @@ private:
     qsizetype m_pos = 0;
 };
 
-// True when the bytes hold the header line followed by CR LF somewhere.
+// True when the bytes hold the header line followed by CR LF or LF somewhere.
 bool isExportFile(const QByteArray &bytes);
+
+// The number of the file's line (the first is 1) in which pos lies, as a text editor counts them.
+int lineNumberAt(const QByteArray &bytes, qsizetype pos);
 
 // Field bytes of an import file as text.
 class FieldDecoder {

@@ -14,14 +14,21 @@ const QByteArray insertSql = QByteArrayLiteral(
     "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)");
 // The pair is checked again with the id: a stale or colliding key never updates another record. A
 // stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are bound.
-const QByteArray updateSql = QByteArrayLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,msr=?,yndg=?,bs=?,"
-                                               "yngs=? where id=? and yps in (?,?) and tel in (?,?)");
-// Whether the record holds the line's values already, with the update's values in the same order:
-// no row when the update would change nothing because the pair or the id no longer match.
+// The export writes a remark's CR LF pairs as spaces: a line whose remark is the stored one so
+// flattened keeps the stored remark, line breaks and all. The remark is bound as the line's text
+// (?6) and as its GBK bytes as the file holds them (?7), for a remark another tool stored so.
+const QByteArray updateSql
+    = QByteArrayLiteral("update main_qzpt_com set addtime=?1,zt=?2,yys=?3,msr=?4,yndg=?5,"
+                        "bs=case when replace(bs,char(13,10),' ') in (?6,?7) then bs else ?6 end,yngs=?8 "
+                        "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
+// Whether the record holds the line's values already, with the update's values: no row when the
+// update would change nothing because the pair or the id no longer match.
+// An empty field holds what a NULL text shows: an export of such a record reads back unchanged.
 const QByteArray holdsSql = QByteArrayLiteral(
-    "select addtime is ? collate binary and zt is ? collate binary and yys is ? collate binary and msr is ? "
-    "collate binary and yndg is ? collate binary and bs is ? collate binary and yngs is ? collate binary "
-    "from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
+    "select addtime is ?1 collate binary and ifnull(zt,'') is ?2 collate binary and ifnull(yys,'') is ?3 collate "
+    "binary and ifnull(msr,'') is ?4 collate binary and yndg is ?5 collate binary and "
+    "replace(ifnull(bs,''),char(13,10),' ') in (?6,?7) and yngs is ?8 collate binary from main_qzpt_com "
+    "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
 const QByteArray existsSql
     = QByteArrayLiteral("select id from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
 
@@ -40,6 +47,7 @@ class Importer {
 public:
     Importer(Database &db, const QByteArray &bytes, ImportProgress &progress)
         : m_db(db)
+        , m_bytes(bytes)
         , m_reader(bytes)
         , m_progress(progress)
     {
@@ -53,8 +61,11 @@ private:
     Result storeLine(WriteBatch &batch, const CsvFormat::Record &record);
     bool candidateExists(WriteBatch &batch, const std::vector<qint64> &ids, const QVariantList &pair);
     void count(Result result, int sign);
+    // Ends the import before the line at position, for the store's fault.
+    void stopAt(qsizetype position, StoreFault fault);
 
     Database &m_db;
+    const QByteArray &m_bytes;
     CsvFormat::Reader m_reader;
     ImportProgress &m_progress;
     CsvFormat::FieldDecoder m_decoder;
@@ -152,9 +163,11 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
     if (!m_ids.empty()) {
         // The file's own bytes are the GBK form of the pair.
         const QVariantList pair { yps, fields[5], tel, fields[6] };
-        // A date that reads as one is stored in the list's form; anything else as it stands.
-        const QString addtime = date.isValid() ? DateText::dateText(date) : dateField;
-        const QVariantList values { addtime, zt, yys, msr, yndg, bs, yngs };
+        // A date that does not read as one would drop the record out of every date order, range and
+        // chart: the line fails and the record keeps its date, as an add without a date fails.
+        if (!date.isValid())
+            return candidateExists(batch, m_ids, pair) ? Result::UpdateFailed : Result::AddFailed;
+        const QVariantList values { DateText::dateText(date), zt, yys, msr, yndg, bs, fields[9], yngs };
         if (!Database::valuesAreAcceptable(values)) {
             return candidateExists(batch, m_ids, pair) ? Result::UpdateFailed : Result::AddFailed;
         }
@@ -191,16 +204,29 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
     return Result::Added;
 }
 
+void Importer::stopAt(qsizetype position, StoreFault fault)
+{
+    m_reader.seek(position);
+    m_progress.bytesDone = position;
+    m_progress.fault = fault;
+    m_progress.stoppedAtLine = CsvFormat::lineNumberAt(m_bytes, position);
+}
+
 CsvImport::Outcome Importer::run()
 {
     m_progress.bytesTotal = m_reader.size();
     m_watcher = m_db.watchChanges();
-    CsvImport::Outcome outcome = loadKeys() ? CsvImport::Outcome::Finished : CsvImport::Outcome::DatabaseUnavailable;
+    CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
+    if (!loadKeys()) {
+        stopAt(m_reader.position(), StoreFault::Io);
+        outcome = CsvImport::Outcome::DatabaseUnavailable;
+    }
 
     CsvFormat::Record record;
     std::vector<Result> results;
     while (outcome == CsvImport::Outcome::Finished) {
         if (m_progress.stop) {
+            m_progress.stoppedAtLine = CsvFormat::lineNumberAt(m_bytes, m_reader.position());
             outcome = CsvImport::Outcome::Stopped;
             break;
         }
@@ -208,11 +234,11 @@ CsvImport::Outcome Importer::run()
         results.clear();
         bool more = true;
         bool lost = false;
-        bool locked = false;
+        StoreFault fault = StoreFault::None;
         {
             WriteBatch batch(m_db);
-            locked = batch.isLocked();
-            if (!locked) {
+            fault = batch.fault();
+            if (fault == StoreFault::None) {
                 refreshKeys(batch);
                 QElapsedTimer timer;
                 timer.start();
@@ -225,7 +251,9 @@ CsvImport::Outcome Importer::run()
                     results.push_back(result);
                     count(result, 1);
                     m_progress.bytesDone = m_reader.position();
-                    if (batch.transactionLost()) {
+                    // A statement that the store could not take: which lines of the batch stand
+                    // is found out line by line below.
+                    if (batch.transactionLost() || batch.fault() != StoreFault::None) {
                         lost = true;
                         break;
                     }
@@ -233,23 +261,25 @@ CsvImport::Outcome Importer::run()
                         break;
                 }
                 lost = !batch.commit() || lost;
-                locked = batch.isLocked();
+                if (batch.isLocked())
+                    fault = StoreFault::Busy;
                 batch.takeChangedRows(m_watcher); // this batch's own rows
             }
         }
-        if (locked) {
+        if (fault != StoreFault::None) {
             // Another program holds the database: nothing of this batch is stored, so its lines
             // count nowhere, and the import ends where the stored lines end.
             for (const Result result : results)
                 count(result, -1);
-            m_reader.seek(batchStart);
-            m_progress.bytesDone = batchStart;
+            stopAt(batchStart, fault);
             outcome = CsvImport::Outcome::DatabaseUnavailable;
             break;
         }
         if (lost) {
-            // SQLite undid the batch (a full disk, for one): take its lines back and store them one
-            // by one, so that each is counted as what became of it.
+            // SQLite undid the batch, or the store refused one of its statements (a full disk, for
+            // one): take its lines back and store them one by one, so that each is counted as what
+            // became of it, up to the first line that the store cannot take. The import stops
+            // there: every later line would fail the same way, through no fault of its own.
             for (const Result result : results)
                 count(result, -1);
             const qsizetype batchEnd = m_reader.position();
@@ -260,20 +290,15 @@ CsvImport::Outcome Importer::run()
                     break;
                 WriteBatch single(m_db);
                 Result result = Result::Skipped;
-                if (!single.isLocked()) {
+                if (single.fault() == StoreFault::None) {
                     refreshKeys(single);
                     result = storeLine(single, record);
-                    if (!single.commit()) {
-                        if (result == Result::Added)
-                            result = Result::AddFailed;
-                        else if (result == Result::Updated)
-                            result = Result::UpdateFailed;
-                    }
+                    if (single.fault() == StoreFault::None)
+                        single.commit();
                     single.takeChangedRows(m_watcher);
                 }
-                if (single.isLocked()) {
-                    m_reader.seek(lineStart);
-                    m_progress.bytesDone = lineStart;
+                if (single.fault() != StoreFault::None) {
+                    stopAt(lineStart, single.fault());
                     outcome = CsvImport::Outcome::DatabaseUnavailable;
                     break;
                 }

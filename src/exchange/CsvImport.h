@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Database.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
-
-class Database;
 
 // Running totals of one import, written by its worker and read by the window at any time.
 struct ImportProgress {
@@ -17,6 +17,11 @@ struct ImportProgress {
     std::atomic<qint64> bytesDone { 0 };
     std::atomic<qint64> bytesTotal { 0 };
     std::atomic<bool> stop { false }; // asks the worker to end after the current line
+    // Where the import ended before the file's end: the file's line (the header is line 1) that
+    // was not taken, and why when the store could not take it. Written by the worker before it
+    // reports its outcome.
+    std::atomic<int> stoppedAtLine { 0 };
+    std::atomic<StoreFault> fault { StoreFault::None };
 
     // 【导入CSV】添加成功：3个，失败：0个。更新成功：2个，失败：1个。
     QString summary() const;
@@ -27,8 +32,10 @@ struct ImportProgress {
 // short batches; each line's statement still succeeds or fails on its own and is counted so.
 namespace CsvImport {
 
-// DatabaseUnavailable: another program held the database past the busy timeout, or the stored
-// pairs could not be read; the import stopped there, and the lines counted are those it stored.
+// DatabaseUnavailable: the store could not take a line (another program held the database past the
+// busy timeout, the disk is full, the file cannot be written) or the stored pairs could not be
+// read; the import stopped there, and the lines counted are those it stored. Stopped: the window
+// asked it to stop.
 enum class Outcome { NotAnExportFile, Finished, Stopped, DatabaseUnavailable };
 
 Outcome run(Database &db, const QByteArray &bytes, ImportProgress &progress);

@@ -25,6 +25,24 @@ ExchangeCommands::ExchangeCommands(
         [](const RecordRows &rows, const QString &file) { return ExportFile::writeRows(file, rows); });
 }
 
+namespace {
+QString storeFaultText(StoreFault fault)
+{
+    switch (fault) {
+    case StoreFault::Busy:
+        return QStringLiteral("数据库正被其他程序使用，无法写入！");
+    case StoreFault::DiskFull:
+        return QStringLiteral("磁盘空间已满，无法写入数据库！");
+    case StoreFault::ReadOnly:
+        return QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！");
+    case StoreFault::Io:
+    case StoreFault::None:
+        break;
+    }
+    return QStringLiteral("无法读写数据库文件！");
+}
+}
+
 ExchangeCommands::~ExchangeCommands()
 {
     for (const auto &progress : std::as_const(m_imports))
@@ -135,8 +153,14 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
         m_imports.removeOne(progress);
         if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
             // The summary shows the lines stored; the rest of the file was not read.
-            m_prompts.message(QStringLiteral("数据库正被其他程序使用或无法读写，导入已停止！"), QStringLiteral("提示"),
-                Prompts::Icon::Error);
+            m_prompts.message(storeFaultText(progress->fault) + QStringLiteral("\n导入已在文件的第")
+                    + QString::number(progress->stoppedAtLine)
+                    + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。"),
+                QStringLiteral("提示"), Prompts::Icon::Error);
+        } else if (outcome == int(CsvImport::Outcome::Stopped)) {
+            m_stopReport = progress->summary() + QStringLiteral("\n导入已在文件的第")
+                + QString::number(progress->stoppedAtLine)
+                + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。");
         }
         m_list.reload();
     }
@@ -145,6 +169,15 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
         Q_EMIT importingChanged(false);
     }
     Q_EMIT importFinished();
+}
+
+QString ExchangeCommands::stopImports()
+{
+    m_stopReport.clear();
+    for (const auto &progress : std::as_const(m_imports))
+        progress->stop = true;
+    waitForImports();
+    return m_stopReport;
 }
 
 void ExchangeCommands::waitForImports()

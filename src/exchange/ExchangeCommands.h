@@ -32,6 +32,10 @@ public:
     bool isImporting() const { return !m_imports.isEmpty(); }
     // Waits until no import runs (tests, and the end of the program).
     void waitForImports();
+    // Asks the running import to stop after its current line and waits for it; what it stored
+    // stays. Returns its summary and the file's line at which it stopped, or nothing when it
+    // finished first.
+    QString stopImports();
 
 Q_SIGNALS:
     void importSummaryChanged(const QString &text); // status bar part 0
@@ -50,6 +54,7 @@ private:
     RecordListController &m_list;
     QString m_runDirectory;
     QString m_lastFile;
+    QString m_stopReport;
     QList<std::shared_ptr<ImportProgress>> m_imports;
     QTimer m_progressTimer;
     QThreadPool m_pool;

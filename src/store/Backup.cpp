@@ -23,7 +23,7 @@ QString completedPath(const QString &chosen)
     return chosen.endsWith(suffix, Qt::CaseSensitive) ? chosen : chosen + suffix;
 }
 
-void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDate &today)
+QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &today)
 {
     // The folder is made first, also when the dialog is then cancelled; a failure only means the
     // dialog opens elsewhere.
@@ -36,16 +36,30 @@ void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDat
     request.folder = folder(runDirectory);
     request.fileName = proposedName(today);
     const QString chosen = prompts.chooseFile(request);
-    if (chosen.isEmpty())
-        return;
+    return chosen.isEmpty() ? QString() : completedPath(chosen);
+}
 
-    const QString path = completedPath(chosen);
+void copyTo(Database &db, Prompts &prompts, const QString &path)
+{
+    if (db.isDatabaseFile(path)) {
+        // The copy would replace the open file under the connection, and every later write fail.
+        prompts.message(QStringLiteral("不能备份到正在使用的数据库文件，请另选文件名！"), QStringLiteral("提示"),
+            Prompts::Icon::Error);
+        return;
+    }
     if (db.copyTo(path)) {
         prompts.message(QStringLiteral("数据库备份成功！！！"), QStringLiteral("恭喜"), Prompts::Icon::None);
     } else {
         prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
             Prompts::Icon::Error);
     }
+}
+
+void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDate &today)
+{
+    const QString path = choosePath(prompts, runDirectory, today);
+    if (!path.isEmpty())
+        copyTo(db, prompts, path);
 }
 
 } // namespace Backup

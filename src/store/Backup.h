@@ -17,6 +17,12 @@ QString proposedName(const QDate &today);
 // The chosen name with ".qzpt" appended unless it already ends so (case as typed counts).
 QString completedPath(const QString &chosen);
 
+// The file dialog, in the backup folder with the dated name offered; the chosen path completed, or
+// nothing when the user cancelled.
+QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
+// Copies the database to path and says how it went. The open database file itself is refused.
+void copyTo(Database &db, Prompts &prompts, const QString &path);
+// Both, one after the other.
 void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
 
 } // namespace Backup

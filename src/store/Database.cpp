@@ -115,6 +115,31 @@ bool isBusy(int rc)
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
+}
+
+StoreFault storeFaultOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreFault::Busy;
+    case SQLITE_FULL:
+        return StoreFault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: // the journal cannot be made beside the file
+        return StoreFault::ReadOnly;
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+        return StoreFault::Io;
+    }
+    return StoreFault::None;
+}
+
+namespace {
+
 qint64 pragmaNumber(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -291,12 +316,17 @@ bool Database::valuesAreAcceptable(const QVariantList &values)
     return true;
 }
 
-bool Database::execute(const QString &sql, const QVariantList &values)
+bool Database::execute(const QString &sql, const QVariantList &values, StoreFault *fault)
 {
+    if (fault)
+        *fault = StoreFault::None;
     if (!m_db)
         return false;
     QMutexLocker<FairLock> locker(&m_mutex);
-    return runLocked(sql.toUtf8(), values) >= 0;
+    const bool ok = runLocked(sql.toUtf8(), values) >= 0;
+    if (!ok && fault)
+        *fault = m_lastFault;
+    return ok;
 }
 
 sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
@@ -316,16 +346,22 @@ sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
 
 int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 {
+    m_lastFault = StoreFault::None;
     if (!m_db || !valuesAreAcceptable(values))
         return -1;
     sqlite3_stmt *stmt = cachedStatement(sql);
-    if (!stmt)
+    if (!stmt) {
+        // Preparing reads the schema: a file that cannot be read fails here.
+        m_lastFault = storeFaultOf(sqlite3_errcode(m_db));
         return -1;
+    }
     bool ok = bindValues(stmt, values);
     if (ok) {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
         ok = rc == SQLITE_DONE;
+        if (!ok)
+            m_lastFault = storeFaultOf(rc);
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -374,9 +410,22 @@ void Database::unwatchChanges(int watcher)
         sqlite3_update_hook(m_db, nullptr, nullptr);
 }
 
-bool Database::copyTo(const QString &path)
+bool Database::isDatabaseFile(const QString &path) const
 {
     if (!m_db)
+        return false;
+    const char *open = sqlite3_db_filename(m_db, "main");
+    if (!open || !*open)
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(
+        std::filesystem::u8path(open), std::filesystem::u8path(path.toStdString()), error);
+}
+
+bool Database::copyTo(const QString &path)
+{
+    // Writing the copy over the open file itself would replace the database under the connection.
+    if (!m_db || isDatabaseFile(path))
         return false;
     QMutexLocker<FairLock> locker(&m_mutex);
     // A read transaction keeps every other writer out of the file until the copy is complete.
@@ -421,6 +470,14 @@ WriteBatch::WriteBatch(Database &db)
     const int rc = sqlite3_exec(db.m_db, "begin immediate", nullptr, nullptr, nullptr);
     m_open = rc == SQLITE_OK;
     m_locked = isBusy(rc);
+    if (rc != SQLITE_OK)
+        noteFault(storeFaultOf(rc) == StoreFault::None ? StoreFault::Io : storeFaultOf(rc));
+}
+
+void WriteBatch::noteFault(StoreFault fault)
+{
+    if (m_fault == StoreFault::None)
+        m_fault = fault;
 }
 
 WriteBatch::~WriteBatch()
@@ -433,7 +490,10 @@ int WriteBatch::execute(const QByteArray &sql, const QVariantList &values)
 {
     if (!m_open)
         return -1;
-    return m_db.runLocked(sql, values);
+    const int n = m_db.runLocked(sql, values);
+    if (n < 0)
+        noteFault(m_db.m_lastFault);
+    return n;
 }
 
 std::optional<qint64> WriteBatch::integer(const QByteArray &sql, const QVariantList &values)
@@ -479,8 +539,10 @@ bool WriteBatch::commit()
     const int rc = sqlite3_exec(m_db.m_db, "commit", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return true;
-    // A reader of another program kept the file past the busy timeout: the batch is undone.
+    // A reader of another program kept the file past the busy timeout, or the disk took no more:
+    // the batch is undone.
     m_locked = isBusy(rc);
+    noteFault(storeFaultOf(rc) == StoreFault::None ? StoreFault::Io : storeFaultOf(rc));
     sqlite3_exec(m_db.m_db, "rollback", nullptr, nullptr, nullptr);
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordSet.h"
+#include "StoreFault.h"
 
 #include "FairLock.h"
 #include <QByteArray>
@@ -50,8 +51,9 @@ public:
     void setBusyTimeout(int milliseconds);
 
     // Runs one statement with its values bound in order. A text value holding a single quote makes
-    // the statement count as failed without being run.
-    bool execute(const QString &sql, const QVariantList &values = {});
+    // the statement count as failed without being run. On failure, fault (when given) says whether
+    // the store could not take the write.
+    bool execute(const QString &sql, const QVariantList &values = {}, StoreFault *fault = nullptr);
 
     // Prepares a query; the record set holds the connection until it is closed or destroyed. While
     // it runs, cancelled is asked now and then; once it answers true the query stops, also in the
@@ -69,6 +71,9 @@ public:
     // still reads, so the records can be saved.
     bool copyTo(const QString &path);
 
+    // Whether path names the open database file itself, by whatever name or link.
+    bool isDatabaseFile(const QString &path) const;
+
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
     int watchChanges();
@@ -83,6 +88,7 @@ private:
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
 
     sqlite3 *m_db = nullptr;
+    StoreFault m_lastFault = StoreFault::None; // of the last statement run, read under the lock
     int m_busyTimeout = 5000;
     FairLock m_mutex;
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
@@ -118,11 +124,17 @@ public:
     // True when the batch could not begin, or not commit, because another connection holds the
     // database: nothing of the batch is stored.
     bool isLocked() const { return m_locked; }
+    // The first fault of the store met by this batch: its beginning, a statement or the commit.
+    // A line that failed on it failed through no fault of its own.
+    StoreFault fault() const { return m_fault; }
     bool commit();
 
 private:
+    void noteFault(StoreFault fault);
+
     Database &m_db;
     QMutexLocker<FairLock> m_locker;
     bool m_open = false;
     bool m_locked = false;
+    StoreFault m_fault = StoreFault::None;
 };

@@ -31,6 +31,7 @@ RecordSet::RecordSet(RecordSet &&other) noexcept
     , m_stepped(other.m_stepped)
     , m_interrupted(other.m_interrupted)
     , m_failed(other.m_failed)
+    , m_fault(other.m_fault)
 {
     other.m_stmt = nullptr;
     other.m_lock = nullptr;
@@ -46,6 +47,7 @@ RecordSet &RecordSet::operator=(RecordSet &&other) noexcept
         m_cancelled = std::move(other.m_cancelled);
         m_interrupted = other.m_interrupted;
         m_failed = other.m_failed;
+        m_fault = other.m_fault;
         m_lock = other.m_lock;
         m_hasRow = other.m_hasRow;
         m_stepped = other.m_stepped;
@@ -61,6 +63,12 @@ RecordSet::~RecordSet()
     close();
 }
 
+void RecordSet::fail(int rc)
+{
+    m_failed = true;
+    m_fault = storeFaultOf(rc);
+}
+
 void RecordSet::step()
 {
     if (!m_stmt) {
@@ -73,7 +81,7 @@ void RecordSet::step()
     if (rc == SQLITE_INTERRUPT)
         m_interrupted = true;
     else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        m_failed = true;
+        fail(rc);
 }
 
 int RecordSet::rowCount()
@@ -85,7 +93,7 @@ int RecordSet::rowCount()
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW)
         ++count;
     if (rc != SQLITE_DONE)
-        m_failed = true;
+        fail(rc);
     sqlite3_reset(m_stmt);
     m_hasRow = false;
     m_stepped = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FairLock.h"
+#include "StoreFault.h"
 #include <QByteArrayView>
 #include <QHash>
 
@@ -36,6 +37,8 @@ public:
     // True when reading stopped on an error (a damaged page, another program's lock held past the
     // busy timeout) rather than at the last row: the rows read are not the whole result.
     bool failed() const { return m_failed; }
+    // When it failed: whether the store was at fault (another program's lock, a damaged file).
+    StoreFault fault() const { return m_fault; }
     // Number of rows of the result; taken before the first step, it leaves the cursor there.
     int rowCount();
 
@@ -56,6 +59,8 @@ public:
     void close();
 
 private:
+    void fail(int rc);
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     std::unique_ptr<CancelCheck> m_cancelled; // on the heap: SQLite keeps its address
@@ -64,4 +69,5 @@ private:
     bool m_stepped = false;
     bool m_interrupted = false;
     bool m_failed = false;
+    StoreFault m_fault = StoreFault::None;
 };

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -274,8 +275,11 @@ private Q_SLOTS:
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
-        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("数据库正被其他程序使用或无法读写，导入已停止！") });
+        QCOMPARE(w.prompts.texts(),
+            QStringList { QStringLiteral("数据库正被其他程序使用，无法写入！\n导入已在文件的第2行停止："
+                                         "之前的各行已导入，这一行和之后的行没有导入。") });
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
         sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -288,6 +292,104 @@ private Q_SLOTS:
         QCOMPARE(
             w.part0()->text(), QStringLiteral("【导入CSV】添加成功：2000个，失败：0个。更新成功：0个，失败：0个。"));
         QCOMPARE(w.table()->model()->rowCount(), 2000);
+    }
+
+    // A disk that takes no more stops the import at the first line it cannot store: the user is
+    // told why and where, the summary counts the lines stored, and no line is counted as failed
+    // for the disk's sake.
+    void importStopsOnAFullDiskAndSaysWhere()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,一段不短的备注文字,否\r\n")
+                         .arg(i);
+        const QString path = w.path(QStringLiteral("in.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
+        f.close();
+        w.prompts.files.enqueue(path);
+        {
+            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.dir.path())).size() + 256 * 1024);
+            if (!limit.isActive())
+                QSKIP("no file size limit on this system");
+            w.trigger("导入CSV表格");
+            QVERIFY(w.settle());
+        }
+        QCOMPARE(w.prompts.shown.size(), 1);
+        const ScriptedPrompts::Shown shown = w.prompts.shown.first();
+        QCOMPARE(shown.title, QStringLiteral("提示"));
+        QCOMPARE(shown.icon, Prompts::Icon::Error);
+        const QRegularExpression where(QStringLiteral("\n导入已在文件的第(\\d+)行停止"));
+        const QRegularExpressionMatch match = where.match(shown.text);
+        QVERIFY2(match.hasMatch(), qPrintable(shown.text));
+        QVERIFY(!shown.text.startsWith(QStringLiteral("数据库正被其他程序使用")));
+        const int stoppedAt = match.captured(1).toInt();
+        QVERIFY(stoppedAt > 2);
+        QVERIFY(stoppedAt < 20002);
+        // Every line before the stop was stored, none after it.
+        const int stored = stoppedAt - 2;
+        QCOMPARE(w.part0()->text(),
+            QStringLiteral("【导入CSV】添加成功：%1个，失败：0个。更新成功：0个，失败：0个。").arg(stored));
+        QCOMPARE(w.table()->model()->rowCount(), stored);
+
+        // With room again, the same file updates the lines stored and adds the rest.
+        w.prompts.shown.clear();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.prompts.texts(), QStringList());
+        QCOMPARE(w.part0()->text(),
+            QStringLiteral("【导入CSV】添加成功：%1个，失败：0个。更新成功：%2个，失败：0个。")
+                .arg(20000 - stored)
+                .arg(stored));
+    }
+
+    // Closing the window while an import runs asks first; stopping it tells where it stopped, and
+    // what it stored stays.
+    void closingMidImportAsksAndSaysWhereItStopped()
+    {
+        auto w = std::make_unique<Window>();
+        QVERIFY(w->settle());
+        w->window.show();
+        QStringList lines;
+        for (int i = 0; i < 200000; ++i)
+            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否\r\n").arg(i);
+        const QString path = w->path(QStringLiteral("in.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
+        f.close();
+        w->prompts.files.enqueue(path);
+        w->trigger("导入CSV表格");
+        QVERIFY(w->window.exchange().isImporting());
+
+        // Cancel: the window stays and the import goes on.
+        w->prompts.answers.enqueue(false);
+        QVERIFY(!w->window.close());
+        QVERIFY(w->window.isVisible());
+        QVERIFY(w->window.exchange().isImporting());
+        QCOMPARE(w->prompts.shown.size(), 1);
+        QCOMPARE(w->prompts.shown.first().buttons, Prompts::Buttons::OkCancel);
+        QCOMPARE(w->prompts.shown.first().icon, Prompts::Icon::Question);
+
+        w->prompts.answers.enqueue(true);
+        QVERIFY(w->window.close());
+        QVERIFY(!w->window.exchange().isImporting());
+        QCOMPARE(w->prompts.shown.size(), 3);
+        const QString report = w->prompts.shown.last().text;
+        const QRegularExpression where(
+            QStringLiteral("添加成功：(\\d+)个，失败：0个。更新成功：0个，失败：0个。\n导入已在文件的第(\\d+)行停止"));
+        const QRegularExpressionMatch match = where.match(report);
+        QVERIFY2(match.hasMatch(), qPrintable(report));
+        const int added = match.captured(1).toInt();
+        QVERIFY(added < 200000);
+        QCOMPARE(match.captured(2).toInt(), added + 2);
+        RecordSet count = w->db.query(QStringLiteral("select count(*) from main_qzpt_com"));
+        count.step();
+        QCOMPARE(count.integer(0), added);
     }
 
     void importsOnAWorkerAndReloads()

@@ -184,7 +184,7 @@ private Q_SLOTS:
     }
 
     // While another program holds a write transaction, or after the file was deleted under the
-    // running program, a save and a deletion fail with the messages they always show, the list
+    // running program, a save and a deletion fail with a message that says why, the list
     // keeps the records, nothing waits for ever, and a backup still holds every record.
     void savesFailVisiblyWhileTheFileIsHeldOrGone_data()
     {
@@ -225,12 +225,17 @@ private Q_SLOTS:
         });
         w.window.routeToolbar(0);
         QVERIFY(editorStayedOpen);
-        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("保存失败，请检查输入的内容再重试！") });
+        // The input is not to blame: the message says what is.
+        QCOMPARE(w.prompts.texts(),
+            QStringList {
+                deleted ? QStringLiteral("无法写入数据库文件！") : QStringLiteral("数据库正忙，请稍后再试！") });
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
 
         w.table()->selectRow(0);
         w.window.routeToolbar(6);
         QCOMPARE(w.prompts.texts().mid(1),
-            (QStringList { QStringLiteral("您确定要删除选择好的这1个信息吗？"), QStringLiteral("操作失败！") }));
+            (QStringList { QStringLiteral("您确定要删除选择好的这1个信息吗？"),
+                deleted ? QStringLiteral("操作失败！") : QStringLiteral("数据库正忙，请稍后再试！") }));
         QCOMPARE(w.table()->model()->rowCount(), 50);
 
         const QString copy = QDir(w.dir.path()).filePath(QStringLiteral("copy.qzpt"));

@@ -67,6 +67,29 @@ private Q_SLOTS:
         QCOMPARE(f.list.generation() - generation, reloads);
         QCOMPARE(f.list.model()->rowCount(), remainingIds.size());
     }
+
+    // Another program holding the database: the user is told once, not once a row after waiting
+    // out the lock for each, and nothing is deleted.
+    void busyDatabaseIsToldOnce()
+    {
+        EditorFixture f;
+        for (int day = 1; day <= 3; ++day)
+            f.store.insert({ QStringLiteral("2015-03-0%1").arg(day), "", "", QStringLiteral("应聘者%1").arg(day), "",
+                "", "否", "", "否" });
+        f.reloadList();
+        f.store.db().setBusyTimeout(50);
+        Database other;
+        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
+        {
+            WriteBatch held(other);
+            Deletion::deleteSelected(f.session, { 0, 1, 2 });
+        }
+        QCOMPARE(f.messages(),
+            (QStringList { QStringLiteral("墨川提醒您：|您确定要删除选择好的这3个信息吗？|question"),
+                QStringLiteral("提示|数据库正忙，请稍后再试！|error") }));
+        QCOMPARE(f.store.count(), 3);
+        QCOMPARE(f.list.model()->rowCount(), 3);
+    }
 };
 
 QTEST_MAIN(DeletionTest)

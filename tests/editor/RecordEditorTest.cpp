@@ -251,6 +251,47 @@ private Q_SLOTS:
         QCOMPARE(f.list.model()->rowCount(), 2);
     }
 
+    // Another program holding the database is no fault of the input: the user is told the
+    // database is busy, the editor stays open with what was typed, and nothing is stored.
+    void busyDatabaseKeepsTheEditorAndItsInput_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("new record") << QStringLiteral("新建");
+        QTest::newRow("changed record") << QStringLiteral("修改");
+    }
+
+    void busyDatabaseKeepsTheEditorAndItsInput()
+    {
+        QFETCH(QString, mode);
+        EditorFixture f;
+        f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "1", "", "否", "", "否" });
+        f.reloadList();
+        f.session.mode = mode;
+        f.session.snapshot.id = 1;
+        f.store.db().setBusyTimeout(50);
+        Database other;
+        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
+        RecordEditor editor(f.session);
+        editor.show();
+        control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("新人"));
+        control<QPlainTextEdit>(&editor, "编辑框3")->setPlainText(QStringLiteral("备注"));
+        {
+            WriteBatch held(other);
+            QVERIFY(!held.isLocked());
+            clickSave(editor);
+        }
+        QCOMPARE(f.messages(), QStringList { QStringLiteral("提示|数据库正忙，请稍后再试！|error") });
+        QVERIFY(editor.isVisible());
+        QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), QStringLiteral("新人"));
+        QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框3")->toPlainText(), QStringLiteral("备注"));
+        QCOMPARE(f.store.rows(QStringLiteral("select yps from main_qzpt_com")), QStringList { QStringLiteral("其他") });
+
+        // Once the other program lets go, the same input saves.
+        f.prompts.shown.clear();
+        clickSave(editor);
+        QCOMPARE(f.messages(), QStringList { QStringLiteral("墨川提醒您：|保存成功！|none") });
+    }
+
     void windowFollowsItsDesign()
     {
         EditorFixture f;

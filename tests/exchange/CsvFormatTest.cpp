@@ -109,8 +109,18 @@ private Q_SLOTS:
         QTest::newRow("quoted comma, quote and CR LF")
             << header + gbk(QStringLiteral("\"远帆,分\",\"张\"\"三\"\"\",\"a\r\nb\",\"\"\r\n"))
             << QStringList { QStringLiteral("远帆,分|张\"三\"|a\r\nb|") };
-        QTest::newRow("lone LF belongs to its field") << header + "a\nb,c\r\n"
-                                                      << QStringList { QStringLiteral("a\nb|c") };
+        // Spreadsheet programs on Linux save with LF alone, also after a header that kept CR LF.
+        QTest::newRow("LF alone ends a line") << header + "a\nb,c\r\n"
+                                              << QStringList { QStringLiteral("(no comma)a"), QStringLiteral("b|c") };
+        QTest::newRow("header and lines with LF alone") << header.chopped(2) + "\na,b\nc,d\n"
+                                                        << QStringList { QStringLiteral("a|b"), QStringLiteral("c|d") };
+        QTest::newRow("CR LF header, LF lines: none swallowed")
+            << header + "a,b\nc,d\ne,f\n"
+            << QStringList { QStringLiteral("a|b"), QStringLiteral("c|d"), QStringLiteral("e|f") };
+        QTest::newRow("quoted LF stays in its field, quoted field closed before LF") << header
+                + "\"a\nb\",\"c\"\nd,e\n" << QStringList { QStringLiteral("a\nb|c"), QStringLiteral("d|e") };
+        QTest::newRow("lone CR belongs to its field") << header + "a\rb,c\r\n"
+                                                      << QStringList { QStringLiteral("a\rb|c") };
         QTest::newRow("quote inside an unquoted field") << header + "ab\"c,d\r\n"
                                                         << QStringList { QStringLiteral("ab\"c|d") };
         QTest::newRow("text after a closing quote: taken as it stands") << header + "\"a\"b,c\r\n"
@@ -149,7 +159,10 @@ private Q_SLOTS:
         QTest::newRow("UTF-16") << QByteArray(
             reinterpret_cast<const char *>(CsvFormat::headerText().utf16()), CsvFormat::headerText().size() * 2)
                                 << false;
-        QTest::newRow("no CR LF after the header") << header.left(86) + "\n" << false;
+        QTest::newRow("LF alone after the header") << header.chopped(2) + "\na,b\n" << true;
+        QTest::newRow("no line end after the header") << header.chopped(2) + ",x\r\n" << false;
+        QTest::newRow("CR alone after the header") << header.chopped(2) + "\ra,b" << false;
+        QTest::newRow("header cut short") << header.left(header.size() - 4) + "\r\n" << false;
         QTest::newRow("changed name") << gbk(CsvFormat::headerText().replace(
                                              QStringLiteral("主体"), QStringLiteral("公司")))
                 + "\r\n" << false;

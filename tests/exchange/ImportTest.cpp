@@ -83,14 +83,33 @@ private Q_SLOTS:
         QTest::newRow("fields after the eleventh are ignored")
             << QStringList() << QStringList { QStringLiteral("1月份,2015-01-05,周一,a,b,甲,1,c,是,d,是,extra,more") }
             << QStringLiteral("1 0 0 0") << QStringList { QStringLiteral("2015-01-05|a|b|甲|1|c|是|d|是") };
-        QTest::newRow("update: a spreadsheet date is stored in the list's form, no date as it stands")
+        // A date that does not read as one would drop the record out of every date order, range
+        // and chart: such a line fails as an update and the record stays as it was.
+        QTest::newRow("update: a spreadsheet date is stored in the list's form, no date fails the line")
             << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否"),
                    QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") }
             << QStringList { QStringLiteral("1月份,2015/1/5,周一,新,新,张三,138,新,是,新,是"),
-                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,是,新,是") }
-            << QStringLiteral("0 0 2 0")
+                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,是,新,是"),
+                   QStringLiteral("1月份,3/7/2015,周一,新,新,李四,139,新,是,新,是"),
+                   QStringLiteral("1月份,03/08/15,周一,新,新,李四,139,新,是,新,是"),
+                   QStringLiteral("1月份,,周一,新,新,李四,139,新,是,新,是"),
+                   QStringLiteral("1月份,2015-02-30,周一,新,新,李四,139,新,是,新,是") }
+            << QStringLiteral("0 0 1 5")
             << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
-                   QStringLiteral("待定|新|新|李四|139|新|是|新|是") };
+                   QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") };
+        // The export writes a remark's line breaks as spaces; a line whose remark is the stored one
+        // so flattened keeps the stored remark, a changed remark is stored.
+        QTest::newRow("remark flattened by the export keeps its line breaks")
+            << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|第一行\r\n第二行|否"),
+                   QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|第一行\r\n第二行|否"),
+                   QStringLiteral("2014-01-01|旧|旧|王五|140|旧|否|第一行 第二行|否") }
+            << QStringList { QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,第一行 第二行,是"),
+                   QStringLiteral("1月份,2015-01-05,周一,新,新,李四,139,新,是,改过的 第二行,是"),
+                   QStringLiteral("1月份,2015-01-05,周一,新,新,王五,140,新,是,第一行 第二行,是") }
+            << QStringLiteral("0 0 3 0")
+            << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|第一行\r\n第二行|是"),
+                   QStringLiteral("2015-01-05|新|新|李四|139|新|是|改过的 第二行|是"),
+                   QStringLiteral("2015-01-05|新|新|王五|140|新|是|第一行 第二行|是") };
         QTest::newRow("a quote fails its line as what it would have been")
             << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否") }
             << QStringList { QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,it's,是"),
@@ -186,6 +205,16 @@ private Q_SLOTS:
         QTest::newRow("cut in the middle of a character: the flag is left empty")
             << header + line.left(line.size() - 1) << QStringLiteral("1 0 0 0") << 1
             << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|否") };
+        // Spreadsheet programs on Linux save with LF alone, and may keep the header's CR LF: every
+        // line is still one line, none swallowed by the one before it.
+        QTest::newRow("LF alone after a CR LF header")
+            << header + line + "\n" + gbk(QStringLiteral("3月份,2015-03-08,周日,远帆,小李,李四,139,刘,是,备注,是\n"))
+                + gbk(QStringLiteral("3月份,2015-03-09,周一,远帆,小李,王五,140,刘,否,,否"))
+            << QStringLiteral("3 0 0 0") << 3
+            << QStringList { row, QStringLiteral("2015-03-08|远帆|小李|李四|139|刘|是|备注|是"),
+                   QStringLiteral("2015-03-09|远帆|小李|王五|140|刘|否||否") };
+        QTest::newRow("LF alone everywhere, header included") << header.chopped(2) + "\n" + line + "\n" + line + "\n"
+                                                              << QStringLiteral("1 0 1 0") << 2 << QStringList { row };
         QTest::newRow("cut after the CR of the last line: the CR belongs to the flag")
             << header + line + "\r" << QStringLiteral("1 0 0 0") << 1
             << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|备注|否") };
@@ -281,16 +310,16 @@ private Q_SLOTS:
             set.step();
             return set.integer(0);
         };
+        // The remarks' line breaks became spaces in the file, yet the records hold their lines:
+        // nothing is written, and every remark keeps its line break.
+        const QStringList storedBefore = source.rows(QString::fromLatin1(allColumns));
+        const int writtenBefore = written();
         ImportProgress again;
         CsvImport::run(source.db(), bytes, again);
         QCOMPARE(counts(again), QStringLiteral("0 0 %1 0").arg(awkward.size()));
         QCOMPARE(source.count(), int(awkward.size()));
-        // The remarks' line breaks became spaces in the file: now every record holds its line.
-        const int writtenBefore = written();
-        ImportProgress unchanged;
-        CsvImport::run(source.db(), bytes, unchanged);
-        QCOMPARE(counts(unchanged), QStringLiteral("0 0 %1 0").arg(awkward.size()));
         QCOMPARE(written(), writtenBefore);
+        QCOMPARE(source.rows(QString::fromLatin1(allColumns)), storedBefore);
 
         QByteArray changed = bytes;
         const QByteArray remark = gbk(QStringLiteral("前后空格 ") + QStringLiteral(" 第二行"));

@@ -47,6 +47,39 @@ private Q_SLOTS:
         QVERIFY(prompts.shown.isEmpty());
     }
 
+    // The open database file as the target, by its own name or through a link: refused with a
+    // message, the file untouched and still taking writes.
+    void refusesTheOpenDatabaseFile_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("its own name") << false;
+        QTest::newRow("a link to it") << true;
+    }
+
+    void refusesTheOpenDatabaseFile()
+    {
+        QFETCH(bool, throughLink);
+        TestDatabase t;
+        t.insert({ "2015-03-07", "", "", QStringLiteral("张三"), "1", "", "否", "", "否" });
+        const QString live = Database::databaseFile(t.runDirectory());
+        QString chosen = live;
+        if (throughLink) {
+            chosen = QDir(t.runDirectory()).filePath(QStringLiteral("link.qzpt"));
+            QVERIFY(QFile::link(live, chosen));
+        }
+        const QByteArray before = fileBytes(live);
+        ScriptedPrompts prompts;
+        prompts.files.enqueue(chosen);
+        Backup::run(t.db(), prompts, t.runDirectory());
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown.first().text, QStringLiteral("不能备份到正在使用的数据库文件，请另选文件名！"));
+        QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(fileBytes(live), before);
+        QVERIFY(!t.db().copyTo(live));
+        t.insert({ "2015-03-08", "", "", QStringLiteral("李四"), "2", "", "否", "", "否" });
+        QCOMPARE(t.count(), 2);
+    }
+
     void completesTheExtension_data()
     {
         QTest::addColumn<QString>("chosen");
