@@ -41,6 +41,12 @@ QString storeFaultText(StoreFault fault)
     }
     return QStringLiteral("无法读写数据库文件！");
 }
+
+QString stoppedAtText(const ImportProgress &progress)
+{
+    return QStringLiteral("导入已在文件的第") + QString::number(progress.stoppedAtLine)
+        + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。");
+}
 }
 
 ExchangeCommands::~ExchangeCommands()
@@ -142,26 +148,13 @@ void ExchangeCommands::publishProgress()
 
 void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome)
 {
-    if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
-        m_imports.removeOne(progress);
-        m_prompts.message(
-            QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
-    } else {
+    m_imports.removeOne(progress);
+    if (outcome != int(CsvImport::Outcome::NotAnExportFile)) {
         // The final totals, whatever the timer showed last.
         if (progress->lines > 0)
             Q_EMIT importSummaryChanged(progress->summary());
-        m_imports.removeOne(progress);
-        if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
-            // The summary shows the lines stored; the rest of the file was not read.
-            m_prompts.message(storeFaultText(progress->fault) + QStringLiteral("\n导入已在文件的第")
-                    + QString::number(progress->stoppedAtLine)
-                    + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。"),
-                QStringLiteral("提示"), Prompts::Icon::Error);
-        } else if (outcome == int(CsvImport::Outcome::Stopped)) {
-            m_stopReport = progress->summary() + QStringLiteral("\n导入已在文件的第")
-                + QString::number(progress->stoppedAtLine)
-                + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。");
-        }
+        if (outcome == int(CsvImport::Outcome::Stopped))
+            m_stopReport = progress->summary() + QLatin1Char('\n') + stoppedAtText(*progress);
         m_list.reload();
     }
     if (m_imports.isEmpty()) {
@@ -169,6 +162,16 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
         Q_EMIT importingChanged(false);
     }
     Q_EMIT importFinished();
+
+    // The message comes last: behind it the list already reads what the import stored.
+    if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
+        m_prompts.message(
+            QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+    } else if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
+        // The summary shows the lines stored; the rest of the file was not read.
+        m_prompts.message(storeFaultText(progress->fault) + QLatin1Char('\n') + stoppedAtText(*progress),
+            QStringLiteral("提示"), Prompts::Icon::Error);
+    }
 }
 
 QString ExchangeCommands::stopImports()

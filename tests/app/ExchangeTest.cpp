@@ -312,7 +312,8 @@ private Q_SLOTS:
         f.close();
         w.prompts.files.enqueue(path);
         {
-            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.dir.path())).size() + 256 * 1024);
+            // Close to the limit the lines are stored one by one: a small margin keeps that short.
+            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.dir.path())).size() + 48 * 1024);
             if (!limit.isActive())
                 QSKIP("no file size limit on this system");
             w.trigger("导入CSV表格");
