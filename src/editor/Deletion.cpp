@@ -24,11 +24,12 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     ReloadPause pause(session.list);
     const RecordListModel *model = session.list.model();
     for (int row : selectedRows) {
-        StoreFault fault = StoreFault::None;
-        if (!session.db.execute(
-                QStringLiteral("delete from main_qzpt_com where id=?"), { model->cellText(row, 0) }, &fault)) {
-            if (fault == StoreFault::Busy) {
-                // Every further row would wait out the same lock: the rest stay, and the user is told once.
+        // The id cell holds a plain number; anything else names no record.
+        const WriteResult removed = session.db.remove(model->cellText(row, 0).toLongLong());
+        if (!removed.ok) {
+            if (removed.fault == StoreFault::Busy) {
+                // Every further row would wait out the same lock: the rest stay, and the user is
+                // told once.
                 session.prompts.message(
                     QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
                 break;

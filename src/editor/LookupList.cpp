@@ -32,14 +32,14 @@ QStringList names(const QString &text)
     return text.split(lineEnd, Qt::SkipEmptyParts);
 }
 
-QString preferredValue(const RowSnapshot &snapshot, const QString &name)
+QString preferredValue(const Record &snapshot, const QString &name)
 {
     if (name == QStringLiteral("主体"))
-        return snapshot.zt;
+        return snapshot.entity;
     if (name == QStringLiteral("邀约者"))
-        return snapshot.yys;
+        return snapshot.inviter;
     if (name == QStringLiteral("面试人"))
-        return snapshot.msr;
+        return snapshot.interviewer;
     return QString();
 }
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
-struct RowSnapshot;
+struct Record;
 
 // The three name lists beside the database ("主体", "邀约者", "面试人"): GBK text files with one name
 // per CR LF line that feed the record editor's combo boxes.
@@ -21,7 +21,7 @@ QString readText(const QString &path);
 QStringList names(const QString &text);
 
 // The row snapshot's member that a list offers as its preferred value.
-QString preferredValue(const RowSnapshot &snapshot, const QString &name);
+QString preferredValue(const Record &snapshot, const QString &name);
 
 // Refills a record editor combo box from its list. In modify mode the record's own value is put at
 // the top when the list text lacks it followed by CR LF; in both modes the preferred value becomes

@@ -1,7 +1,5 @@
 #include "RecordEditor.h"
 
-#include "TextCodec.h"
-
 #include "Database.h"
 #include "DatePicker.h"
 #include "DateText.h"
@@ -29,8 +27,6 @@ namespace {
 
 const QString newMode = QStringLiteral("新建");
 const QString modifyMode = QStringLiteral("修改");
-const QString yes = QStringLiteral("是");
-const QString no = QStringLiteral("否");
 
 QFont pixelFont(int pixels)
 {
@@ -189,15 +185,15 @@ void RecordEditor::fill()
 {
     setWindowTitle(m_session.mode + QStringLiteral("招聘信息"));
 
-    const RowSnapshot &snapshot = m_session.snapshot;
+    const Record &snapshot = m_session.snapshot;
     if (m_session.mode == modifyMode) {
         m_date->setDate(DateText::parse(snapshot.date));
-        m_applicant->setText(snapshot.yps);
-        m_telephone->setText(snapshot.tel);
+        m_applicant->setText(snapshot.applicant);
+        m_telephone->setText(snapshot.telephone);
         // The stored remark keeps CR LF line breaks; the box works with LF.
-        m_remark->setPlainText(QString(snapshot.bs).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        m_arrived->setChecked(snapshot.yndg == yes);
-        m_followedUp->setChecked(snapshot.yngs == yes);
+        m_remark->setPlainText(QString(snapshot.remark).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_arrived->setChecked(Record::isYes(snapshot.arrived));
+        m_followedUp->setChecked(Record::isYes(snapshot.followedUp));
     }
 
     for (const QString &name : { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("面试人") }) {
@@ -255,15 +251,8 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     const auto notice = [this](const QString &text) {
         m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     };
-
-    const QVariantList fields { DateText::dateText(m_date->date()), m_entity->currentText(), m_inviter->currentText(),
-        applicant, telephone, m_interviewer->currentText(), m_arrived->isChecked() ? yes : no,
-        cleanRemark(m_remark->toPlainText()).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
-        m_followedUp->isChecked() ? yes : no };
-
-    const QString failedText = QStringLiteral("保存失败，请检查输入的内容再重试！");
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
-    const auto failure = [this, &notice, &failedText](StoreFault fault) {
+    const auto failure = [this, &notice](StoreFault fault) {
         if (fault == StoreFault::Busy) {
             m_session.prompts.message(
                 QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
@@ -272,58 +261,52 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
                                                                     : QStringLiteral("无法写入数据库文件！"),
                 QStringLiteral("提示"), Prompts::Icon::Error);
         } else {
-            notice(failedText);
+            notice(QStringLiteral("保存失败，请检查输入的内容再重试！"));
         }
     };
-    StoreFault fault = StoreFault::None;
-    bool stored = false;
-    if (m_session.mode == newMode) {
-        {
-            // A text with a single quote finds no row: the insert below then fails on it.
-            // The pair may be stored as UTF-8 or as the GBK bytes of an older program.
-            RecordSet same
-                = m_session.db.query(QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
-                    { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-            const int found = same.rowCount();
-            // A check that could not read to its end (another program's lock, a damaged page)
-            // proves nothing: nothing is stored.
-            if (same.failed()) {
-                failure(same.fault());
-                return false;
-            }
-            if (found > 0) {
-                notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
-                return false;
-            }
-        }
-        stored = m_session.db.execute(QStringLiteral("insert into main_qzpt_com "
-                                                     "(addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                                                     "values(?,?,?,?,?,?,?,?,?)"),
-            fields, &fault);
-    } else {
-        const int id = m_session.snapshot.id;
-        {
-            RecordSet existing = m_session.db.query(QStringLiteral("select * from main_qzpt_com where id=?"), { id });
-            const int found = existing.rowCount();
-            if (existing.failed()) {
-                failure(existing.fault());
-                return false;
-            }
-            if (found < 1) {
-                notice(QStringLiteral("该记录已不存在！"));
-                return false;
-            }
-        }
-        QVariantList values = fields;
-        values << id;
-        stored = m_session.db.execute(QStringLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,yps=?,tel=?,"
-                                                     "msr=?,yndg=?,bs=?,yngs=? where id=?"),
-            values, &fault);
-    }
 
-    if (!stored)
-        failure(fault);
-    return stored;
+    Record record;
+    record.date = DateText::dateText(m_date->date());
+    record.entity = m_entity->currentText();
+    record.inviter = m_inviter->currentText();
+    record.applicant = applicant;
+    record.telephone = telephone;
+    record.interviewer = m_interviewer->currentText();
+    record.arrived = m_arrived->isChecked() ? Record::yes() : Record::no();
+    record.remark = cleanRemark(m_remark->toPlainText()).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    record.followedUp = m_followedUp->isChecked() ? Record::yes() : Record::no();
+
+    RecordStore &store = m_session.db;
+    WriteResult written;
+    if (m_session.mode == newMode) {
+        const Lookup same = store.findPair(applicant, telephone);
+        // A check that could not read to its end (another program's lock, a damaged page) proves
+        // nothing: nothing is stored.
+        if (!same.ok) {
+            failure(same.fault);
+            return false;
+        }
+        if (!same.ids.empty()) {
+            notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
+            return false;
+        }
+        written = store.insert(record);
+    } else {
+        record.id = m_session.snapshot.id;
+        const Lookup existing = store.findId(record.id);
+        if (!existing.ok) {
+            failure(existing.fault);
+            return false;
+        }
+        if (existing.ids.empty()) {
+            notice(QStringLiteral("该记录已不存在！"));
+            return false;
+        }
+        written = store.update(record);
+    }
+    if (!written.ok)
+        failure(written.fault);
+    return written.ok;
 }
 
 void RecordEditor::openForNew(EditorSession &session, QWidget *parent)
@@ -337,18 +320,14 @@ void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, in
 {
     session.mode = modifyMode;
     const RecordListModel *model = session.list.model();
-    RowSnapshot &snapshot = session.snapshot;
+    Record &snapshot = session.snapshot;
     // The id cell holds a plain number; anything else reads as 0 and makes this a new record.
-    snapshot.id = int(model->cellText(currentRow, 0).toDouble());
+    snapshot.id = qint64(model->cellText(currentRow, 0).toDouble());
     snapshot.date = model->cellText(currentRow, 2);
-    snapshot.zt = model->cellText(currentRow, 4);
-    snapshot.yys = model->cellText(currentRow, 5);
-    snapshot.yps = model->cellText(currentRow, 6);
-    snapshot.tel = model->cellText(currentRow, 7);
-    snapshot.msr = model->cellText(currentRow, 8);
-    snapshot.yndg = model->cellText(currentRow, 9);
-    snapshot.bs = model->cellText(currentRow, 10);
-    snapshot.yngs = model->cellText(currentRow, 11);
+    for (int f = RecordFields::Entity; f < RecordFields::Count; ++f) {
+        // The list shows the eight texts in the record's order from column 4 on.
+        RecordFields::value(snapshot, RecordFields::Field(f)) = model->cellText(currentRow, 3 + f);
+    }
     if (snapshot.id < 1)
         session.mode = newMode;
 

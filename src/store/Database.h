@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordSet.h"
+#include "RecordStore.h"
 #include "StoreFault.h"
 
 #include "FairLock.h"
@@ -20,10 +21,10 @@ class WriteBatch;
 
 // The one connection to the record store. Every statement and every whole query loop holds the
 // connection's lock, so the user-interface thread and the workers never interleave on it.
-class Database {
+class Database : public RecordStore {
 public:
     Database();
-    ~Database();
+    ~Database() override;
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
@@ -73,6 +74,13 @@ public:
 
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const;
+
+    // The record operations (SqliteRecords.cpp).
+    WriteResult insert(const Record &record) override;
+    WriteResult update(const Record &record) override;
+    WriteResult remove(qint64 id) override;
+    Lookup findPair(const QString &applicant, const QString &telephone) override;
+    Lookup findId(qint64 id) override;
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.

@@ -524,7 +524,7 @@ private Q_SLOTS:
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(1, 6)).center());
         QCOMPARE(title, QStringLiteral("修改招聘信息"));
         QCOMPARE(applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().snapshot.yps, QStringLiteral("张三"));
+        QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().mode, QStringLiteral("修改"));
     }
 

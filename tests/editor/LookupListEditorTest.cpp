@@ -19,7 +19,7 @@ private Q_SLOTS:
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("邀约者"), QByteArray("A\r\n B \r\n\r\nC"));
         f.session.mode = QStringLiteral("新建");
-        f.session.snapshot.yys = QStringLiteral("小李");
+        f.session.snapshot.inviter = QStringLiteral("小李");
         RecordEditor recordEditor(f.session);
         recordEditor.show();
         auto *combo = control<QComboBox>(&recordEditor, "组合框2");
@@ -49,7 +49,7 @@ private Q_SLOTS:
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("面试人"), QByteArray("A\r\nB\r\n"));
         f.session.mode = QStringLiteral("修改");
-        f.session.snapshot.msr = QStringLiteral("王经理");
+        f.session.snapshot.interviewer = QStringLiteral("王经理");
         f.session.lookupListName = QStringLiteral("面试人");
         QComboBox combo;
         combo.setEditable(true);

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 namespace {
-struct Record {
+struct StoredRecord {
     const char *date;
     const char *zt;
     const char *yps;
@@ -21,7 +21,7 @@ struct Record {
 };
 
 // 郑十 is the hard one: its GBK bytes (D6 A3 CA AE) are also valid UTF-8.
-const Record records[] = {
+const StoredRecord records[] = {
     { "2015-03-07", "远帆", "张三", "13800000001", "是", "电话未接通", "否" },
     { "2015-03-08", "青禾", "李四", "13900000002", "否", "", "是" },
     { "2015-04-01", "墨川", "郑十", "13800000003", "是", "已入职", "是" },
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         EditorFixture f;
         int i = 0;
-        for (const Record &r : records) {
+        for (const StoredRecord &r : records) {
             const bool gbk = kind == 1 || (kind == 2 && i++ % 2 == 0);
             QVERIFY(f.store.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,"
                                                         "yngs) values(?,?,'小李',?,?,'刘经理',?,?,?)"),
