@@ -1,36 +1,12 @@
 #include "CsvImport.h"
 
 #include "CsvFormat.h"
-#include "Database.h"
 #include "DateText.h"
 #include "KeyTable.h"
-#include "TextCodec.h"
 
 #include <QElapsedTimer>
 
 namespace {
-
-const QByteArray insertSql = QByteArrayLiteral(
-    "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)");
-// The pair is checked again with the id: a stale or colliding key never updates another record. A
-// stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are bound.
-// The export writes a remark's CR LF pairs as spaces: a line whose remark is the stored one so
-// flattened keeps the stored remark, line breaks and all. The remark is bound as the line's text
-// (?6) and as its GBK bytes as the file holds them (?7), for a remark another tool stored so.
-const QByteArray updateSql
-    = QByteArrayLiteral("update main_qzpt_com set addtime=?1,zt=?2,yys=?3,msr=?4,yndg=?5,"
-                        "bs=case when replace(bs,char(13,10),' ') in (?6,?7) then bs else ?6 end,yngs=?8 "
-                        "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
-// Whether the record holds the line's values already, with the update's values: no row when the
-// update would change nothing because the pair or the id no longer match.
-// An empty field holds what a NULL text shows: an export of such a record reads back unchanged.
-const QByteArray holdsSql = QByteArrayLiteral(
-    "select addtime is ?1 collate binary and ifnull(zt,'') is ?2 collate binary and ifnull(yys,'') is ?3 collate "
-    "binary and ifnull(msr,'') is ?4 collate binary and yndg is ?5 collate binary and "
-    "replace(ifnull(bs,''),char(13,10),' ') in (?6,?7) and yngs is ?8 collate binary from main_qzpt_com "
-    "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
-const QByteArray existsSql
-    = QByteArrayLiteral("select id from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
 
 // How long one batch may hold the connection: the window waits no longer than this for it.
 constexpr int batchMilliseconds = 30;
@@ -45,7 +21,7 @@ bool hasQuote(const QString &text)
 
 class Importer {
 public:
-    Importer(Database &db, const QByteArray &bytes, ImportProgress &progress)
+    Importer(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
         : m_db(db)
         , m_bytes(bytes)
         , m_reader(bytes)
@@ -57,14 +33,14 @@ public:
 
 private:
     bool loadKeys();
-    void refreshKeys(WriteBatch &batch);
-    Result storeLine(WriteBatch &batch, const CsvFormat::Record &record);
-    bool candidateExists(WriteBatch &batch, const std::vector<qint64> &ids, const QVariantList &pair);
+    void refreshKeys(RecordBatch &batch);
+    Result storeLine(RecordBatch &batch, const CsvFormat::Record &record);
+    bool candidateExists(RecordBatch &batch, const std::vector<qint64> &ids, const ImportedLine &line);
     void count(Result result, int sign);
     // Ends the import before the line at position, for the store's fault.
     void stopAt(qsizetype position, StoreFault fault);
 
-    Database &m_db;
+    RecordStore &m_db;
     const QByteArray &m_bytes;
     CsvFormat::Reader m_reader;
     ImportProgress &m_progress;
@@ -72,6 +48,7 @@ private:
     KeyTable m_keys;
     int m_watcher = 0;
     std::vector<qint64> m_ids;
+    ImportedLine m_line; // kept: its texts' buffers are reused line after line
 };
 
 void Importer::count(Result result, int sign)
@@ -97,41 +74,33 @@ void Importer::count(Result result, int sign)
 
 bool Importer::loadKeys()
 {
-    RecordSet set = m_db.query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
-    set.step();
-    while (!set.atEnd()) {
-        // A NULL never equals a text, so such a record has no pair to match.
-        if (!set.isNull(1) && !set.isNull(2))
-            m_keys.insert(KeyTable::hashOf(set.text(1), set.text(2)), set.integer(0));
-        set.step();
-    }
     // Without every stored pair a line could add a record that it should update.
-    return set.isOpen() && !set.failed();
+    return m_db.readPairs([this](qint64 id, const QString &applicant, const QString &telephone) {
+        m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
+    });
 }
 
-void Importer::refreshKeys(WriteBatch &batch)
+void Importer::refreshKeys(RecordBatch &batch)
 {
     // Records that the user added or changed since the last batch.
+    QString applicant;
+    QString telephone;
     for (const qint64 id : batch.takeChangedRows(m_watcher)) {
-        RecordSet set = batch.query(QByteArrayLiteral("select yps, tel from main_qzpt_com where id=?"), { id });
-        set.step();
-        if (!set.atEnd() && !set.isNull(0) && !set.isNull(1))
-            m_keys.insert(KeyTable::hashOf(set.text(0), set.text(1)), id);
+        if (batch.pairOf(id, applicant, telephone))
+            m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
     }
 }
 
-bool Importer::candidateExists(WriteBatch &batch, const std::vector<qint64> &ids, const QVariantList &pair)
+bool Importer::candidateExists(RecordBatch &batch, const std::vector<qint64> &ids, const ImportedLine &line)
 {
     for (const qint64 id : ids) {
-        QVariantList values { id };
-        values << pair;
-        if (batch.integer(existsSql, values))
+        if (batch.holdsPair(id, line))
             return true;
     }
     return false;
 }
 
-Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
+Result Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
 {
     const auto &fields = record.fields;
     if (!record.hasComma)
@@ -140,49 +109,48 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
     if (fields.size() < size_t(CsvFormat::FieldCount))
         return Result::AddFailed;
 
-    const QString yes = QStringLiteral("是");
-    const QString no = QStringLiteral("否");
-    const QString dateField = m_decoder.decode(fields[1]);
-    const QString zt = m_decoder.decode(fields[3]);
-    const QString yys = m_decoder.decode(fields[4]);
-    const QString yps = m_decoder.decode(fields[5]);
-    const QString tel = m_decoder.decode(fields[6]);
-    const QString msr = m_decoder.decode(fields[7]);
-    const QString yndg = m_decoder.decode(fields[8]) == yes ? yes : no;
-    const QString bs = m_decoder.decode(fields[9]);
-    const QString yngs = m_decoder.decode(fields[10]) == yes ? yes : no;
-    const QDate date = DateText::parse(dateField);
+    // Fields by their place in the export line; the flags are "是" or else "否".
+    const auto field = [&](RecordFields::Field f) { return m_decoder.decode(fields[RecordFields::exportColumn(f)]); };
+    const auto flag = [&](RecordFields::Field f) { return Record::isYes(field(f)) ? Record::yes() : Record::no(); };
+    ImportedLine &line = m_line;
+    Record &r = line.record;
+    const QDate date = DateText::parse(field(RecordFields::Date));
+    r.date = date.isValid() ? DateText::dateText(date) : QString();
+    r.entity = field(RecordFields::Entity);
+    r.inviter = field(RecordFields::Inviter);
+    r.applicant = field(RecordFields::Applicant);
+    r.telephone = field(RecordFields::Telephone);
+    r.interviewer = field(RecordFields::Interviewer);
+    r.arrived = flag(RecordFields::Arrived);
+    r.remark = field(RecordFields::Remark);
+    r.followedUp = flag(RecordFields::FollowedUp);
+    // The file's own bytes are the GBK form of the pair and the remark.
+    line.applicantBytes = fields[RecordFields::exportColumn(RecordFields::Applicant)];
+    line.telephoneBytes = fields[RecordFields::exportColumn(RecordFields::Telephone)];
+    line.remarkBytes = fields[RecordFields::exportColumn(RecordFields::Remark)];
 
     // A quote in the pair makes the lookup fail, and the line then fails as an add.
-    if (hasQuote(yps) || hasQuote(tel))
+    if (hasQuote(r.applicant) || hasQuote(r.telephone))
         return Result::AddFailed;
 
-    const quint64 hash = KeyTable::hashOf(yps, tel);
+    const quint64 hash = KeyTable::hashOf(r.applicant, r.telephone);
     m_ids.clear();
     m_keys.find(hash, m_ids);
     if (!m_ids.empty()) {
-        // The file's own bytes are the GBK form of the pair.
-        const QVariantList pair { yps, fields[5], tel, fields[6] };
         // A date that does not read as one would drop the record out of every date order, range and
         // chart: the line fails and the record keeps its date, as an add without a date fails.
-        if (!date.isValid())
-            return candidateExists(batch, m_ids, pair) ? Result::UpdateFailed : Result::AddFailed;
-        const QVariantList values { DateText::dateText(date), zt, yys, msr, yndg, bs, fields[9], yngs };
-        if (!Database::valuesAreAcceptable(values)) {
-            return candidateExists(batch, m_ids, pair) ? Result::UpdateFailed : Result::AddFailed;
-        }
+        if (!date.isValid() || !RecordStore::acceptsTexts(r))
+            return candidateExists(batch, m_ids, line) ? Result::UpdateFailed : Result::AddFailed;
         int changed = 0;
         bool failed = false;
         for (const qint64 id : m_ids) {
-            QVariantList bound = values;
-            bound << id << pair;
             // A record that holds the line's values is not written again: importing an export back
             // with a few lines changed writes those few records, not the whole file.
-            if (batch.integer(holdsSql, bound) == 1) {
+            if (batch.holdsLine(id, line)) {
                 ++changed;
                 continue;
             }
-            const int n = batch.execute(updateSql, bound);
+            const int n = batch.updateFromLine(id, line);
             if (n < 0)
                 failed = true;
             else
@@ -197,10 +165,10 @@ Result Importer::storeLine(WriteBatch &batch, const CsvFormat::Record &record)
 
     if (!date.isValid())
         return Result::AddFailed;
-    const int n = batch.execute(insertSql, { DateText::dateText(date), zt, yys, yps, tel, msr, yndg, bs, yngs });
-    if (n < 0)
+    const qint64 id = batch.insert(r);
+    if (id < 0)
         return Result::AddFailed;
-    m_keys.insert(hash, batch.lastInsertId());
+    m_keys.insert(hash, id);
     return Result::Added;
 }
 
@@ -236,7 +204,8 @@ CsvImport::Outcome Importer::run()
         bool lost = false;
         StoreFault fault = StoreFault::None;
         {
-            WriteBatch batch(m_db);
+            const std::unique_ptr<RecordBatch> held = m_db.beginBatch();
+            RecordBatch &batch = *held;
             fault = batch.fault();
             if (fault == StoreFault::None) {
                 refreshKeys(batch);
@@ -288,17 +257,17 @@ CsvImport::Outcome Importer::run()
                 const qsizetype lineStart = m_reader.position();
                 if (!m_reader.next(record))
                     break;
-                WriteBatch single(m_db);
+                const std::unique_ptr<RecordBatch> single = m_db.beginBatch();
                 Result result = Result::Skipped;
-                if (single.fault() == StoreFault::None) {
-                    refreshKeys(single);
-                    result = storeLine(single, record);
-                    if (single.fault() == StoreFault::None)
-                        single.commit();
-                    single.takeChangedRows(m_watcher);
+                if (single->fault() == StoreFault::None) {
+                    refreshKeys(*single);
+                    result = storeLine(*single, record);
+                    if (single->fault() == StoreFault::None)
+                        single->commit();
+                    single->takeChangedRows(m_watcher);
                 }
-                if (single.fault() != StoreFault::None) {
-                    stopAt(lineStart, single.fault());
+                if (single->fault() != StoreFault::None) {
+                    stopAt(lineStart, single->fault());
                     outcome = CsvImport::Outcome::DatabaseUnavailable;
                     break;
                 }
@@ -323,7 +292,7 @@ QString ImportProgress::summary() const
 
 namespace CsvImport {
 
-Outcome run(Database &db, const QByteArray &bytes, ImportProgress &progress)
+Outcome run(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
 {
     if (!CsvFormat::isExportFile(bytes))
         return Outcome::NotAnExportFile;

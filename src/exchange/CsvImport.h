@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "RecordStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +38,6 @@ namespace CsvImport {
 // asked it to stop.
 enum class Outcome { NotAnExportFile, Finished, Stopped, DatabaseUnavailable };
 
-Outcome run(Database &db, const QByteArray &bytes, ImportProgress &progress);
+Outcome run(RecordStore &db, const QByteArray &bytes, ImportProgress &progress);
 
 } // namespace CsvImport

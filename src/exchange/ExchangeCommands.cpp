@@ -1,6 +1,7 @@
 #include "ExchangeCommands.h"
 
 #include "CsvImport.h"
+#include "RecordStore.h"
 #include "ExportFile.h"
 #include "Prompts.h"
 #include "RecordListController.h"
@@ -10,7 +11,7 @@
 #include <QFile>
 
 ExchangeCommands::ExchangeCommands(
-    Database &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
+    RecordStore &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_prompts(prompts)
@@ -123,7 +124,7 @@ void ExchangeCommands::importFile()
         Q_EMIT importProgressChanged(0);
         m_progressTimer.start();
     }
-    Database &db = m_db;
+    RecordStore &db = m_db;
     m_pool.start([this, &db, path, progress] {
         QByteArray bytes;
         QFile file(path);

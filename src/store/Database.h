@@ -81,11 +81,14 @@ public:
     WriteResult remove(qint64 id) override;
     Lookup findPair(const QString &applicant, const QString &telephone) override;
     Lookup findId(qint64 id) override;
+    bool readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    std::unique_ptr<RecordBatch> beginBatch() override;
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
-    int watchChanges();
-    void unwatchChanges(int watcher);
+    int watchChanges() override;
+    void unwatchChanges(int watcher) override;
 
 private:
     friend class WriteBatch;
@@ -109,10 +112,10 @@ private:
 // The batch takes the write lock as it begins: when another program holds the database for longer
 // than the busy timeout, the batch never opens and says so, instead of every statement in it
 // waiting out the timeout on its own.
-class WriteBatch {
+class WriteBatch : public RecordBatch {
 public:
     explicit WriteBatch(Database &db);
-    ~WriteBatch(); // rolls back what was not committed
+    ~WriteBatch() override; // rolls back what was not committed
     WriteBatch(const WriteBatch &) = delete;
     WriteBatch &operator=(const WriteBatch &) = delete;
 
@@ -125,17 +128,22 @@ public:
     std::optional<qint64> integer(const QByteArray &sql, const QVariantList &values);
     qint64 lastInsertId() const;
     // The rows inserted or updated since the watcher's last look.
-    std::vector<qint64> takeChangedRows(int watcher);
+    std::vector<qint64> takeChangedRows(int watcher) override;
     // True when SQLite ended the transaction itself after a failure (a full disk, for one): the
     // statements run before it in this batch are undone.
-    bool transactionLost() const;
+    bool transactionLost() const override;
     // True when the batch could not begin, or not commit, because another connection holds the
     // database: nothing of the batch is stored.
-    bool isLocked() const { return m_locked; }
-    // The first fault of the store met by this batch: its beginning, a statement or the commit.
-    // A line that failed on it failed through no fault of its own.
-    StoreFault fault() const { return m_fault; }
-    bool commit();
+    bool isLocked() const override { return m_locked; }
+    StoreFault fault() const override { return m_fault; }
+    bool commit() override;
+
+    // The record operations of an import (SqliteRecords.cpp).
+    qint64 insert(const Record &record) override;
+    bool pairOf(qint64 id, QString &applicant, QString &telephone) override;
+    bool holdsPair(qint64 id, const ImportedLine &line) override;
+    bool holdsLine(qint64 id, const ImportedLine &line) override;
+    int updateFromLine(qint64 id, const ImportedLine &line) override;
 
 private:
     void noteFault(StoreFault fault);

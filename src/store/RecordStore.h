@@ -3,6 +3,10 @@
 #include "Record.h"
 #include "StoreFault.h"
 
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
 #include <vector>
 
 // What became of one write. Not ok with no fault: the statement failed on its values (a text with
@@ -17,6 +21,47 @@ struct Lookup {
     bool ok = false;
     StoreFault fault = StoreFault::None;
     std::vector<qint64> ids;
+};
+
+// One line of an import file: the record it gives, with the file's own GBK bytes of the applicant,
+// telephone and remark, which match values an older program stored as GBK.
+struct ImportedLine {
+    Record record;
+    QByteArray applicantBytes;
+    QByteArray telephoneBytes;
+    QByteArray remarkBytes;
+};
+
+// A run of writes that an import commits at once. Each write still succeeds or fails on its own.
+class RecordBatch {
+public:
+    virtual ~RecordBatch();
+
+    // The first fault of the store met by the batch: its beginning, a write or the commit. A line
+    // that failed on it failed through no fault of its own.
+    virtual StoreFault fault() const = 0;
+    // True when another program held the store, so that the batch never began or could not commit:
+    // nothing of it is stored.
+    virtual bool isLocked() const = 0;
+    // True when the store undid the batch itself after a failure (a full disk, for one).
+    virtual bool transactionLost() const = 0;
+    virtual bool commit() = 0;
+    // The records inserted or changed since the watcher's last look, by anyone.
+    virtual std::vector<qint64> takeChangedRows(int watcher) = 0;
+
+    // Adds the record; its new id, or -1 when it failed.
+    virtual qint64 insert(const Record &record) = 0;
+    // The applicant and telephone of a record; false when it has none (or no longer exists).
+    virtual bool pairOf(qint64 id, QString &applicant, QString &telephone) = 0;
+    // Whether record id still holds the line's applicant and telephone.
+    virtual bool holdsPair(qint64 id, const ImportedLine &line) = 0;
+    // Whether record id holds the line's values already, so that writing them would change nothing.
+    virtual bool holdsLine(qint64 id, const ImportedLine &line) = 0;
+    // Writes the line's values (all but the applicant and telephone) into record id if it still
+    // holds the line's pair; the records changed, or -1 when the write failed. The export writes a
+    // remark's CR LF pairs as spaces: a remark equal to the stored one so flattened keeps the stored
+    // remark, line breaks and all. An empty field equals a NULL text.
+    virtual int updateFromLine(qint64 id, const ImportedLine &line) = 0;
 };
 
 // The records in the words of the features: adding, changing and removing them and finding them
@@ -36,4 +81,19 @@ public:
     // GBK bytes of an older one.
     virtual Lookup findPair(const QString &applicant, const QString &telephone) = 0;
     virtual Lookup findId(qint64 id) = 0;
+
+    // Hands every record's id, applicant and telephone to sink; records without both are left out.
+    // False when not every record could be read.
+    virtual bool readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink)
+        = 0;
+    // Begins a batch of writes; it holds the store until it is destroyed, which undoes what was not
+    // committed.
+    virtual std::unique_ptr<RecordBatch> beginBatch() = 0;
+    // A watcher collects the ids of the records that anyone inserts or changes from now on.
+    virtual int watchChanges() = 0;
+    virtual void unwatchChanges(int watcher) = 0;
+
+    // Whether the record's texts may be stored at all: a text with a single quote may not.
+    static bool acceptsTexts(const Record &record);
 };
