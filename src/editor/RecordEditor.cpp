@@ -266,10 +266,12 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     if (m_session.mode == newMode) {
         {
             // A text with a single quote finds no row: the insert below then fails on it.
-            // The pair may be stored as UTF-8 or as the GBK bytes of an older program.
-            RecordSet same
-                = m_session.db.query(QStringLiteral("select * from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
-                    { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
+            // The pair may be stored as UTF-8 or as the GBK bytes of an older program, as text or
+            // as a BLOB.
+            RecordSet same = m_session.db.query(
+                QStringLiteral(
+                    "select * from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
+                { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
             const int found = same.rowCount();
             // A check that could not read to its end (another program's lock, a damaged page)
             // proves nothing: nothing is stored.

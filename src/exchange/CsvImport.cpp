@@ -13,17 +13,19 @@ namespace {
 const QByteArray insertSql = QByteArrayLiteral(
     "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)");
 // The pair is checked again with the id: a stale or colliding key never updates another record. A
-// stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are bound.
-const QByteArray updateSql = QByteArrayLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,msr=?,yndg=?,bs=?,"
-                                               "yngs=? where id=? and yps in (?,?) and tel in (?,?)");
+// stored pair may be UTF-8 or the GBK bytes another tool wrote, as text or as a BLOB (read as text,
+// as the key table reads it); both forms are bound.
+const QByteArray updateSql
+    = QByteArrayLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,msr=?,yndg=?,bs=?,"
+                        "yngs=? where id=? and cast(yps as text) in (?,?) and cast(tel as text) in (?,?)");
 // Whether the record holds the line's values already, with the update's values in the same order:
 // no row when the update would change nothing because the pair or the id no longer match.
 const QByteArray holdsSql = QByteArrayLiteral(
     "select addtime is ? collate binary and zt is ? collate binary and yys is ? collate binary and msr is ? "
     "collate binary and yndg is ? collate binary and bs is ? collate binary and yngs is ? collate binary "
-    "from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
-const QByteArray existsSql
-    = QByteArrayLiteral("select id from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
+    "from main_qzpt_com where id=? and cast(yps as text) in (?,?) and cast(tel as text) in (?,?)");
+const QByteArray existsSql = QByteArrayLiteral(
+    "select id from main_qzpt_com where id=? and cast(yps as text) in (?,?) and cast(tel as text) in (?,?)");
 
 // How long one batch may hold the connection: the window waits no longer than this for it.
 constexpr int batchMilliseconds = 30;

@@ -3,6 +3,7 @@
 #include "RecordSet.h"
 
 #include "FairLock.h"
+#include "TextCodec.h"
 #include <QByteArray>
 #include <QHash>
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -69,6 +71,18 @@ public:
     // still reads, so the records can be saved.
     bool copyTo(const QString &path);
 
+    // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
+    // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
+    // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
+    // it met; a scan of its own at open would cost as much as a reload of a million records.
+    TextCodec::StoredFile storedFile() const;
+    // A reading of every record, made under the rule read, met the values in count: a file without
+    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
+    // plausibility for the rest of the session, even after that value is changed or deleted. True
+    // when the rows just read are to be read again, because the rule has changed in a way that
+    // changes them.
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
+
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
     int watchChanges();
@@ -85,6 +99,8 @@ private:
     sqlite3 *m_db = nullptr;
     int m_busyTimeout = 5000;
     FairLock m_mutex;
+    enum FileState { Unknown, HoldsGbk, Utf8Only };
+    std::atomic<int> m_fileState { Unknown };
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
     int m_lastWatcher = 0;
     QHash<int, std::vector<qint64>> m_watchers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FairLock.h"
+#include "TextCodec.h"
 #include <QByteArrayView>
 #include <QHash>
 
@@ -20,7 +21,9 @@ public:
     using CancelCheck = std::function<bool()>;
 
     RecordSet() = default;
-    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {});
+    // file: how text reads the stored values (TextCodec::fromStored).
+    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {},
+        TextCodec::StoredFile file = TextCodec::StoredFile::MayHoldGbk);
     RecordSet(RecordSet &&other) noexcept;
     RecordSet &operator=(RecordSet &&other) noexcept;
     RecordSet(const RecordSet &) = delete;
@@ -64,4 +67,5 @@ private:
     bool m_stepped = false;
     bool m_interrupted = false;
     bool m_failed = false;
+    TextCodec::StoredFile m_file = TextCodec::StoredFile::MayHoldGbk;
 };
