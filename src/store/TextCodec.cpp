@@ -258,10 +258,15 @@ int utf8Doubts(const char *data, qsizetype size)
         case Kind::Doubtful:
             doubts += 2;
             break;
-        case Kind::Mark:
-            if (i == 0 || classes[i - 1].kind != Kind::Letter)
+        case Kind::Mark: {
+            // Marks follow a letter (accents written apart) or a symbol (emoji variants, joiners).
+            size_t base = i;
+            while (base > 0 && classes[base - 1].kind == Kind::Mark)
+                --base;
+            if (base == 0 || (classes[base - 1].kind != Kind::Letter && classes[base - 1].kind != Kind::Symbol))
                 doubts += 2;
             break;
+        }
         case Kind::Symbol: {
             const bool touchesLetter = (i > 0 && nonAsciiLetter(i - 1)) || (i + 1 < n && nonAsciiLetter(i + 1));
             const bool besideAscii = (i > 0 && cps[i - 1] < 0x80) || (i + 1 < n && cps[i + 1] < 0x80);

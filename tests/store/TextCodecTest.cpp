@@ -130,7 +130,7 @@ private Q_SLOTS:
             u"ｶﾀｶﾅ", u"すずき はなこ", u"東京", u"ＡＢＣ１２３", u"（株）", u"ｔｅｌ：１３８", u"😀", u"👍🏻",
             u"❤️", u"🎉 Party", u"שלום", u"محمد", u"김민수", u"25°C", u"±5", u"© 2015", u"¥5000", u"£100", u"5µm",
             u"§3", u"2×3", u"10÷2", u"Café «Paris»", u"Nº 5", u"¿Qué?", u"¡Hola!", u"Mr. O’Neil", u"№12", u"€100",
-            u"x²", u"H₂O" };
+            u"x²", u"H₂O", u"Nguye\u0302\u0303n", u"Jose\u0301", u"👨\u200D👩\u200D👧" };
         for (const char16_t *t : texts)
             QTest::newRow(QString::fromUtf16(t).toUtf8().constData()) << QString::fromUtf16(t);
     }
