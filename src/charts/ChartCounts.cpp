@@ -16,9 +16,10 @@ ChartCounts::Condition operator+(const QString &prefix, const ChartCounts::Condi
 
 ChartCounts::Condition ChartCounts::yesCondition(const QString &column)
 {
-    // A flag stored as GBK bytes by another tool counts the same as one this program wrote.
+    // A flag stored as GBK bytes by another tool, as text or as a BLOB, counts the same as one this
+    // program wrote: the list shows them all as 是.
     const QString yes = QStringLiteral("是");
-    return { column + QStringLiteral(" in (?,?)"), { yes, TextCodec::toGbk(yes) } };
+    return { QStringLiteral("cast(") + column + QStringLiteral(" as text) in (?,?)"), { yes, TextCodec::toGbk(yes) } };
 }
 
 ChartCounts::Condition ChartCounts::notYesCondition(const QString &column)

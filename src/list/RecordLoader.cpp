@@ -120,11 +120,13 @@ private:
 
 }
 
-namespace RecordLoader {
+namespace {
 
-LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
+LoadResult loadOnce(
+    Database &db, const ListQuery &query, const std::function<bool()> &cancelled, TextCodec::StoredFile file)
 {
     LoadResult result;
+    result.rows.setStoredFile(file);
     RecordSet set = db.query(query.sql, query.values, cancelled);
     if (!set.isOpen())
         return result;
@@ -168,6 +170,24 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
     if (!result.cancelled && query.sortField >= 0)
         result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
     return result;
+}
+
+}
+
+namespace RecordLoader {
+
+LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
+{
+    // A reading of every record tells the database whether any value in the file is not UTF-8. In
+    // the rare case that this changes how the rows just read are to be read (a file of UTF-8 alone
+    // holding a value that plausibility took for GBK), they are read once more.
+    for (int reading = 0;; ++reading) {
+        const TextCodec::StoredFile file = db.storedFile();
+        LoadResult result = loadOnce(db, query, cancelled, file);
+        if (!query.wholeTable || !result.ok || result.cancelled || !db.noteWholeTable(file, result.rows.storedCount())
+            || reading > 0)
+            return result;
+    }
 }
 
 }

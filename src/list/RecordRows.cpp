@@ -57,7 +57,7 @@ void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fie
         if (!fields[f].data)
             row.nulls |= 1u << f;
         else
-            out = TextCodec::writeStoredAsGb18030(fields[f].data, fields[f].size, out);
+            out = TextCodec::writeStoredAsGb18030(fields[f].data, fields[f].size, out, m_file, &m_storedCount);
         row.ends[f] = quint32(out - start);
     }
     block.size += size_t(out - start);

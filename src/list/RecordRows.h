@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextCodec.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
@@ -29,6 +31,12 @@ public:
 
     int size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
+
+    // How the stored bytes of the records appended from now on are read; by plausibility unless
+    // told that the file holds UTF-8 only.
+    void setStoredFile(TextCodec::StoredFile file) { m_file = file; }
+    // The values appended so far that were read as GBK.
+    const TextCodec::StoredCount &storedCount() const { return m_storedCount; }
 
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
     void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
@@ -76,4 +84,6 @@ private:
     std::vector<TextBlock> m_textBlocks;
     std::vector<quint32> m_order; // display row to stored row; empty: as read
     int m_count = 0;
+    TextCodec::StoredFile m_file = TextCodec::StoredFile::MayHoldGbk;
+    TextCodec::StoredCount m_storedCount;
 };

@@ -123,7 +123,12 @@ QStringList sortedCaptions(const ViewState &state)
 QString equalsEither(const QString &column, QVariantList &values, const QString &value)
 {
     values << value << TextCodec::toGbk(value);
-    return column + QStringLiteral(" in (?,?)");
+    return storedText(column) + QStringLiteral(" in (?,?)");
+}
+
+QString storedText(const QString &column)
+{
+    return QStringLiteral("cast(") + column + QStringLiteral(" as text)");
 }
 
 ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
@@ -148,11 +153,11 @@ ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
         // value stored as GBK bytes is searched for the GBK bytes of the text, at its characters'
         // boundaries.
         const QString column = fieldColumn(view);
-        where = QStringLiteral(" where ") + column + QStringLiteral(" like ?");
+        where = QStringLiteral(" where ") + storedText(column) + QStringLiteral(" like ?");
         query.values << QString(QLatin1Char('%') + state.searchText + QLatin1Char('%'));
         const QByteArray gbk = TextCodec::toGbk(state.searchText);
         if (gbk != state.searchText.toUtf8()) {
-            where = QStringLiteral(" where (") + column + QStringLiteral(" like ? or gbkcontains(") + column
+            where = QStringLiteral(" where (") + storedText(column) + QStringLiteral(" like ? or gbkcontains(") + column
                 + QStringLiteral(", ?))");
             query.values << QVariant(gbk);
         }
@@ -169,6 +174,7 @@ ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
             + QStringLiteral("的信息");
     }
     query.sql = QLatin1String(selectAll) + where;
+    query.wholeTable = where.isEmpty();
     if (state.sortColumn >= 4 && state.sortColumn <= 11) {
         query.sql += QStringLiteral(" order by id desc");
         query.sortField = state.sortColumn - 4;

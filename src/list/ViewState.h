@@ -25,6 +25,7 @@ struct ListQuery {
     QString sql;
     QVariantList values;
     bool isSearch = false; // a field or date-range search: part 0 is written by the reload
+    bool wholeTable = false; // every record is read: the reading tells what the file holds
     QString part0;
     // A text column's order is made in memory once the rows are read (newest first): the GB18030
     // bytes the rows hold are the same key as gbk(column) in the statement's order clause.
@@ -46,8 +47,12 @@ QString orderClause(const ViewState &state);
 // Captions of the twelve columns while a column is sorted; empty when the captions stay as they are.
 QStringList sortedCaptions(const ViewState &state);
 // A condition that a stored text equals value, in either the UTF-8 this program writes or the GBK
-// bytes another tool may have stored: "(column in (?,?))" with its two values.
+// bytes another tool may have stored, as text or as a BLOB: "cast(column as text) in (?,?)" with
+// its two values.
 QString equalsEither(const QString &column, QVariantList &values, const QString &value);
+// A column's value as the text it is shown as: a BLOB compares with no text and LIKE never matches
+// one, while the list shows its bytes as text.
+QString storedText(const QString &column);
 
 // The whole statement of a reload; first and last are the date boxes, read while the view is "时间".
 ListQuery build(const ViewState &state, const QDate &first, const QDate &last);

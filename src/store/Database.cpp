@@ -31,6 +31,11 @@ QByteArray nativePath(const QString &path)
     return QDir::toNativeSeparators(path).toUtf8();
 }
 
+TextCodec::StoredFile storedFileOf(sqlite3_context *context)
+{
+    return static_cast<const Database *>(sqlite3_user_data(context))->storedFile();
+}
+
 // gbk(text): the sort key of a text, computed once per row when an order clause uses it.
 void gbkKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
@@ -41,7 +46,7 @@ void gbkKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
     QByteArray key;
-    TextCodec::appendSortKey(text, size, key);
+    TextCodec::appendSortKey(text, size, key, storedFileOf(context));
     sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
 }
 
@@ -53,7 +58,7 @@ void gbkContainsFunction(sqlite3_context *context, int, sqlite3_value **argv)
     const int size = sqlite3_value_bytes(argv[0]);
     const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
     const int patternSize = sqlite3_value_bytes(argv[1]);
-    if (!text || !pattern || !TextCodec::isStoredGbk(text, size)) {
+    if (!text || !pattern || !TextCodec::isStoredGbk(text, size, storedFileOf(context))) {
         sqlite3_result_int(context, 0);
         return;
     }
@@ -283,9 +288,9 @@ bool Database::open(const QString &path)
     sqlite3_busy_timeout(db, m_busyTimeout);
     const bool usable = readsAsDatabase(db, path) && takesChanges(db, path)
         && sqlite3_create_function_v2(
-               db, "gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &gbkKeyFunction, nullptr, nullptr, nullptr)
+               db, "gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, &gbkKeyFunction, nullptr, nullptr, nullptr)
             == SQLITE_OK
-        && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
                &gbkContainsFunction, nullptr, nullptr, nullptr)
             == SQLITE_OK;
     if (!usable) {
@@ -293,7 +298,27 @@ bool Database::open(const QString &path)
         return false;
     }
     m_db = db;
+    m_fileState = Unknown;
     return true;
+}
+
+TextCodec::StoredFile Database::storedFile() const
+{
+    return m_fileState.load(std::memory_order_relaxed) == Utf8Only ? TextCodec::StoredFile::Utf8Only
+                                                                   : TextCodec::StoredFile::MayHoldGbk;
+}
+
+bool Database::noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count)
+{
+    if (count.notUtf8 > 0) {
+        m_fileState = HoldsGbk;
+        // Values read as UTF-8 alone may be GBK that reads better as GBK.
+        return read == TextCodec::StoredFile::Utf8Only;
+    }
+    int unknown = Unknown;
+    if (!m_fileState.compare_exchange_strong(unknown, Utf8Only))
+        return false;
+    return read == TextCodec::StoredFile::MayHoldGbk && count.readAsGbk > 0;
 }
 
 void Database::setBusyTimeout(int milliseconds)
@@ -513,7 +538,7 @@ RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)
         sqlite3_finalize(stmt);
         return RecordSet();
     }
-    return RecordSet(m_db.m_db, stmt, nullptr);
+    return RecordSet(m_db.m_db, stmt, nullptr, {}, m_db.storedFile());
 }
 
 std::vector<qint64> WriteBatch::takeChangedRows(int watcher)
@@ -560,5 +585,5 @@ RecordSet Database::query(const QString &sql, const QVariantList &values, Record
         m_mutex.unlock();
         return RecordSet();
     }
-    return RecordSet(m_db, stmt, &m_mutex, std::move(cancelled));
+    return RecordSet(m_db, stmt, &m_mutex, std::move(cancelled), storedFile());
 }

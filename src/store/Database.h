@@ -5,6 +5,7 @@
 #include "StoreFault.h"
 
 #include "FairLock.h"
+#include "TextCodec.h"
 #include <QByteArray>
 #include <QHash>
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -84,6 +86,17 @@ public:
     bool readPairs(
         const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<RecordBatch> beginBatch() override;
+    // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
+    // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
+    // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
+    // it met; a scan of its own at open would cost as much as a reload of a million records.
+    TextCodec::StoredFile storedFile() const;
+    // A reading of every record, made under the rule read, met the values in count: a file without
+    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
+    // plausibility for the rest of the session, even after that value is changed or deleted. True
+    // when the rows just read are to be read again, because the rule has changed in a way that
+    // changes them.
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
@@ -102,6 +115,8 @@ private:
     StoreFault m_lastFault = StoreFault::None; // of the last statement run, read under the lock
     int m_busyTimeout = 5000;
     FairLock m_mutex;
+    enum FileState { Unknown, HoldsGbk, Utf8Only };
+    std::atomic<int> m_fileState { Unknown };
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
     int m_lastWatcher = 0;
     QHash<int, std::vector<qint64>> m_watchers;

@@ -11,10 +11,11 @@ int askCancel(void *check)
 }
 }
 
-RecordSet::RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled)
+RecordSet::RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled, TextCodec::StoredFile file)
     : m_db(db)
     , m_stmt(stmt)
     , m_lock(lock)
+    , m_file(file)
 {
     if (cancelled) {
         m_cancelled = std::make_unique<CancelCheck>(std::move(cancelled));
@@ -32,6 +33,7 @@ RecordSet::RecordSet(RecordSet &&other) noexcept
     , m_interrupted(other.m_interrupted)
     , m_failed(other.m_failed)
     , m_fault(other.m_fault)
+    , m_file(other.m_file)
 {
     other.m_stmt = nullptr;
     other.m_lock = nullptr;
@@ -51,6 +53,7 @@ RecordSet &RecordSet::operator=(RecordSet &&other) noexcept
         m_lock = other.m_lock;
         m_hasRow = other.m_hasRow;
         m_stepped = other.m_stepped;
+        m_file = other.m_file;
         other.m_stmt = nullptr;
         other.m_lock = nullptr;
         other.m_hasRow = false;
@@ -124,7 +127,7 @@ QString RecordSet::text(int column) const
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     if (!data)
         return QString();
-    return TextCodec::fromStored(data, sqlite3_column_bytes(m_stmt, column));
+    return TextCodec::fromStored(data, sqlite3_column_bytes(m_stmt, column), m_file);
 }
 
 QByteArray RecordSet::rawText(int column) const

@@ -2,6 +2,7 @@
 
 #include "FairLock.h"
 #include "StoreFault.h"
+#include "TextCodec.h"
 #include <QByteArrayView>
 #include <QHash>
 
@@ -21,7 +22,9 @@ public:
     using CancelCheck = std::function<bool()>;
 
     RecordSet() = default;
-    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {});
+    // file: how text reads the stored values (TextCodec::fromStored).
+    RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {},
+        TextCodec::StoredFile file = TextCodec::StoredFile::MayHoldGbk);
     RecordSet(RecordSet &&other) noexcept;
     RecordSet &operator=(RecordSet &&other) noexcept;
     RecordSet(const RecordSet &) = delete;
@@ -70,4 +73,5 @@ private:
     bool m_interrupted = false;
     bool m_failed = false;
     StoreFault m_fault = StoreFault::None;
+    TextCodec::StoredFile m_file = TextCodec::StoredFile::MayHoldGbk;
 };

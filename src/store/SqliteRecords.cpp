@@ -60,7 +60,8 @@ WriteResult Database::remove(qint64 id)
 Lookup Database::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
-    RecordSet set = query(QStringLiteral("select id from main_qzpt_com where yps in (?,?) and tel in (?,?)"),
+    RecordSet set = query(
+        QStringLiteral("select id from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
         { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
     if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone })) {
         Lookup none;
@@ -111,21 +112,23 @@ const QByteArray insertSql = QByteArrayLiteral(
     "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)");
 // The pair is checked again with the id: a stale or colliding key of the import never updates
 // another record. A stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are
-// bound. The remark is bound as the line's text (?6) and as its GBK bytes as the file holds them
+// bound, and a BLOB is read as its text, as the key table reads it. The remark is bound as the line's text (?6) and as
+// its GBK bytes as the file holds them
 // (?7), for a remark another tool stored so.
 const QByteArray updateSql
     = QByteArrayLiteral("update main_qzpt_com set addtime=?1,zt=?2,yys=?3,msr=?4,yndg=?5,"
                         "bs=case when replace(bs,char(13,10),' ') in (?6,?7) then bs else ?6 end,yngs=?8 "
-                        "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
+                        "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
 // Whether the record holds the line's values already, with the update's values: no row when the
 // update would change nothing because the pair or the id no longer match.
 const QByteArray holdsSql = QByteArrayLiteral(
     "select addtime is ?1 collate binary and ifnull(zt,'') is ?2 collate binary and ifnull(yys,'') is ?3 collate "
     "binary and ifnull(msr,'') is ?4 collate binary and yndg is ?5 collate binary and "
     "replace(ifnull(bs,''),char(13,10),' ') in (?6,?7) and yngs is ?8 collate binary from main_qzpt_com "
-    "where id=?9 and yps in (?10,?11) and tel in (?12,?13)");
+    "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
 const QByteArray existsSql
-    = QByteArrayLiteral("select id from main_qzpt_com where id=? and yps in (?,?) and tel in (?,?)");
+    = QByteArrayLiteral("select id from main_qzpt_com where id=? and cast(yps as text) in (?,?) and "
+                        "cast(tel as text) in (?,?)");
 
 QVariantList lineValues(qint64 id, const ImportedLine &line)
 {

@@ -158,7 +158,216 @@ bool isCommonSymbol(char32_t cp)
 }
 }
 
-bool isStoredGbk(const char *data, qsizetype size)
+namespace {
+// How the plausibility rule sees a character of a UTF-8 reading.
+enum class Kind { Letter, Mark, Symbol, Doubtful, Other };
+enum class Script { None, Latin, Greek, Cyrillic, Hebrew, Arabic, Kana, Hangul };
+
+struct CharClass {
+    Kind kind;
+    Script script = Script::None;
+    bool rare = false; // a letter of the script that names and words seldom hold
+};
+
+CharClass classify(char32_t cp)
+{
+    if (cp < 0x80) {
+        const bool letter = (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+        return { letter ? Kind::Letter : Kind::Other, letter ? Script::Latin : Script::None };
+    }
+    if (cp < 0xA0) // control characters
+        return { Kind::Doubtful };
+    if (cp < 0xC0 || cp == 0xD7 || cp == 0xF7) // ° ± £ © « and the like
+        return { Kind::Symbol };
+    if (cp < 0x180)
+        return { Kind::Letter, Script::Latin };
+    if (cp < 0x250) {
+        // Of Latin Extended-B only the letters of Romanian, Vietnamese, pinyin with tones and schwa.
+        const bool common = cp == 0x18F || cp == 0x1A0 || cp == 0x1A1 || cp == 0x1AF || cp == 0x1B0
+            || (cp >= 0x1CD && cp <= 0x1DC) || (cp >= 0x218 && cp <= 0x21B);
+        return common ? CharClass { Kind::Letter, Script::Latin } : CharClass { Kind::Doubtful };
+    }
+    if (cp < 0x300) // IPA letters and modifier letters
+        return { Kind::Doubtful };
+    if (cp < 0x370)
+        return { Kind::Mark };
+    if (cp < 0x400) {
+        const bool letter = cp == 0x386 || (cp >= 0x388 && cp <= 0x38A) || cp == 0x38C || (cp >= 0x38E && cp <= 0x3A1)
+            || (cp >= 0x3A3 && cp <= 0x3CE);
+        return letter ? CharClass { Kind::Letter, Script::Greek, cp == 0x390 || cp == 0x3B0 }
+                      : CharClass { Kind::Doubtful };
+    }
+    if (cp < 0x460)
+        return { Kind::Letter, Script::Cyrillic };
+    if (cp < 0x48A) // historic letters, signs
+        return { Kind::Doubtful };
+    if (cp < 0x500)
+        return { Kind::Letter, Script::Cyrillic, true };
+    if (cp < 0x5D0) // Cyrillic supplement, Armenian, Hebrew points and accents
+        return { Kind::Doubtful };
+    if (cp <= 0x5EA)
+        return { Kind::Letter, Script::Hebrew };
+    if (cp >= 0x621 && cp <= 0x64A)
+        return { Kind::Letter, Script::Arabic };
+    if (cp >= 0x64B && cp <= 0x652)
+        return { Kind::Mark };
+    if (cp >= 0x671 && cp <= 0x6D3)
+        return { Kind::Letter, Script::Arabic, true };
+    if (cp < 0x800)
+        return { Kind::Doubtful };
+    if (cp >= 0x3040 && cp <= 0x30FF)
+        return { Kind::Letter, Script::Kana };
+    if (cp >= 0xAC00 && cp <= 0xD7A3)
+        return { Kind::Letter, Script::Hangul };
+    if (cp >= 0x1E00 && cp <= 0x1EFF) // Vietnamese
+        return { Kind::Letter, Script::Latin };
+    if (isCommonSymbol(cp) || (cp >= 0x20A0 && cp <= 0x20CF)) // and currency signs
+        return { Kind::Symbol };
+    if ((cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0x200B || cp == 0x200D) // emoji variants and joiners
+        return { Kind::Mark };
+    return { Kind::Doubtful };
+}
+
+bool isLowerLetter(char32_t cp)
+{
+    return cp < 0x80 ? (cp >= 'a' && cp <= 'z') : QChar::isLower(cp);
+}
+
+bool isUpperLetter(char32_t cp)
+{
+    return cp < 0x80 ? (cp >= 'A' && cp <= 'Z') : QChar::isUpper(cp);
+}
+
+// How much speaks against reading valid UTF-8 as UTF-8: characters that no name or remark holds
+// (control characters, IPA, Hebrew points, historic letters), marks on no letter, symbols stuck to
+// letters of other scripts or standing alone, words that mix scripts or change to capitals halfway,
+// and words of accented letters alone. Whole words of one script (Latin with accents, Cyrillic,
+// Greek, kana) cost nothing.
+int utf8Doubts(const char *data, qsizetype size)
+{
+    std::vector<char32_t> cps;
+    decodeUtf8(data, size, [&cps](char32_t cp) { cps.push_back(cp); });
+    std::vector<CharClass> classes(cps.size());
+    for (size_t i = 0; i < cps.size(); ++i)
+        classes[i] = classify(cps[i]);
+    const auto nonAsciiLetter = [&](size_t i) { return classes[i].kind == Kind::Letter && cps[i] >= 0x80; };
+    int doubts = 0;
+    const size_t n = cps.size();
+    for (size_t i = 0; i < n; ++i) {
+        switch (classes[i].kind) {
+        case Kind::Doubtful:
+            doubts += 2;
+            break;
+        case Kind::Mark: {
+            // Marks follow a letter (accents written apart) or a symbol (emoji variants, joiners).
+            size_t base = i;
+            while (base > 0 && classes[base - 1].kind == Kind::Mark)
+                --base;
+            if (base == 0 || (classes[base - 1].kind != Kind::Letter && classes[base - 1].kind != Kind::Symbol))
+                doubts += 2;
+            break;
+        }
+        case Kind::Symbol: {
+            const bool touchesLetter = (i > 0 && nonAsciiLetter(i - 1)) || (i + 1 < n && nonAsciiLetter(i + 1));
+            const bool besideAscii = (i > 0 && cps[i - 1] < 0x80) || (i + 1 < n && cps[i + 1] < 0x80);
+            if (touchesLetter || !besideAscii)
+                doubts += 1;
+            break;
+        }
+        case Kind::Letter:
+            doubts += classes[i].rare ? 1 : 0;
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+    // Words: runs of letters and marks.
+    for (size_t i = 0; i < n;) {
+        if (classes[i].kind != Kind::Letter && classes[i].kind != Kind::Mark) {
+            ++i;
+            continue;
+        }
+        int letters = 0;
+        int nonAscii = 0;
+        bool allLatin = true;
+        Script previous = Script::None;
+        char32_t previousLetter = 0;
+        Script single = Script::None;
+        for (; i < n && (classes[i].kind == Kind::Letter || classes[i].kind == Kind::Mark); ++i) {
+            if (classes[i].kind != Kind::Letter)
+                continue;
+            const Script script = classes[i].script;
+            if (previous != Script::None && script != previous)
+                doubts += 2;
+            if (previousLetter && isLowerLetter(previousLetter) && isUpperLetter(cps[i]))
+                doubts += 1;
+            previous = script;
+            previousLetter = cps[i];
+            single = script;
+            ++letters;
+            nonAscii += cps[i] >= 0x80 ? 1 : 0;
+            allLatin = allLatin && script == Script::Latin;
+        }
+        if (allLatin && letters == nonAscii)
+            doubts += 1;
+        else if (letters == 1 && nonAscii == 1
+            && (single == Script::Greek || single == Script::Cyrillic || single == Script::Hebrew
+                || single == Script::Arabic))
+            doubts += 1;
+    }
+    return doubts;
+}
+
+bool isGb2312(unsigned char lead, unsigned char trail)
+{
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+
+bool isAsciiLetter(unsigned char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+// How much speaks against reading valid GBK as GBK: characters outside GB2312, which holds every
+// common Chinese character, and Chinese characters stuck to Latin letters, as in "M眉ller".
+int gbkDoubts(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    int doubts = 0;
+    bool afterLetter = false;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            afterLetter = isAsciiLetter(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 < size && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) {
+            doubts += 3;
+            i += 4;
+        } else {
+            if (i + 1 >= size || !isGb2312(c, p[i + 1]))
+                doubts += 3;
+            i += 2;
+        }
+        if (afterLetter)
+            doubts += 2;
+        if (i < size && isAsciiLetter(p[i]))
+            doubts += 2;
+        afterLetter = false;
+    }
+    return doubts;
+}
+
+// Valid UTF-8 with a letter of another script, which may be GBK bytes by accident: GBK when that
+// reading is the more plausible one.
+bool readsBetterAsGbk(const char *data, qsizetype size)
+{
+    return isValidGbk(data, size) && gbkDoubts(data, size) < utf8Doubts(data, size);
+}
+}
+
+bool isStoredGbk(const char *data, qsizetype size, StoredFile file)
 {
     if (isAscii(data, size))
         return false;
@@ -173,16 +382,16 @@ bool isStoredGbk(const char *data, qsizetype size)
                 foreign = true;
         }))
         return true;
-    return !chinese && foreign && isValidGbk(data, size);
+    return file == StoredFile::MayHoldGbk && !chinese && foreign && readsBetterAsGbk(data, size);
 }
 
-QString fromStored(const char *data, qsizetype size)
+QString fromStored(const char *data, qsizetype size, StoredFile file)
 {
     if (size == 0)
         return QString();
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    if (!isStoredGbk(data, size))
+    if (!isStoredGbk(data, size, file))
         return QString::fromUtf8(data, size);
     return fromGbk(QByteArray::fromRawData(data, size));
 }
@@ -260,7 +469,7 @@ QString fromGbk(const char *data, qsizetype size)
     return text;
 }
 
-char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
+char *writeStoredAsGb18030(const char *data, qsizetype size, char *out, StoredFile file, StoredCount *count)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     static const quint16 *const table = gbkTable().data();
@@ -335,7 +544,10 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
             fourBytes = true;
         }
     }
-    if (!utf8 || (!chinese && foreign && isValidGbk(data, size))) {
+    const bool gbk = !utf8 || (file == StoredFile::MayHoldGbk && !chinese && foreign && readsBetterAsGbk(data, size));
+    if (gbk) {
+        if (count)
+            ++(utf8 ? count->readAsGbk : count->notUtf8);
         std::memcpy(out, data, size_t(size));
         return out + size;
     }
@@ -347,17 +559,17 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out)
     return o;
 }
 
-void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out)
+void appendStoredAsGb18030(const char *data, qsizetype size, QByteArray &out, StoredFile file)
 {
     const qsizetype start = out.size();
     out.resize(start + size * 2);
-    char *end = writeStoredAsGb18030(data, size, out.data() + start);
+    char *end = writeStoredAsGb18030(data, size, out.data() + start, file);
     out.resize(end - out.constData());
 }
 
-void appendSortKey(const char *utf8, qsizetype size, QByteArray &key)
+void appendSortKey(const char *stored, qsizetype size, QByteArray &key, StoredFile file)
 {
-    appendStoredAsGb18030(utf8, size, key);
+    appendStoredAsGb18030(stored, size, key, file);
 }
 
 } // namespace TextCodec

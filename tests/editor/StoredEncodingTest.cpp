@@ -43,12 +43,15 @@ QVariant stored(const char *text, bool gbk)
 class StoredEncodingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Another tool may also have stored its GBK bytes as BLOBs, which the list shows as their text.
     void sameResultsWhateverTheStoredEncoding_data()
     {
-        QTest::addColumn<int>("kind"); // 0 UTF-8, 1 GBK, 2 every other record GBK
+        QTest::addColumn<int>("kind"); // 0 UTF-8, 1 GBK, 2 every other record GBK, 3 and 4 the same as BLOBs
         QTest::newRow("UTF-8 file") << 0;
         QTest::newRow("GBK file") << 1;
         QTest::newRow("mixed file") << 2;
+        QTest::newRow("GBK BLOB file") << 3;
+        QTest::newRow("mixed file with BLOBs") << 4;
     }
 
     void sameResultsWhateverTheStoredEncoding()
@@ -57,11 +60,20 @@ private Q_SLOTS:
         EditorFixture f;
         int i = 0;
         for (const StoredRecord &r : records) {
-            const bool gbk = kind == 1 || (kind == 2 && i++ % 2 == 0);
-            QVERIFY(f.store.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,"
-                                                        "yngs) values(?,?,'小李',?,?,'刘经理',?,?,?)"),
+            const bool gbk = kind == 1 || kind == 3 || ((kind == 2 || kind == 4) && i++ % 2 == 0);
+            const QString sql = QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
+                                               "values(?,?,'小李',?,?,'刘经理',?,?,?)");
+            QString blobSql = sql;
+            blobSql.replace(QStringLiteral(",?"), QStringLiteral(",cast(? as blob)"));
+            QVERIFY(f.store.db().execute(gbk && kind >= 3 ? blobSql : sql,
                 { QString::fromLatin1(r.date), stored(r.zt, gbk), stored(r.yps, gbk), stored(r.tel, gbk),
                     stored(r.yndg, gbk), stored(r.bs, gbk), stored(r.yngs, gbk) }));
+        }
+        if (kind >= 3) {
+            RecordSet blobs
+                = f.store.db().query(QStringLiteral("select count(*) from main_qzpt_com where typeof(yps)='blob'"));
+            blobs.step();
+            QCOMPARE(blobs.integer(0), kind == 3 ? 5 : 3);
         }
         const auto names = [&f] {
             QStringList result;
@@ -129,6 +141,55 @@ private Q_SLOTS:
         QVERIFY(range);
         QCOMPARE(range->yes, 2);
         QCOMPARE(range->no, 2);
+    }
+
+    // Names this program stored with letters of other scripts show in the list as stored, beside
+    // names an older program stored as GBK, whose bytes may be valid UTF-8 too (郑十, 郑伟). A file in
+    // which no value is invalid UTF-8 holds none of an older program: there even the values that
+    // read better as GBK (a lone é, the UTF-8 of the characters that 郑十's bytes encode) show as
+    // stored, once the first reload of all records has seen the whole file.
+    void listShowsNamesAsStored_data()
+    {
+        QTest::addColumn<QStringList>("utf8");
+        QTest::addColumn<QStringList>("gbk");
+        QTest::addColumn<QStringList>("foundByZheng"); // a search of 应聘者 for 郑
+        const QStringList names { QStringLiteral("Müller GmbH"), QStringLiteral("Zoë"), QStringLiteral("José"),
+            QStringLiteral("Ольга"), QStringLiteral("Σοφία"), QStringLiteral("Dvořák") };
+        QTest::newRow("file of UTF-8 alone")
+            << names + QStringList { QStringLiteral("é"), QString::fromUtf16(u"\u05A3\u02AE") } << QStringList()
+            << QStringList();
+        QTest::newRow("file with GBK values")
+            << names << QStringList { QStringLiteral("张三"), QStringLiteral("郑十"), QStringLiteral("郑伟") }
+            << QStringList { QStringLiteral("郑伟"), QStringLiteral("郑十") };
+    }
+
+    void listShowsNamesAsStored()
+    {
+        QFETCH(QStringList, utf8);
+        QFETCH(QStringList, gbk);
+        QFETCH(QStringList, foundByZheng);
+        EditorFixture f;
+        const QString insert
+            = QStringLiteral("insert into main_qzpt_com (addtime,zt,yps,tel) values('2015-03-07',?,?,'1')");
+        for (const QString &name : utf8)
+            QVERIFY(f.store.db().execute(insert, { name, name }));
+        for (const QString &name : gbk)
+            QVERIFY(f.store.db().execute(insert, { TextCodec::toGbk(name), TextCodec::toGbk(name) }));
+        f.reloadList();
+        QTRY_VERIFY(!f.list.isLoading());
+        QStringList shown;
+        for (int row = f.list.model()->rowCount() - 1; row >= 0; --row) {
+            shown << f.list.model()->cellText(row, 6);
+            QCOMPARE(f.list.model()->cellText(row, 4), shown.last());
+        }
+        QCOMPARE(shown, utf8 + gbk);
+
+        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("郑"));
+        QTRY_VERIFY(!f.list.isLoading());
+        QStringList found;
+        for (int row = 0; row < f.list.model()->rowCount(); ++row)
+            found << f.list.model()->cellText(row, 6);
+        QCOMPARE(found, foundByZheng);
     }
 
     // Each name and remark reads back as itself, stored in either encoding.

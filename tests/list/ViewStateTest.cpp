@@ -75,27 +75,32 @@ private Q_SLOTS:
         QTest::newRow("all") << QString() << QString() << QStringLiteral("select * from main_qzpt_com order by id desc")
                              << QVariantList() << QString();
         QTest::newRow("已到岗") << QStringLiteral("已到岗") << QString()
-                                << QStringLiteral("select * from main_qzpt_com where yndg in (?,?) order by id desc")
+                                << QStringLiteral(
+                                       "select * from main_qzpt_com where cast(yndg as text) in (?,?) order by id desc")
                                 << yesForms << QString();
         QTest::newRow("未到岗")
             << QStringLiteral("未到岗") << QString()
-            << QStringLiteral("select * from main_qzpt_com where not yndg in (?,?) or yndg is null order by id desc")
+            << QStringLiteral(
+                   "select * from main_qzpt_com where not cast(yndg as text) in (?,?) or yndg is null order by id desc")
             << yesForms << QString();
-        QTest::newRow("已录用跟踪") << QStringLiteral("已录用跟踪") << QString()
-                                    << QStringLiteral(
-                                           "select * from main_qzpt_com where yngs in (?,?) order by id desc")
-                                    << yesForms << QString();
+        QTest::newRow("已录用跟踪")
+            << QStringLiteral("已录用跟踪") << QString()
+            << QStringLiteral("select * from main_qzpt_com where cast(yngs as text) in (?,?) order by id desc")
+            << yesForms << QString();
         QTest::newRow("未录用跟踪")
             << QStringLiteral("未录用跟踪") << QString()
-            << QStringLiteral("select * from main_qzpt_com where not yngs in (?,?) or yngs is null order by id desc")
+            << QStringLiteral(
+                   "select * from main_qzpt_com where not cast(yngs as text) in (?,?) or yngs is null order by id desc")
             << yesForms << QString();
         QTest::newRow("电话号码") << QStringLiteral("电话号码") << QStringLiteral("138")
-                                  << QStringLiteral("select * from main_qzpt_com where tel like ? order by id desc")
+                                  << QStringLiteral(
+                                         "select * from main_qzpt_com where cast(tel as text) like ? order by id desc")
                                   << QVariantList { QStringLiteral("%138%") }
                                   << QStringLiteral("根据电话号码，搜索：138 的结果");
         QTest::newRow("备注")
             << QStringLiteral("备注") << QStringLiteral("没来")
-            << QStringLiteral("select * from main_qzpt_com where (bs like ? or gbkcontains(bs, ?)) order by id desc")
+            << QStringLiteral(
+                   "select * from main_qzpt_com where (cast(bs as text) like ? or gbkcontains(bs, ?)) order by id desc")
             << QVariantList { QStringLiteral("%没来%"), QVariant(QByteArray("\xC3\xBB\xC0\xB4")) }
             << QStringLiteral("根据备注，搜索：没来 的结果");
         QTest::newRow("时间") << QStringLiteral("时间") << QString()
