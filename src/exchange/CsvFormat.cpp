@@ -206,11 +206,6 @@ int lineNumberAt(const QByteArray &bytes, qsizetype pos)
     return line;
 }
 
-FieldDecoder::FieldDecoder()
-    : m_decoder(gbkCodec, QStringConverter::Flag::Stateless)
-{
-}
-
 QString FieldDecoder::decode(const QByteArray &bytes)
 {
     return TextCodec::fromGbk(bytes.constData(), bytes.size());

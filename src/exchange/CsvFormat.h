@@ -77,11 +77,7 @@ int lineNumberAt(const QByteArray &bytes, qsizetype pos);
 // Field bytes of an import file as text.
 class FieldDecoder {
 public:
-    FieldDecoder();
     QString decode(const QByteArray &bytes);
-
-private:
-    QStringDecoder m_decoder;
 };
 
 } // namespace CsvFormat

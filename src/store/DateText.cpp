@@ -23,8 +23,8 @@ template <typename Char> bool isSpace(Char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Skips one separator between year, month and day: '-', '/', '.', or the UTF-8 or UTF-16 form
-// of 年 or 月. Returns false when none is there.
+// Skips one separator between year, month and day: '-', '/', '.', or cjk (年 after the year, 月
+// after the month). Returns false when none is there.
 bool skipSeparator(const char16_t *s, qsizetype size, qsizetype &pos, char16_t cjk)
 {
     if (pos >= size)

@@ -130,16 +130,6 @@ QString RecordSet::text(int column) const
     return TextCodec::fromStored(data, sqlite3_column_bytes(m_stmt, column), m_file);
 }
 
-QByteArray RecordSet::rawText(int column) const
-{
-    if (!m_hasRow || column < 0)
-        return QByteArray();
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    if (!data)
-        return QByteArray();
-    return QByteArray::fromRawData(data, sqlite3_column_bytes(m_stmt, column));
-}
-
 bool RecordSet::isNull(int column) const
 {
     return !m_hasRow || column < 0 || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;

@@ -56,8 +56,6 @@ public:
     QByteArrayView rawBytes(int column) const;
     // rawBytes of count columns at once, for loops that read every cell of many rows.
     void rawBytes(const int *columns, int count, QByteArrayView *out) const;
-    // The column's raw bytes, valid until the next step.
-    QByteArray rawText(int column) const;
 
     void close();
 

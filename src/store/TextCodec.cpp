@@ -90,30 +90,6 @@ template <typename Sink> bool decodeUtf8(const char *data, qsizetype size, Sink 
 }
 }
 
-bool isValidUtf8(const char *data, qsizetype size)
-{
-    return decodeUtf8(data, size, [](char32_t) {});
-}
-
-bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out)
-{
-    // One UTF-16 unit per byte is the most the text can need.
-    const size_t start = out.size();
-    out.resize(start + size_t(size));
-    char16_t *dst = out.data() + start;
-    const bool ok = decodeUtf8(data, size, [&dst](char32_t cp) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *dst++ = char16_t(0xD800 + (cp >> 10));
-            *dst++ = char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            *dst++ = char16_t(cp);
-        }
-    });
-    out.resize(ok ? size_t(dst - out.data()) : start);
-    return ok;
-}
-
 bool isValidGbk(const char *data, qsizetype size)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);

@@ -15,12 +15,6 @@ QString fromGbk(const QByteArray &bytes);
 // The same as fromGbk, with the two-byte characters read from a table instead of the codec.
 QString fromGbk(const char *data, qsizetype size);
 
-bool isValidUtf8(const char *data, qsizetype size);
-
-// Appends the UTF-16 form of UTF-8 bytes to out; false, with out unchanged, when the bytes are not
-// valid UTF-8.
-bool appendUtf8(const char *data, qsizetype size, std::vector<char16_t> &out);
-
 bool isValidGbk(const char *data, qsizetype size);
 
 // What is known of the values of one database file. A file in which no value is invalid UTF-8 was

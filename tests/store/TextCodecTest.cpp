@@ -1,7 +1,17 @@
 #include "TextCodec.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtTest>
+
+namespace {
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(data, size));
+    return !utf8.hasError();
+}
+}
 
 namespace {
 // Common surnames and common characters of given names, for names stored by an older program.
@@ -34,7 +44,7 @@ NameCount readGbkNames(int length, TextCodec::StoredFile file)
         const QByteArray surnameGbk = TextCodec::toGbk(QString(s));
         const auto check = [&](const QByteArray &gbk) {
             ++count.names;
-            if (TextCodec::isValidUtf8(gbk.constData(), gbk.size()))
+            if (isValidUtf8(gbk.constData(), gbk.size()))
                 ++count.validUtf8;
             const QString read = TextCodec::fromStored(gbk.constData(), gbk.size(), file);
             if (read != TextCodec::fromGbk(gbk)) {
@@ -104,7 +114,7 @@ private Q_SLOTS:
             written.truncate(end - written.constData());
             QCOMPARE(written.toHex(' '), expected.toHex(' '));
             // The count tells GBK for certain (not UTF-8) from GBK by plausibility.
-            const bool utf8 = TextCodec::isValidUtf8(stored.constData(), stored.size());
+            const bool utf8 = isValidUtf8(stored.constData(), stored.size());
             QCOMPARE(count.notUtf8, gbk && !utf8 ? 1 : 0);
             QCOMPARE(count.readAsGbk, gbk && utf8 ? 1 : 0);
         }
