@@ -1,5 +1,7 @@
 #include "LookupListEditor.h"
 
+#include "Controls.h"
+
 #include "EditorSession.h"
 #include "LookupList.h"
 #include "OuterSize.h"
@@ -33,19 +35,12 @@ void LookupListEditor::buildControls()
         | Qt::WindowCloseButtonHint);
     OuterSize::apply(this, QSize(286, 452), OuterSize::Sizing::Fixed);
 
-    m_prompt = new QLabel(QStringLiteral("一行一个："), this);
-    m_prompt->setObjectName(QStringLiteral("透明标签1"));
-    m_prompt->setGeometry(8, 8, 264, 16);
-
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("编辑框1"));
+    using Controls::place;
+    m_prompt = place(new QLabel(QStringLiteral("一行一个："), this), QStringLiteral("透明标签1"), QRect(8, 8, 264, 16));
+    m_text = place(new QPlainTextEdit(this), QStringLiteral("编辑框1"), QRect(0, 31, 280, 336));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setGeometry(0, 31, 280, 336);
-
-    m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("按钮1"));
+    m_save = place(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮1"), QRect(152, 376, 96, 40));
     m_save->setDefault(true);
-    m_save->setGeometry(152, 376, 96, 40);
 
     connect(m_save, &QPushButton::clicked, this, &LookupListEditor::save);
 

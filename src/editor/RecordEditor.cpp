@@ -1,5 +1,6 @@
 #include "RecordEditor.h"
 
+#include "Controls.h"
 #include "Database.h"
 #include "DatePicker.h"
 #include "DateText.h"
@@ -28,40 +29,24 @@ namespace {
 const QString newMode = QStringLiteral("新建");
 const QString modifyMode = QStringLiteral("修改");
 
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel *fieldLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(geometry);
-    return label;
-}
+using Controls::fieldLabel;
+using Controls::pixelFont;
+using Controls::place;
 
 QComboBox *lookupBox(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
+    auto *combo = place(new QComboBox(parent), name, geometry);
     combo->setEditable(true);
     // Typed names stay as typed: no completion from the items, and Enter does not grow the list,
     // which only the lookup-list editor changes.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
-    combo->setGeometry(geometry);
     return combo;
 }
 
 QToolButton *lookupButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto *button = place(new QToolButton(parent), name, geometry);
     const QString iconFile = QStringLiteral(":/icons/list-edit.svg");
     const QIcon icon = QFile::exists(iconFile) ? QIcon(iconFile) : QIcon();
     if (icon.isNull()) {
@@ -105,17 +90,13 @@ void RecordEditor::buildControls()
     setFont(pixelFont(12));
 
     fieldLabel(this, QStringLiteral("透明标签1"), QStringLiteral("日期："), QRect(24, 18, 63, 32));
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("日期框1"));
+    m_date = place(new QDateEdit(this), QStringLiteral("日期框1"), QRect(95, 22, 110, 24));
     DatePicker::setUp(m_date);
     m_date->setDate(QDate::currentDate());
-    m_date->setGeometry(95, 22, 110, 24);
 
-    m_weekday = new QLabel(QStringLiteral("周几"), this);
-    m_weekday->setObjectName(QStringLiteral("透明标签2"));
+    m_weekday = place(new QLabel(QStringLiteral("周几"), this), QStringLiteral("透明标签2"), QRect(208, 18, 33, 32));
     m_weekday->setTextFormat(Qt::PlainText);
     m_weekday->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_weekday->setGeometry(208, 18, 33, 32);
 
     fieldLabel(this, QStringLiteral("透明标签3"), QStringLiteral("主体："), QRect(24, 50, 63, 32));
     m_entity = lookupBox(this, QStringLiteral("组合框1"), QRect(95, 56, 162, 20));
@@ -126,37 +107,27 @@ void RecordEditor::buildControls()
     QToolButton *inviterList = lookupButton(this, QStringLiteral("超级按钮2"), QRect(218, 86, 24, 24));
 
     fieldLabel(this, QStringLiteral("透明标签5"), QStringLiteral("应聘者："), QRect(24, 114, 63, 32));
-    m_applicant = new QLineEdit(this);
-    m_applicant->setObjectName(QStringLiteral("编辑框1"));
-    m_applicant->setGeometry(95, 118, 160, 24);
+    m_applicant = place(new QLineEdit(this), QStringLiteral("编辑框1"), QRect(95, 118, 160, 24));
 
     fieldLabel(this, QStringLiteral("透明标签6"), QStringLiteral("联系电话："), QRect(24, 146, 63, 32));
-    m_telephone = new QLineEdit(this);
-    m_telephone->setObjectName(QStringLiteral("编辑框2"));
-    m_telephone->setGeometry(95, 150, 162, 24);
+    m_telephone = place(new QLineEdit(this), QStringLiteral("编辑框2"), QRect(95, 150, 162, 24));
 
     fieldLabel(this, QStringLiteral("透明标签7"), QStringLiteral("面试人："), QRect(24, 178, 63, 32));
     m_interviewer = lookupBox(this, QStringLiteral("组合框3"), QRect(95, 184, 122, 20));
     QToolButton *interviewerList = lookupButton(this, QStringLiteral("超级按钮3"), QRect(219, 182, 24, 24));
 
-    m_remark = new QPlainTextEdit(this);
-    m_remark->setObjectName(QStringLiteral("编辑框3"));
+    m_remark = place(new QPlainTextEdit(this), QStringLiteral("编辑框3"), QRect(95, 217, 208, 128));
     m_remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_remark->setGeometry(95, 217, 208, 128);
     fieldLabel(this, QStringLiteral("透明标签8"), QStringLiteral("备注："), QRect(24, 265, 63, 32));
 
-    m_arrived = new QCheckBox(QStringLiteral("是否到岗"), this);
-    m_arrived->setObjectName(QStringLiteral("选择框1"));
-    m_arrived->setGeometry(24, 368, 80, 24);
-    m_followedUp = new QCheckBox(QStringLiteral("是否录用跟踪"), this);
-    m_followedUp->setObjectName(QStringLiteral("选择框2"));
-    m_followedUp->setGeometry(24, 400, 104, 24);
+    m_arrived
+        = place(new QCheckBox(QStringLiteral("是否到岗"), this), QStringLiteral("选择框1"), QRect(24, 368, 80, 24));
+    m_followedUp = place(
+        new QCheckBox(QStringLiteral("是否录用跟踪"), this), QStringLiteral("选择框2"), QRect(24, 400, 104, 24));
 
-    m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("按钮1"));
+    m_save = place(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮1"), QRect(168, 360, 136, 72));
     m_save->setFont(pixelFont(16));
     m_save->setDefault(true);
-    m_save->setGeometry(168, 360, 136, 72);
 
     // Tab walks the form from top to bottom, each list button right after its box, and ends on
     // "保存"; Tab in the remark moves on instead of typing a tab into it.
