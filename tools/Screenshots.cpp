@@ -103,7 +103,9 @@ int main(int argc, char *argv[])
     waitFor([&] { return !window.list().isLoading(); });
     waitFor([] { return false; }, 25); // a moment for the first paint
     bool ok = save(&window, out.filePath(QStringLiteral("main-window.png")));
-    ok = grabModal([&] { window.routeToolbar(1); }, out.filePath(QStringLiteral("record-editor.png"))) && ok;
+    ok = grabModal(
+             [&] { window.run(MainWindow::Command::ModifyRecord); }, out.filePath(QStringLiteral("record-editor.png")))
+        && ok;
     ok = grabModal(
              [&] {
                  RatioChartWindow chart(db, prompts, &window);

@@ -166,10 +166,14 @@ void MainWindow::buildToolbar()
     struct Entry {
         const char *caption;
         const char *icon;
+        Command command;
     };
-    const Entry entries[] = { { "添加新招聘", "add" }, { "修改招聘信息", "edit" }, { nullptr, nullptr },
-        { "占比图表", "chart" }, { "导入导出表格", "exchange" }, { nullptr, nullptr }, { "删除招聘", "delete" },
-        { "查看状态", "view" }, { "备份数据库", "backup" } };
+    // The design's order, separators where it has them.
+    const Entry entries[] = { { "添加新招聘", "add", Command::AddRecord },
+        { "修改招聘信息", "edit", Command::ModifyRecord }, { nullptr, nullptr, {} },
+        { "占比图表", "chart", Command::RatioChart }, { "导入导出表格", "exchange", Command::Exchange },
+        { nullptr, nullptr, {} }, { "删除招聘", "delete", Command::Delete }, { "查看状态", "view", Command::View },
+        { "备份数据库", "backup", Command::Backup } };
     for (const Entry &entry : entries) {
         if (!entry.caption) {
             m_toolbar->addSeparator();
@@ -178,10 +182,16 @@ void MainWindow::buildToolbar()
         QAction *action = m_toolbar->addAction(
             QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(entry.icon))), QString::fromUtf8(entry.caption));
         action->setObjectName(QString::fromUtf8(entry.caption));
-        const int index = int(m_toolbar->actions().size()) - 1;
-        connect(action, &QAction::triggered, this, [this, index] { routeToolbar(index); });
+        const Command command = entry.command;
+        m_commands.insert(command, action);
+        connect(action, &QAction::triggered, this, [this, command] { run(command); });
         m_toolbar->widgetForAction(action)->installEventFilter(this);
     }
+}
+
+QAction *MainWindow::action(Command command) const
+{
+    return m_commands.value(command);
 }
 
 void MainWindow::buildSearchRow(QWidget *central)
@@ -262,11 +272,11 @@ void MainWindow::buildMenus()
     }
     menuBar()->hide();
 
-    // Entries 4 and 7 carry a drop-down arrow: the arrow drops the menu below the button, a click on
-    // the button itself drops it at the mouse position.
-    const QList<QAction *> entries = m_toolbar->actions();
-    for (const auto &[index, menu] : { std::pair { 4, m_exchangeMenu }, std::pair { 7, m_viewMenu } }) {
-        if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(entries.at(index)))) {
+    // 导入导出表格 and 查看状态 carry a drop-down arrow: the arrow drops the menu below the button, a
+    // click on the button itself drops it at the mouse position.
+    for (const auto &[command, menu] :
+        { std::pair { Command::Exchange, m_exchangeMenu }, std::pair { Command::View, m_viewMenu } }) {
+        if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action(command)))) {
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
@@ -327,7 +337,7 @@ void MainWindow::buildShortcuts()
                 entry->trigger();
         };
     };
-    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_N) }, [this] { routeToolbar(0); });
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_N) }, [this] { run(Command::AddRecord); });
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_F) }, [this] {
         m_searchText->setFocus(Qt::ShortcutFocusReason);
         m_searchText->selectAll();
@@ -345,8 +355,8 @@ void MainWindow::buildShortcuts()
         m_table->addAction(action);
     };
     listKey({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2) },
-        [this] { routeToolbar(1); });
-    listKey({ QKeySequence(Qt::Key_Delete) }, [this] { routeToolbar(6); });
+        [this] { run(Command::ModifyRecord); });
+    listKey({ QKeySequence(Qt::Key_Delete) }, [this] { run(Command::Delete); });
 
     // Enter in the search text runs the field search, as its "搜索" button does.
     if (auto *fieldSearch = findChild<QPushButton *>(QStringLiteral("按钮1")))
@@ -374,41 +384,43 @@ bool MainWindow::start()
     return true;
 }
 
-void MainWindow::routeToolbar(int index)
+void MainWindow::run(Command command)
 {
-    switch (index) {
-    case 0:
+    switch (command) {
+    case Command::AddRecord:
         RecordEditor::openForNew(m_session, this);
         break;
-    case 1:
+    case Command::ModifyRecord:
         modifyCurrentRow();
         break;
-    case 3: {
+    case Command::RatioChart: {
         RatioChartWindow window(m_db, m_prompts, this);
         window.exec();
         break;
     }
-    case 4:
+    case Command::Exchange:
         m_exchangeMenu->popup(QCursor::pos());
         break;
-    case 6:
+    case Command::Delete:
         Deletion::deleteSelected(m_session, selectedRows());
         break;
-    case 7:
+    case Command::View:
         m_viewMenu->popup(QCursor::pos());
         break;
-    case 8: {
-        const QString path = Backup::choosePath(m_prompts, m_runDirectory);
-        if (path.isEmpty())
-            break;
-        // A reload reading a long list gives way to the copy, as it does to a save.
-        ReloadPause pause(*m_list);
-        Backup::copyTo(m_db, m_prompts, path);
+    case Command::Backup:
+        backUp();
         break;
     }
-    default:
-        break;
-    }
+}
+
+void MainWindow::backUp()
+{
+    const QString path = Backup::choosePath(m_prompts, m_runDirectory);
+    if (path.isEmpty())
+        return;
+    // A reload reading a long list gives way to the copy, as it does to a save.
+    ReloadPause pause(*m_list);
+    Backup::copyTo(m_db, m_prompts, path);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

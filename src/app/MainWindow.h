@@ -2,6 +2,7 @@
 
 #include "EditorSession.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <memory>
 
@@ -41,8 +42,11 @@ public:
     static std::unique_ptr<RecordListController> startReading(
         const QString &runDirectory, Database &db, Prompts &prompts);
 
-    // Runs the action of toolbar entry index (separators counted); other indexes do nothing.
-    void routeToolbar(int index);
+    // The commands of the toolbar, each held as its action.
+    enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup };
+    QAction *action(Command command) const;
+    // What a click on the command's toolbar button does.
+    void run(Command command);
 
     RecordListController &list() { return *m_list; }
     EditorSession &session() { return m_session; }
@@ -55,6 +59,7 @@ protected:
 
 private:
     void buildToolbar();
+    void backUp();
     void buildSearchRow(QWidget *central);
     void buildRecordList(QWidget *central);
     void buildMenus();
@@ -70,6 +75,7 @@ private:
     Prompts &m_prompts;
     std::unique_ptr<RecordListController> m_list;
     EditorSession m_session;
+    QHash<Command, QAction *> m_commands;
     std::unique_ptr<ExchangeCommands> m_exchange;
 
     QToolBar *m_toolbar = nullptr;

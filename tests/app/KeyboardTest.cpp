@@ -88,7 +88,7 @@ void withWindowOnTop(Desk &desk, const QString &name, const std::function<void(Q
         whenOnTop(QStringLiteral("LookupListEditor"), act);
         QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("超级按钮1")), Qt::LeftButton);
     });
-    desk.window.routeToolbar(1);
+    desk.window.run(MainWindow::Command::ModifyRecord);
 }
 
 // What a key did, in words: windows it opened (closed again at once), messages, reloads, status

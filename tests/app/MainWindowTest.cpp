@@ -223,7 +223,7 @@ private Q_SLOTS:
             editorStayedOpen = editor->isVisible();
             editor->close();
         });
-        w.window.routeToolbar(0);
+        w.window.run(MainWindow::Command::AddRecord);
         QVERIFY(editorStayedOpen);
         // The input is not to blame: the message says what is.
         QCOMPARE(w.prompts.texts(),
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
 
         w.table()->selectRow(0);
-        w.window.routeToolbar(6);
+        w.window.run(MainWindow::Command::Delete);
         QCOMPARE(w.prompts.texts().mid(1),
             (QStringList { QStringLiteral("您确定要删除选择好的这1个信息吗？"),
                 deleted ? QStringLiteral("操作失败！") : QStringLiteral("数据库正忙，请稍后再试！") }));
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
         const QString copy = QDir(w.dir.path()).filePath(QStringLiteral("copy.qzpt"));
         w.prompts.files.enqueue(copy);
-        w.window.routeToolbar(8);
+        w.window.run(MainWindow::Command::Backup);
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         {
             Database backup;
@@ -441,12 +441,10 @@ private Q_SLOTS:
             (QStringList { "所有信息", "-", "已到岗", "未到岗", "-", "已录用跟踪", "未录用跟踪" }));
         QVERIFY(w.window.menuBar()->isHidden());
 
-        // Separators and unknown indexes do nothing; 7 drops the view menu down.
+        // 查看状态 drops the view menu down.
         w.window.show();
-        for (int i : { 2, 5, 9, -1 })
-            w.window.routeToolbar(i);
         QVERIFY(!QApplication::activePopupWidget());
-        w.window.routeToolbar(7);
+        w.window.action(MainWindow::Command::View)->trigger();
         QTRY_VERIFY(QApplication::activePopupWidget());
         QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("查看状态"));
         QApplication::activePopupWidget()->close();
@@ -554,7 +552,7 @@ private Q_SLOTS:
         for (const char *applicant : { "张三", "李四" }) {
             inEditor(
                 [&](QWidget *editor) { typeAndSave(editor, QString::fromUtf8(applicant), QStringLiteral("138")); });
-            w.window.routeToolbar(0);
+            w.window.run(MainWindow::Command::AddRecord);
         }
         QCOMPARE(t->model()->rowCount(), 2);
         QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("李四"));
@@ -566,7 +564,7 @@ private Q_SLOTS:
             typeAndSave(editor, QStringLiteral("张三"), QStringLiteral("138"));
             editor->close();
         });
-        w.window.routeToolbar(0);
+        w.window.run(MainWindow::Command::AddRecord);
         QCOMPARE(w.prompts.shown.last().text, QStringLiteral("该应聘者已存在！请勿重复添加！"));
         QCOMPARE(t->model()->rowCount(), 2);
 
@@ -585,7 +583,7 @@ private Q_SLOTS:
         // Delete the selected row after one confirmation.
         t->selectRow(1);
         const int before = int(w.prompts.shown.size());
-        w.window.routeToolbar(6);
+        w.window.run(MainWindow::Command::Delete);
         QCOMPARE(w.prompts.shown.size(), before + 1);
         QCOMPARE(w.prompts.shown.last().text, QStringLiteral("您确定要删除选择好的这1个信息吗？"));
         QCOMPARE(t->model()->rowCount(), 1);

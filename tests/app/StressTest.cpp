@@ -144,7 +144,7 @@ struct Run {
         return -1;
     }
     // Opens the record editor with a toolbar entry and lets act() fill it in and save.
-    void inEditor(int toolbarEntry, const std::function<void(QWidget *)> &act)
+    void inEditor(MainWindow::Command command, const std::function<void(QWidget *)> &act)
     {
         QTimer::singleShot(0, [act] {
             if (QWidget *editor = QApplication::activeModalWidget()) {
@@ -153,7 +153,7 @@ struct Run {
                     editor->close();
             }
         });
-        window->routeToolbar(toolbarEntry);
+        window->run(command);
     }
 };
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
             },
             60000));
         r.prompts.files.enqueue(backupPath);
-        r.window->routeToolbar(8);
+        r.window->run(MainWindow::Command::Backup);
         QCOMPARE(r.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         const bool backupWhileImporting = r.window->exchange().isImporting();
 
@@ -284,7 +284,7 @@ private Q_SLOTS:
             // A new record from the editor.
             const QString yps = QStringLiteral("编者%1").arg(round);
             const QString tel = QStringLiteral("188%1").arg(round);
-            r.inEditor(0, [&](QWidget *editor) {
+            r.inEditor(MainWindow::Command::AddRecord, [&](QWidget *editor) {
                 editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(yps);
                 editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(tel);
                 clickSave(editor);
@@ -300,7 +300,7 @@ private Q_SLOTS:
                 QVERIFY(row >= 0);
                 r.table()->setCurrentIndex(r.list().model()->index(row, 1));
                 const QString remark = QStringLiteral("改于第%1轮").arg(round);
-                r.inEditor(1, [&](QWidget *editor) {
+                r.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
                     editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(remark);
                     clickSave(editor);
                 });
@@ -312,7 +312,7 @@ private Q_SLOTS:
                 QVERIFY(deletedRow >= 0);
                 r.table()->clearSelection();
                 r.table()->selectRow(deletedRow);
-                r.window->routeToolbar(6);
+                r.window->run(MainWindow::Command::Delete);
                 QCOMPARE(r.prompts.texts().last(), QStringLiteral("您确定要删除选择好的这1个信息吗？"));
                 deletedKeys << key(
                     QStringLiteral("受害者%1").arg(2 * round + 1), QStringLiteral("177%1").arg(2 * round + 1));
