@@ -91,7 +91,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     , m_db(db)
     , m_prompts(prompts)
     , m_list(std::move(list))
-    , m_session { db, prompts, *m_list, runDirectory, QString(), Record(), QString() }
+    , m_session { db, prompts, *m_list, runDirectory, EditorMode::New, Record(), QString() }
     , m_exchange(std::make_unique<ExchangeCommands>(db, prompts, *m_list, runDirectory))
 {
     // The icons are compiled into this library; a static library has to register them itself.

@@ -44,12 +44,12 @@ QString preferredValue(const Record &snapshot, const QString &name)
 }
 
 void fillCombo(
-    QComboBox *combo, const QString &runDirectory, const QString &name, const QString &mode, const QString &preferred)
+    QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred)
 {
     QString listText = readText(filePath(runDirectory, name)) + lineEnd;
     // A plain substring search, as the list has always done: a name that only appears inside a
     // longer one ("张三" in "小张三") counts as present.
-    if (mode == QStringLiteral("修改") && !listText.contains(preferred + lineEnd))
+    if (mode == EditorMode::Modify && !listText.contains(preferred + lineEnd))
         listText.prepend(preferred + lineEnd);
 
     combo->clear();

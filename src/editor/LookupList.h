@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorSession.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,6 @@ QString preferredValue(const Record &snapshot, const QString &name);
 // the top when the list text lacks it followed by CR LF; in both modes the preferred value becomes
 // the box's text. The file itself is never changed.
 void fillCombo(
-    QComboBox *combo, const QString &runDirectory, const QString &name, const QString &mode, const QString &preferred);
+    QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred);
 
 } // namespace LookupList

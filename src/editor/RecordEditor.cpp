@@ -26,9 +26,6 @@
 
 namespace {
 
-const QString newMode = QStringLiteral("新建");
-const QString modifyMode = QStringLiteral("修改");
-
 using Controls::fieldLabel;
 using Controls::pixelFont;
 using Controls::place;
@@ -154,10 +151,10 @@ void RecordEditor::buildControls()
 
 void RecordEditor::fill()
 {
-    setWindowTitle(m_session.mode + QStringLiteral("招聘信息"));
+    setWindowTitle(editorModeCaption(m_session.mode) + QStringLiteral("招聘信息"));
 
     const Record &snapshot = m_session.snapshot;
-    if (m_session.mode == modifyMode) {
+    if (m_session.mode == EditorMode::Modify) {
         m_date->setDate(DateText::parse(snapshot.date));
         m_applicant->setText(snapshot.applicant);
         m_telephone->setText(snapshot.telephone);
@@ -249,7 +246,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
 
     RecordStore &store = m_session.db;
     WriteResult written;
-    if (m_session.mode == newMode) {
+    if (m_session.mode == EditorMode::New) {
         const Lookup same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves
         // nothing: nothing is stored.
@@ -280,16 +277,21 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     return written.ok;
 }
 
+QString editorModeCaption(EditorMode mode)
+{
+    return mode == EditorMode::Modify ? QStringLiteral("修改") : QStringLiteral("新建");
+}
+
 void RecordEditor::openForNew(EditorSession &session, QWidget *parent)
 {
-    session.mode = newMode;
+    session.mode = EditorMode::New;
     RecordEditor editor(session, parent);
     editor.exec();
 }
 
 void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, int currentRow)
 {
-    session.mode = modifyMode;
+    session.mode = EditorMode::Modify;
     const RecordListModel *model = session.list.model();
     Record &snapshot = session.snapshot;
     // The id cell holds a plain number; anything else reads as 0 and makes this a new record.
@@ -300,7 +302,7 @@ void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, in
         RecordFields::value(snapshot, RecordFields::Field(f)) = model->cellText(currentRow, 3 + f);
     }
     if (snapshot.id < 1)
-        session.mode = newMode;
+        session.mode = EditorMode::New;
 
     RecordEditor editor(session, parent);
     editor.exec();

@@ -523,7 +523,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("修改招聘信息"));
         QCOMPARE(applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().mode, QStringLiteral("修改"));
+        QCOMPARE(w.window.session().mode, EditorMode::Modify);
     }
 
     // A user's round: add a record from the toolbar, find it at the top, change it by double-click

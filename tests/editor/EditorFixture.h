@@ -22,7 +22,7 @@ struct EditorFixture {
     TestDatabase store;
     ScriptedPrompts prompts;
     RecordListController list { store.db(), prompts };
-    EditorSession session { store.db(), prompts, list, store.runDirectory(), QString(), Record(), QString() };
+    EditorSession session { store.db(), prompts, list, store.runDirectory(), EditorMode::New, Record(), QString() };
 
     QString lookupFile(const QString &name) const
     {

@@ -18,7 +18,7 @@ private Q_SLOTS:
     {
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("邀约者"), QByteArray("A\r\n B \r\n\r\nC"));
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         f.session.snapshot.inviter = QStringLiteral("小李");
         RecordEditor recordEditor(f.session);
         recordEditor.show();
@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("面试人"), QByteArray("A\r\nB\r\n"));
-        f.session.mode = QStringLiteral("修改");
+        f.session.mode = EditorMode::Modify;
         f.session.snapshot.interviewer = QStringLiteral("王经理");
         f.session.lookupListName = QStringLiteral("面试人");
         QComboBox combo;
@@ -68,7 +68,7 @@ private Q_SLOTS:
         EditorFixture f;
         // A folder in the file's place cannot be replaced by a file.
         QVERIFY(QDir().mkpath(f.lookupFile(QStringLiteral("主体"))));
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         f.session.lookupListName = QStringLiteral("主体");
         QComboBox combo;
         combo.setEditable(true);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         for (int i = 0; bytes.size() < 30 * 1000 * 1000; ++i)
             bytes += gbk.encode(QStringLiteral("邀约者%1\r\n").arg(i));
         f.writeLookupFile(QStringLiteral("邀约者"), bytes);
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         f.session.lookupListName = QStringLiteral("邀约者");
         QComboBox combo;
         combo.setEditable(true);

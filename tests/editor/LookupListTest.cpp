@@ -39,8 +39,7 @@ private Q_SLOTS:
         QComboBox combo;
         combo.setEditable(true);
         combo.addItem(QStringLiteral("stale"));
-        LookupList::fillCombo(
-            &combo, f.store.runDirectory(), QStringLiteral("主体"), QStringLiteral("新建"), QString());
+        LookupList::fillCombo(&combo, f.store.runDirectory(), QStringLiteral("主体"), EditorMode::New, QString());
 
         QStringList shown;
         for (int i = 0; i < combo.count(); ++i)
@@ -52,14 +51,14 @@ private Q_SLOTS:
 
     void fillPutsThePreferredValueInTheBox_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<EditorMode>("mode");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("preferred");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("index");
 
-        const QString modify = QStringLiteral("修改");
-        const QString add = QStringLiteral("新建");
+        const EditorMode modify = EditorMode::Modify;
+        const EditorMode add = EditorMode::New;
         const QByteArray ab("A\r\nB\r\n");
         QTest::newRow("modify: missing value goes on top") << modify << ab << "X" << QStringList { "X", "A", "B" } << 0;
         QTest::newRow("modify: listed value is selected") << modify << ab << "B" << QStringList { "A", "B" } << 1;
@@ -76,7 +75,7 @@ private Q_SLOTS:
 
     void fillPutsThePreferredValueInTheBox()
     {
-        QFETCH(QString, mode);
+        QFETCH(EditorMode, mode);
         QFETCH(QByteArray, file);
         QFETCH(QString, preferred);
         QFETCH(QStringList, items);
@@ -102,18 +101,18 @@ private Q_SLOTS:
     // every one of its names. Neither file is changed.
     void unreadableOrHugeFiles_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<EditorMode>("mode");
         QTest::addColumn<bool>("huge");
         QTest::addColumn<int>("count");
-        QTest::newRow("folder, new") << QStringLiteral("新建") << false << 0;
-        QTest::newRow("folder, modify") << QStringLiteral("修改") << false << 1;
-        QTest::newRow("30 MB, new") << QStringLiteral("新建") << true << hugeNames;
-        QTest::newRow("30 MB, modify") << QStringLiteral("修改") << true << hugeNames + 1;
+        QTest::newRow("folder, new") << EditorMode::New << false << 0;
+        QTest::newRow("folder, modify") << EditorMode::Modify << false << 1;
+        QTest::newRow("30 MB, new") << EditorMode::New << true << hugeNames;
+        QTest::newRow("30 MB, modify") << EditorMode::Modify << true << hugeNames + 1;
     }
 
     void unreadableOrHugeFiles()
     {
-        QFETCH(QString, mode);
+        QFETCH(EditorMode, mode);
         QFETCH(bool, huge);
         QFETCH(int, count);
         EditorFixture f;

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void newRecordIsStoredAsEntered()
     {
         EditorFixture f;
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         RecordEditor editor(f.session);
         editor.show();
         QCOMPARE(editor.windowTitle(), QStringLiteral("新建招聘信息"));
@@ -64,15 +64,15 @@ private Q_SLOTS:
 
     void saveRefusalsAndAcceptances_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<EditorMode>("mode");
         QTest::addColumn<bool>("recordGone");
         QTest::addColumn<QString>("applicant");
         QTest::addColumn<QString>("telephone");
         QTest::addColumn<QString>("entity");
         QTest::addColumn<QString>("message"); // empty: none
 
-        const QString add = QStringLiteral("新建");
-        const QString modify = QStringLiteral("修改");
+        const EditorMode add = EditorMode::New;
+        const EditorMode modify = EditorMode::Modify;
         const QString exists = QStringLiteral("该应聘者已存在！请勿重复添加！");
         const QString failed = QStringLiteral("保存失败，请检查输入的内容再重试！");
         const QString gone = QStringLiteral("该记录已不存在！");
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     void saveRefusalsAndAcceptances()
     {
-        QFETCH(QString, mode);
+        QFETCH(EditorMode, mode);
         QFETCH(bool, recordGone);
         QFETCH(QString, applicant);
         QFETCH(QString, telephone);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         // A refused save keeps the input, trimmed.
         QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), applicant.trimmed());
         QCOMPARE(control<QComboBox>(&editor, "组合框1")->currentText(), entity);
-        if (stored && mode == QStringLiteral("修改")) {
+        if (stored && mode == EditorMode::Modify) {
             QCOMPARE(f.store.count(), 2);
             QCOMPARE(f.store.rows(QStringLiteral("select yps,tel from main_qzpt_com where id=%1").arg(modified)),
                 QStringList { applicant + QLatin1Char('|') + telephone });
@@ -199,7 +199,7 @@ private Q_SLOTS:
                 QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), QDate::currentDate());
             });
         QVERIFY(added);
-        QCOMPARE(f.session.mode, QStringLiteral("新建"));
+        QCOMPARE(f.session.mode, EditorMode::New);
     }
 
     // Any date the list shows is shown in the date box and saved back unchanged, also before 1752.
@@ -255,14 +255,14 @@ private Q_SLOTS:
     // database is busy, the editor stays open with what was typed, and nothing is stored.
     void busyDatabaseKeepsTheEditorAndItsInput_data()
     {
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("new record") << QStringLiteral("新建");
-        QTest::newRow("changed record") << QStringLiteral("修改");
+        QTest::addColumn<EditorMode>("mode");
+        QTest::newRow("new record") << EditorMode::New;
+        QTest::newRow("changed record") << EditorMode::Modify;
     }
 
     void busyDatabaseKeepsTheEditorAndItsInput()
     {
-        QFETCH(QString, mode);
+        QFETCH(EditorMode, mode);
         EditorFixture f;
         f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "1", "", "否", "", "否" });
         f.reloadList();
@@ -295,7 +295,7 @@ private Q_SLOTS:
     void windowFollowsItsDesign()
     {
         EditorFixture f;
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         RecordEditor editor(f.session);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -334,7 +334,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, window);
         EditorFixture f;
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         f.session.lookupListName = QStringLiteral("主体");
         std::unique_ptr<QDialog> dialog;
         if (window == QStringLiteral("RecordEditor"))

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList { "阿明", "李四", "王五", "张三", "郑十" }));
 
         // The duplicate check refuses a pair stored in either encoding.
-        f.session.mode = QStringLiteral("新建");
+        f.session.mode = EditorMode::New;
         {
             RecordEditor editor(f.session);
             editor.show();
