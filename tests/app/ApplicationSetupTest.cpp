@@ -11,7 +11,8 @@ namespace {
 
 bool holdsChinese(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    return std::any_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
 } // namespace
@@ -31,12 +32,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
-        QTest::newRow("file dialog: folder") << "QFileDialog" << "Look in:";
-        QTest::newRow("file dialog: overwrite") << "QFileDialog" << "%1 already exists.\nDo you want to replace it?";
-        QTest::newRow("button: save") << "QPlatformTheme" << "Save";
-        QTest::newRow("button: cancel") << "QPlatformTheme" << "Cancel";
-        QTest::newRow("button: yes") << "QPlatformTheme" << "&Yes";
-        QTest::newRow("print dialog") << "QPrintDialog" << "Print";
+        QTest::newRow("file dialog: folder") << "QFileDialog"
+                                             << "Look in:";
+        QTest::newRow("file dialog: overwrite") << "QFileDialog"
+                                                << "%1 already exists.\nDo you want to replace it?";
+        QTest::newRow("button: save") << "QPlatformTheme"
+                                      << "Save";
+        QTest::newRow("button: cancel") << "QPlatformTheme"
+                                        << "Cancel";
+        QTest::newRow("button: yes") << "QPlatformTheme"
+                                     << "&Yes";
+        QTest::newRow("print dialog") << "QPrintDialog"
+                                      << "Print";
     }
 
     void qtTextsAreChinese()
