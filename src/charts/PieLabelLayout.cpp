@@ -88,15 +88,28 @@ PieLabelLayout::Result PieLabelLayout::layout(const QRectF &area, const QList<Sl
         label.slice = index;
         label.edge = onCircle(result.centre, result.radius, middle);
         label.end = onCircle(result.centre, result.radius + leader, middle);
-        label.rect = besideEnd(label.end, middle, slice.textSize);
-        const QRectF room = label.rect.adjusted(-spacing, -spacing, spacing, spacing);
-        const bool free = area.contains(label.rect) && !touchesCircle(room, result.centre, result.radius)
-            && std::none_of(result.labels.cbegin(), result.labels.cend(), [&](const Label &other) {
-                   return other.rect.intersects(room) || crosses(other.edge, other.end, room)
-                       || crosses(label.edge, label.end, other.rect.adjusted(-spacing, -spacing, spacing, spacing));
-               });
-        if (free)
-            result.labels << label;
+        // Where it reads best first; then wholly to one side of the line's end, or above or below it,
+        // which often leaves room beside a neighbour's label.
+        const QSizeF size = slice.textSize;
+        const QPointF end = label.end;
+        const QRectF places[]
+            = { besideEnd(end, middle, size), QRectF(QPointF(end.x() + 2, end.y() - size.height() / 2), size),
+                  QRectF(QPointF(end.x() - 2 - size.width(), end.y() - size.height() / 2), size),
+                  QRectF(QPointF(end.x() - size.width() / 2, end.y() - 2 - size.height()), size),
+                  QRectF(QPointF(end.x() - size.width() / 2, end.y() + 2), size) };
+        for (const QRectF &place : places) {
+            const QRectF room = place.adjusted(-spacing, -spacing, spacing, spacing);
+            const bool free = area.contains(place) && !touchesCircle(room, result.centre, result.radius)
+                && std::none_of(result.labels.cbegin(), result.labels.cend(), [&](const Label &other) {
+                       return other.rect.intersects(room) || crosses(other.edge, other.end, room)
+                           || crosses(label.edge, label.end, other.rect.adjusted(-spacing, -spacing, spacing, spacing));
+                   });
+            if (free) {
+                label.rect = place;
+                result.labels << label;
+                break;
+            }
+        }
     }
     return result;
 }
