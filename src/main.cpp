@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "RecordListController.h"
 #include "RunDirectory.h"
+#include "UserFolderPrompts.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
@@ -17,9 +18,14 @@ int main(int argc, char *argv[])
 
     // The data lives beside the program file, or in the user's own data folder where the program's
     // folder cannot be written.
-    const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
     Database db;
-    WidgetPrompts prompts;
+    WidgetPrompts widgetPrompts;
+    // A copy run from its own folder opens its file dialogs in the folders beside the program file; an
+    // installed copy, whose data folder is hidden, in the user's documents folder.
+    UserFolderPrompts userFolderPrompts(widgetPrompts, UserFolderPrompts::documentsFolder());
+    Prompts &prompts = runDirectory == programFolder ? static_cast<Prompts &>(widgetPrompts) : userFolderPrompts;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.

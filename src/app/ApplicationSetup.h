@@ -1,9 +1,13 @@
 #pragma once
 
 // What the program sets on the application before its first window: the names that place an
-// installed copy's data folder, the desktop entry and icon every window shows, and the font.
+// installed copy's data folder, the desktop entry and icon every window shows, the font, and the
+// Chinese of the dialogs that Qt draws.
 class ApplicationSetup {
 public:
     // Call once the QApplication exists.
     static void apply();
+    // Installs Qt's own Chinese texts (buttons and dialogs that Qt draws). False when the catalogue is
+    // missing: those texts then stay English.
+    static bool loadQtTranslations();
 };

@@ -11,6 +11,7 @@
 #include "RatioChartWindow.h"
 #include "RecordEditor.h"
 #include "RecordListController.h"
+#include "RecordTableView.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -215,7 +216,7 @@ void MainWindow::buildSearchRow(QWidget *central)
 
 void MainWindow::buildRecordList(QWidget *central)
 {
-    m_table = place(new QTableView(central), "超级列表框1", 1, 96, 1002, 552);
+    m_table = place(new RecordTableView(central), "超级列表框1", 1, 96, 1002, 552);
     m_table->setModel(m_list->model());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -253,8 +254,10 @@ void MainWindow::buildMenus()
         return m_exchangeMenu->findChild<QAction *>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
     };
     connect(exchangeAction("导出当前的信息"), &QAction::triggered, this, [this] { m_exchange->exportCurrentView(); });
-    connect(exchangeAction("导出选中的信息"), &QAction::triggered, this,
-        [this] { m_exchange->exportRows(selectedRows()); });
+    connect(exchangeAction("导出选中的信息"), &QAction::triggered, this, [this] {
+        m_table->showSelection();
+        m_exchange->exportRows(selectedRows());
+    });
     connect(exchangeAction("导入CSV表格"), &QAction::triggered, this, [this] { m_exchange->importFile(); });
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
@@ -402,6 +405,8 @@ void MainWindow::run(Command command)
         m_exchangeMenu->popup(QCursor::pos());
         break;
     case Command::Delete:
+        // The question names how many rows go; the user sees which while answering.
+        m_table->showSelection();
         Deletion::deleteSelected(m_session, selectedRows());
         break;
     case Command::View:
@@ -442,6 +447,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::modifyCurrentRow()
 {
+    m_table->showCurrentRow();
     const QModelIndex current = m_table->currentIndex();
     RecordEditor::openForCurrentRow(m_session, this, current.isValid() ? current.row() : -1);
 }

@@ -14,11 +14,11 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QTableView;
 class QToolBar;
 class Database;
 class Prompts;
 class RecordListController;
+class RecordTableView;
 class ExchangeCommands;
 
 // The main window: toolbar, search row, record list and status bar, laid out by MainLayout on every
@@ -84,7 +84,7 @@ private:
     QLineEdit *m_searchText = nullptr;
     QDateEdit *m_firstDay = nullptr;
     QDateEdit *m_lastDay = nullptr;
-    QTableView *m_table = nullptr;
+    RecordTableView *m_table = nullptr;
     QLabel *m_part0 = nullptr;
     QLabel *m_part1 = nullptr;
     QProgressBar *m_importProgress = nullptr;

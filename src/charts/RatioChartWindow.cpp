@@ -1,11 +1,13 @@
 #include "RatioChartWindow.h"
 
-#include "DatePicker.h"
-#include "OuterSize.h"
 #include "ChartColours.h"
 #include "ChartCounts.h"
+#include "DatePicker.h"
 #include "DateText.h"
+#include "OuterSize.h"
+#include "PieLabels.h"
 #include "Prompts.h"
+#include "TypedText.h"
 
 #include <QChart>
 #include <QChartView>
@@ -42,6 +44,8 @@ const QMargins chartMargins(8, 8, 8, 8);
 // The printed chart: a square of this side, (30, 30) from the paper's corner, in hundredths of an inch.
 constexpr int printUnitsPerInch = 100;
 const QRectF printArea(30, 30, 750, 750);
+// The smallest window (inside its frame) that shows both rows whole and the legend's twelve months.
+const QSize minimumWindowSize(500, 470);
 
 std::unique_ptr<QPrinter> askForPrinter(QWidget *parent)
 {
@@ -131,6 +135,8 @@ RatioChartWindow::RatioChartWindow(Database &db, Prompts &prompts, QWidget *pare
     applyDefaultButton();
 
     OuterSize::apply(this, QSize(626, 536), OuterSize::Sizing::Resizable);
+    // Smaller than this, the legend would lose months and the rows their buttons.
+    setMinimumSize(minimumWindowSize);
     onOpen();
 }
 
@@ -219,7 +225,7 @@ void RatioChartWindow::styleChart(QChart *chart)
     legend->setLabelColor(QColor(0x33, 0x33, 0x33));
     for (QAbstractSeries *series : chart->series()) {
         if (auto *pie = qobject_cast<QPieSeries *>(series))
-            pie->setPieSize(0.55);
+            new PieLabels(chart, pie);
     }
 }
 
@@ -232,21 +238,22 @@ void RatioChartWindow::fillChart(QChart *chart, QPieSeries *series, const QList<
         slice->setColor(item.colour);
         slice->setBorderColor(Qt::white);
         slice->setBorderWidth(1);
-        slice->setLabelFont(pixelFont(12));
-        slice->setLabelColor(QColor(0x33, 0x33, 0x33));
-        slice->setLabelArmLengthFactor(0.12);
     }
     // Beside each slice: its name, its count and its share of the whole, which the chart computes
-    // once every slice is in. A slice of 0 takes no room on the pie and shows no label.
+    // once every slice is in. The labels are laid out by PieLabels, so that none covers another; a
+    // slice of 0 takes no room on the pie and shows no label.
     for (QPieSlice *slice : series->slices()) {
         slice->setLabel(slice->label() + QLatin1Char(' ') + people(slice->value()) + QLatin1Char(' ')
             + QString::number(slice->percentage() * 100, 'f', 1) + QLatin1Char('%'));
-        slice->setLabelVisible(slice->value() > 0);
+        slice->setLabelVisible(false);
     }
-    // The legend shows the items' names alone, zeros included.
+    if (PieLabels *labels = PieLabels::of(chart))
+        labels->relayout();
+    // The legend names every item with its count, zeros included: a small slice whose label finds no
+    // room beside the pie is read there.
     const QList<QLegendMarker *> markers = chart->legend()->markers(series);
     for (qsizetype i = 0; i < markers.size() && i < items.size(); ++i)
-        markers.at(i)->setLabel(items.at(i).name);
+        markers.at(i)->setLabel(items.at(i).name + QLatin1Char(' ') + people(items.at(i).value));
 }
 
 void RatioChartWindow::showItems(const QList<Item> &items, const QString &title)
@@ -288,7 +295,9 @@ void RatioChartWindow::onOpen()
 void RatioChartWindow::monthlyChart()
 {
     bool isNumber = false;
-    const double typed = m_year->currentText().trimmed().toDouble(&isNumber);
+    // A Chinese input method types full-width digits (２０１６); they are the same digits.
+    const QString yearText = TypedText::halfWidthDigits(m_year->currentText()).trimmed();
+    const double typed = yearText.toDouble(&isNumber);
     if (!isNumber || !(typed - 2000 > 1e-7 && typed - 3000 < -1e-7))
         return;
     // A year with a fraction is the year of no record: every month counts 0.
@@ -316,10 +325,9 @@ void RatioChartWindow::monthlyChart()
     for (int month = 1; month <= 12; ++month)
         items.append(
             { DateText::monthText(month), ChartColours::toColor(colours.at(month - 1)), values.at(month - 1) });
-    const QString yearText = whole ? QString::number(year) : m_year->currentText().trimmed();
     showItems(items,
-        yearText + QStringLiteral("年每个月的") + measure + QStringLiteral("（共") + people(total)
-            + QStringLiteral("）"));
+        (whole ? QString::number(year) : yearText) + QStringLiteral("年每个月的") + measure + QStringLiteral("（共")
+            + people(total) + QStringLiteral("）"));
 }
 
 void RatioChartWindow::rangeChart()
@@ -408,6 +416,8 @@ void RatioChartWindow::keepPieInSight()
 {
     QMargins margins = chartMargins;
     margins.setBottom(margins.bottom() + std::max(0, m_chartView->geometry().bottom() + 1 - height()));
+    // Nor the part past the right edge, where the legend would lose its months.
+    margins.setRight(margins.right() + std::max(0, m_chartView->geometry().right() + 1 - width()));
     m_chartView->chart()->setMargins(margins);
 }
 

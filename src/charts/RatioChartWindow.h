@@ -82,7 +82,8 @@ private:
     // The chart's texts, legend and look, shared by the window and the printed page.
     static void styleChart(QChart *chart);
     static void fillChart(QChart *chart, QPieSeries *series, const QList<Item> &items, const QString &title);
-    // The part of the chart that reaches past the window's bottom edge keeps nothing of the pie.
+    // The part of the chart that reaches past the window's bottom or right edge keeps nothing of the pie
+    // or the legend.
     void keepPieInSight();
     // Runs a count on a worker and returns its result. The window keeps painting meanwhile (on a
     // large file a count takes a few hundred milliseconds, and waits for a reload that holds the

@@ -198,7 +198,8 @@ void RecordEditor::openLookupListEditor(const QString &listName)
 void RecordEditor::save()
 {
     const QString applicant = TypedText::trimSpaces(m_applicant->text());
-    const QString telephone = TypedText::trimSpaces(m_telephone->text());
+    // A telephone number typed with full-width digits is the same number.
+    const QString telephone = TypedText::halfWidthDigits(TypedText::trimSpaces(m_telephone->text()));
     m_applicant->setText(applicant);
     m_telephone->setText(telephone);
     if (applicant.isEmpty())

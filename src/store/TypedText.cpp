@@ -13,4 +13,14 @@ QString trimSpaces(const QString &text)
     return text.mid(first, last - first);
 }
 
+QString halfWidthDigits(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    }
+    return result;
+}
+
 } // namespace TypedText

@@ -9,4 +9,8 @@ namespace TypedText {
 // Chinese input method, a tab) belongs to the text.
 QString trimSpaces(const QString &text);
 
+// Full-width digits (０ … ９, as Chinese input methods type them) as the digits 0 … 9; every other
+// character stays as it is.
+QString halfWidthDigits(const QString &text);
+
 } // namespace TypedText

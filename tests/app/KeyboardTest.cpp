@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,15 +20,27 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 
 namespace {
+
+// Scripted prompts that let a test look at the window while a message box is up.
+struct WatchedPrompts : ScriptedPrompts {
+    std::function<void()> whileShown;
+    bool message(const QString &text, const QString &title, Icon icon, Buttons buttons = Buttons::Ok) override
+    {
+        if (whileShown)
+            whileShown();
+        return ScriptedPrompts::message(text, title, icon, buttons);
+    }
+};
 
 // The started main window over two records, shown and active, with the newest record current and
 // selected and a field search typed in but not yet run.
 struct Desk {
     QTemporaryDir dir;
     Database db;
-    ScriptedPrompts prompts;
+    WatchedPrompts prompts;
     MainWindow window { dir.path(), db, prompts };
 
     QTableView *table() { return window.findChild<QTableView *>(QStringLiteral("超级列表框1")); }
@@ -35,6 +48,18 @@ struct Desk {
     bool settle()
     {
         return QTest::qWaitFor([this] { return !window.list().isLoading(); }, 10000);
+    }
+    QList<int> selectedRows()
+    {
+        QList<int> rows;
+        for (const QModelIndex &index : table()->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    bool inSight(int row)
+    {
+        return table()->viewport()->rect().contains(table()->visualRect(table()->model()->index(row, 1)));
     }
 
     bool setUp(int records)
@@ -237,6 +262,73 @@ private Q_SLOTS:
         QTEST(effects, "effects");
     }
 
+    // Keys that jump far take the selection along, so that Delete never removes a row out of sight:
+    // keys pressed on the list from its top row (current and selected; "Scroll" moves the scroll
+    // bar to the end, as the wheel does), the current row reached (-1: not checked) and the rows
+    // selected (-1: the current row). Delete then asks while a selected row is in sight and removes
+    // the selected rows.
+    void keysNeverActOnAnUnseenRow_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("selected");
+        QList<int> all(60);
+        std::iota(all.begin(), all.end(), 0);
+
+        QTest::newRow("Ctrl+End") << QStringList { "Ctrl+End" } << 59 << QList<int> { 59 };
+        QTest::newRow("Ctrl+Home") << QStringList { "Ctrl+End", "Ctrl+Home" } << 0 << QList<int> { 0 };
+        QTest::newRow("Ctrl+Shift+End extends") << QStringList { "Ctrl+Shift+End" } << 59 << all;
+        QTest::newRow("Ctrl+Shift+Home extends")
+            << QStringList { "Ctrl+End", "Up", "Ctrl+Shift+Home" } << 0 << all.mid(0, 59);
+        QTest::newRow("Ctrl+Page Down") << QStringList { "Ctrl+PgDown" } << -1 << QList<int> { -1 };
+        QTest::newRow("Ctrl+Page Up") << QStringList { "Ctrl+End", "Ctrl+PgUp" } << -1 << QList<int> { -1 };
+        QTest::newRow("Ctrl+Down moves alone") << QStringList { "Ctrl+Down", "Ctrl+Down" } << 2 << QList<int> { 0 };
+        QTest::newRow("Ctrl+Space adds the row")
+            << QStringList { "Ctrl+Down", "Ctrl+Down", "Ctrl+Space" } << 2 << QList<int> { 0, 2 };
+        QTest::newRow("Ctrl+Down far away") << QStringList(40, QStringLiteral("Ctrl+Down")) << 40 << QList<int> { 0 };
+        QTest::newRow("scrolled away") << QStringList { "Scroll" } << 0 << QList<int> { 0 };
+    }
+
+    void keysNeverActOnAnUnseenRow()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(int, current);
+        QFETCH(QList<int>, selected);
+        Desk desk;
+        QVERIFY(desk.setUp(60));
+        QTableView *list = desk.table();
+        for (const QString &key : keys) {
+            if (key == QStringLiteral("Scroll"))
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            else
+                QTest::keySequence(list, QKeySequence(key));
+        }
+        const int reached = list->currentIndex().row();
+        if (current >= 0)
+            QCOMPARE(reached, current);
+        else
+            QVERIFY(reached > 0 && reached < 59);
+        std::replace(selected.begin(), selected.end(), -1, reached);
+        QCOMPARE(desk.selectedRows(), selected);
+
+        QStringList asked;
+        bool shown = false;
+        desk.prompts.whileShown = [&] {
+            const QList<int> rows = desk.selectedRows();
+            shown = std::any_of(rows.cbegin(), rows.cend(), [&](int row) { return desk.inSight(row); });
+            for (int row : rows)
+                asked << list->model()->index(row, 6).data().toString();
+        };
+        QTest::keyClick(list, Qt::Key_Delete);
+        QVERIFY(desk.settle());
+        QCOMPARE(desk.prompts.texts(),
+            QStringList { QStringLiteral("您确定要删除选择好的这%1个信息吗？").arg(selected.size()) });
+        QVERIFY2(shown, "no selected row in sight while Delete asks");
+        QCOMPARE(list->model()->rowCount(), 60 - selected.size());
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            QVERIFY(!asked.contains(list->model()->index(row, 6).data().toString()));
+    }
+
     // The list walks with the arrow keys, Page Up/Down and Ctrl+Home/End; Shift extends the selection,
     // Ctrl moves without selecting and Ctrl+Space adds the current row.
     void listKeysWalkAndExtendTheSelection()
@@ -292,6 +384,22 @@ private Q_SLOTS:
         });
         press(Qt::Key_Return);
         QCOMPARE(applicant, list->model()->index(1, 6).data().toString());
+
+        // A row scrolled out of sight by the wheel comes back into sight before it is opened.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QVERIFY(!desk.inSight(1));
+        desk.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        list->setFocus();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *editor = QApplication::activeModalWidget()) {
+                seen = desk.inSight(1);
+                editor->close();
+            }
+        });
+        press(Qt::Key_F2);
+        QVERIFY(seen);
     }
 };
 

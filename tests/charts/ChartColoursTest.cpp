@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 // Slice colours: drawn within each item's range, and told apart from the slices they touch.
 class ChartColoursTest : public QObject {
     Q_OBJECT
@@ -12,6 +14,10 @@ private slots:
     void rangeItemsStayInTheirRanges();
     void neighboursDiffer_data();
     void neighboursDiffer();
+    void rangeItemsDiffer();
+    void measuresFollowCielab_data();
+    void measuresFollowCielab();
+    void whatTellsApart();
     void colourReferenceHoldsRedLowest();
 };
 
@@ -96,15 +102,75 @@ void ChartColoursTest::neighboursDiffer()
         for (const auto &[a, b] : touching) {
             const QColor first = ChartColours::toColor(colours.at(a));
             const QColor second = ChartColours::toColor(colours.at(b));
+            const QString pair = first.name() + QLatin1Char(' ') + second.name();
             QVERIFY2(
-                ChartColours::distinct(first, second), qPrintable(first.name() + QLatin1Char(' ') + second.name()));
+                std::abs(ChartColours::lightness(first) - ChartColours::lightness(second)) >= 15, qPrintable(pair));
+            const double hueStep = std::abs(ChartColours::hue(first) - ChartColours::hue(second));
+            QVERIFY2(std::min(hueStep, 360 - hueStep) >= 30, qPrintable(pair));
         }
-        for (ChartColours::ColourRef colour : colours)
-            QVERIFY(ChartColours::distinct(ChartColours::toColor(colour), Qt::white));
+        // Three nearly black months in a row were seen: every slice is a clear colour now.
+        for (ChartColours::ColourRef colour : colours) {
+            const QColor shade = ChartColours::toColor(colour);
+            QVERIFY2(
+                ChartColours::lightness(shade) >= 25 && ChartColours::lightness(shade) <= 85, qPrintable(shade.name()));
+            QVERIFY2(ChartColours::chroma(shade) >= 20, qPrintable(shade.name()));
+        }
     }
+}
 
-    QVERIFY(!ChartColours::distinct(QColor(200, 40, 40), QColor(205, 42, 40)));
-    QVERIFY(ChartColours::distinct(QColor(200, 40, 40), QColor(40, 120, 200)));
+void ChartColoursTest::rangeItemsDiffer()
+{
+    for (int round = 0; round < 200; ++round) {
+        const int yes = round * 37;
+        const int no = round * 11 + 1;
+        const QList<ChartColours::ColourRef> colours = ChartColours::pick(
+            { ChartColours::yesRange(yes), ChartColours::noRange(no) }, { double(yes), double(no) });
+        const QColor first = ChartColours::toColor(colours.at(0));
+        const QColor second = ChartColours::toColor(colours.at(1));
+        QVERIFY2(ChartColours::distinct(first, second), qPrintable(first.name() + QLatin1Char(' ') + second.name()));
+    }
+}
+
+// Lightness and hue as the CIE defines them (sRGB under D65), from published values.
+void ChartColoursTest::measuresFollowCielab_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<double>("lightness");
+    QTest::addColumn<double>("hue");
+    QTest::newRow("red") << QColor(255, 0, 0) << 53.24 << 40.0;
+    QTest::newRow("green") << QColor(0, 255, 0) << 87.73 << 136.0;
+    QTest::newRow("blue") << QColor(0, 0, 255) << 32.30 << 306.3;
+    QTest::newRow("yellow") << QColor(255, 255, 0) << 97.14 << 102.9;
+    QTest::newRow("middle grey") << QColor(119, 119, 119) << 50.03 << -1.0;
+    QTest::newRow("white") << QColor(255, 255, 255) << 100.0 << -1.0;
+}
+
+void ChartColoursTest::measuresFollowCielab()
+{
+    QFETCH(QColor, colour);
+    QFETCH(double, lightness);
+    QFETCH(double, hue);
+    QVERIFY2(std::abs(ChartColours::lightness(colour) - lightness) < 0.1,
+        qPrintable(QString::number(ChartColours::lightness(colour))));
+    if (hue >= 0)
+        QVERIFY2(
+            std::abs(ChartColours::hue(colour) - hue) < 0.5, qPrintable(QString::number(ChartColours::hue(colour))));
+    else
+        QVERIFY(ChartColours::chroma(colour) < 0.5);
+}
+
+void ChartColoursTest::whatTellsApart()
+{
+    // One hue in two shades, two hues of one lightness, and nearly black colours do not.
+    QVERIFY(!ChartColours::distinct(QColor(200, 40, 40), QColor(120, 20, 20)));
+    QVERIFY(!ChartColours::distinct(QColor(200, 40, 40), QColor(40, 120, 200)));
+    QVERIFY(!ChartColours::suitsASlice(QColor(30, 20, 0)));
+    QVERIFY(!ChartColours::suitsASlice(QColor(10, 30, 5)));
+    QVERIFY(!ChartColours::suitsASlice(QColor(128, 128, 128)));
+    QVERIFY(!ChartColours::suitsASlice(QColor(250, 250, 240)));
+    // A dark red beside a light green does.
+    QVERIFY(ChartColours::distinct(QColor(160, 30, 30), QColor(150, 220, 120)));
+    QVERIFY(ChartColours::suitsASlice(QColor(160, 30, 30)));
 }
 
 void ChartColoursTest::colourReferenceHoldsRedLowest()

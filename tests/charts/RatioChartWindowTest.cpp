@@ -3,12 +3,18 @@
 #include "TestDatabase.h"
 
 #include "ChartColours.h"
+#include "PieLabelLayout.h"
+#include "PieLabels.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -43,6 +49,10 @@ private slots:
     void chartFollowsHeight();
     void dateBoxesTakeAnyDate_data();
     void dateBoxesTakeAnyDate();
+    void dateBoxesTakeFullWidthDigits();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
+    void smallestWindowShowsEverything();
     void leavingAFieldPicksItsButton_data();
     void leavingAFieldPicksItsButton();
     void choiceOutlivesTheWindow();
@@ -60,8 +70,10 @@ private slots:
     void printedSquare();
 
 private:
-    // What 饼形图控件1 shows: the legend's names, the slices' values, colours and labels.
+    // What 饼形图控件1 shows: the legend's texts and the items' names in it, the slices' values,
+    // colours and the labels drawn beside them.
     struct Shown {
+        QStringList legend;
         QStringList names;
         Counts values;
         QList<ChartColours::ColourRef> colours;
@@ -97,13 +109,20 @@ RatioChartWindowTest::Shown RatioChartWindowTest::shown(RatioChartWindow &window
 {
     Shown result;
     const QChart *chart = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart();
-    for (const QLegendMarker *marker : chart->legend()->markers(window.series()))
-        result.names << marker->label();
+    for (const QLegendMarker *marker : chart->legend()->markers(window.series())) {
+        // The legend names every item with its count.
+        result.legend << marker->label();
+        result.names << marker->label().section(QLatin1Char(' '), 0, 0);
+    }
+    const PieLabels *drawn = PieLabels::of(window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart());
+    QSet<int> labelled;
+    for (const PieLabelLayout::Label &label : drawn->current().labels)
+        labelled << label.slice;
     for (QPieSlice *slice : window.series()->slices()) {
         result.values << slice->value();
         const QColor c = slice->color();
         result.colours << ChartColours::ColourRef(c.red() | c.green() << 8 | c.blue() << 16);
-        result.labels << (slice->isLabelVisible() ? slice->label() : QString());
+        result.labels << (labelled.contains(int(result.labels.size())) ? slice->label() : QString());
     }
     return result;
 }
@@ -248,7 +267,7 @@ void RatioChartWindowTest::chartFollowsHeight_data()
     QTest::addColumn<QRect>("chart");
     QTest::newRow("designed") << 536 << QRect(0, 80, 609, 529);
     QTest::newRow("taller") << 700 << QRect(0, 80, 773, 693);
-    QTest::newRow("shorter") << 300 << QRect(0, 80, 373, 293);
+    QTest::newRow("shorter") << 500 << QRect(0, 80, 573, 493);
 }
 
 void RatioChartWindowTest::chartFollowsHeight()
@@ -297,6 +316,116 @@ void RatioChartWindowTest::moveFocus(RatioChartWindow &window, const QString &fi
     QTRY_VERIFY(from->hasFocus());
     to->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(to->hasFocus());
+}
+
+void RatioChartWindowTest::dateBoxesTakeFullWidthDigits()
+{
+    RatioChartWindow window(m_store.db(), m_prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *box = window.findChild<QDateEdit *>(QStringLiteral("日期框1"));
+    box->setDate(QDate(2000, 1, 1));
+    box->setFocus();
+    box->setSelectedSection(QDateTimeEdit::YearSection);
+    // Keys as an input method without a composing window sends them: the text alone tells the digit.
+    for (QChar digit : QStringLiteral("２０１６")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(digit));
+        QApplication::sendEvent(box, &press);
+    }
+    QCOMPARE(box->date(), QDate(2016, 1, 1));
+
+    // The same digits committed by an input method.
+    box->setSelectedSection(QDateTimeEdit::YearSection);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("２０１５"));
+    QApplication::sendEvent(box, &typed);
+    QCOMPARE(box->date(), QDate(2015, 1, 1));
+}
+
+void RatioChartWindowTest::labelsNeverOverlap_data()
+{
+    QTest::addColumn<QList<int>>("perMonth");
+    QTest::addColumn<QSize>("windowSize");
+    const QList<int> heap { 200, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0 };
+    QTest::newRow("one large month, seven of one") << heap << QSize(626, 536);
+    QTest::newRow("two small neighbours") << QList<int> { 30, 25, 1, 1, 20, 30, 0, 0, 12, 0, 22, 0 } << QSize(626, 536);
+    QTest::newRow("twelve alike") << QList<int>(12, 5) << QSize(626, 536);
+    QTest::newRow("smallest window") << heap << QSize(1, 1);
+    QTest::newRow("large window") << QList<int> { 9, 1, 8, 1, 7, 1, 6, 1, 5, 1, 4, 1 } << QSize(1200, 900);
+}
+
+// The labels beside the pie never cover one another or the pie (the printed page lays its own chart
+// out the same way);
+// a month whose label finds no room keeps its name and count in the legend.
+void RatioChartWindowTest::labelsNeverOverlap()
+{
+    QFETCH(QList<int>, perMonth);
+    QFETCH(QSize, windowSize);
+    for (int month = 1; month <= 12; ++month) {
+        for (int i = 0; i < perMonth.at(month - 1); ++i)
+            add(qPrintable(QStringLiteral("2016-%1-05").arg(month, 2, 10, QLatin1Char('0'))), QStringLiteral("是"),
+                QStringLiteral("否"));
+    }
+    RatioChartWindow window(m_store.db(), m_prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(windowSize);
+    QTest::qWait(50);
+
+    const QChart *chart = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart();
+    const auto check = [&](const PieLabels *drawn, const QRectF &area) {
+        const PieLabelLayout::Result &layout = drawn->current();
+        QVERIFY(layout.radius > 0);
+        QVERIFY(!layout.labels.isEmpty());
+        for (qsizetype i = 0; i < layout.labels.size(); ++i) {
+            const QRectF rect = layout.labels.at(i).rect;
+            QVERIFY2(area.contains(rect), qPrintable(QString::number(layout.labels.at(i).slice)));
+            QVERIFY(!PieLabelLayout::touchesCircle(rect, layout.centre, layout.radius));
+            for (qsizetype j = i + 1; j < layout.labels.size(); ++j)
+                QVERIFY(!rect.intersects(layout.labels.at(j).rect));
+        }
+    };
+    check(PieLabels::of(chart), chart->plotArea());
+    const Shown onScreen = shown(window);
+    for (int month = 1; month <= 12; ++month)
+        QCOMPARE(onScreen.legend.at(month - 1), QStringLiteral("%1月份 %2人").arg(month).arg(perMonth.at(month - 1)));
+    // The largest month always has its label.
+    QVERIFY(
+        !onScreen.labels.at(int(std::max_element(perMonth.cbegin(), perMonth.cend()) - perMonth.cbegin())).isEmpty());
+}
+
+void RatioChartWindowTest::smallestWindowShowsEverything()
+{
+    RatioChartWindow window(m_store.db(), m_prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(1, 1);
+    QTest::qWait(50);
+    QCOMPARE(window.size(), window.minimumSize());
+
+    // Both rows whole, the print button included.
+    for (QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->objectName() != QStringLiteral("饼形图控件1"))
+            QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
+    }
+    // Every month of the legend inside the window.
+    auto *view = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"));
+    QLegend *legend = view->chart()->legend();
+    const QRect visible = QRect(QPoint(0, 0), window.size()).translated(-view->pos());
+    int months = 0;
+    std::function<void(QGraphicsItem *)> walk = [&](QGraphicsItem *item) {
+        for (QGraphicsItem *child : item->childItems()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(child); text && text->isVisible()) {
+                const QRectF inChart = text->mapRectToScene(text->boundingRect());
+                const QRectF inLegend = legend->mapRectFromScene(inChart);
+                if (legend->rect().contains(inLegend) && visible.contains(view->mapFromScene(inChart).boundingRect()))
+                    ++months;
+            }
+            walk(child);
+        }
+    };
+    walk(legend);
+    QCOMPARE(months, 12);
 }
 
 void RatioChartWindowTest::leavingAFieldPicksItsButton_data()
@@ -359,6 +488,8 @@ void RatioChartWindowTest::opensOnTheYearOfToday()
     add("2015-05-02", QStringLiteral("是"), QStringLiteral("是"));
 
     RatioChartWindow window(m_store.db(), m_prompts);
+    window.show(); // the labels are laid out in the chart's place
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
     QCOMPARE(year->currentText(), QStringLiteral("2016"));
     QCOMPARE(year->currentIndex(), 0);
@@ -370,6 +501,8 @@ void RatioChartWindowTest::opensOnTheYearOfToday()
     QCOMPARE(chart.labels.at(4), QStringLiteral("5月份 2人 66.7%"));
     QCOMPARE(chart.labels.at(10), QStringLiteral("11月份 1人 33.3%"));
     QCOMPARE(chart.labels.at(0), QString());
+    QCOMPARE(chart.legend.at(4), QStringLiteral("5月份 2人"));
+    QCOMPARE(chart.legend.at(0), QStringLiteral("1月份 0人"));
     for (int month = 1; month <= 12; ++month) {
         const ChartColours::Range range = ChartColours::monthRange(month);
         QVERIFY(chart.colours.at(month - 1) >= range.low && chart.colours.at(month - 1) <= range.high);
@@ -391,6 +524,9 @@ void RatioChartWindowTest::yearCheck_data()
     QTest::newRow("2999") << "2999" << true << months({ { 12, 1 } });
     QTest::newRow("a year without records") << "2030" << true << Counts(12, 0);
     QTest::newRow("a year with a fraction") << "2001.5" << true << Counts(12, 0);
+    // A Chinese input method types full-width digits; they are the same year.
+    QTest::newRow("full-width 2001") << "２００１" << true << months({ { 1, 1 } });
+    QTest::newRow("full-width 2000") << "２０００" << false << Counts();
 }
 
 void RatioChartWindowTest::yearCheck()

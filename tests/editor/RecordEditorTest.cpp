@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("duplicate after trimming, other fields differ")
             << add << false << QStringLiteral(" 张三 ") << "13800000000 "
             << "乙" << exists;
+        // A Chinese input method types full-width digits: the same telephone number.
+        QTest::newRow("duplicate typed in full-width digits")
+            << add << false << QStringLiteral("张三") << QStringLiteral("１３８００００００００") << "" << exists;
         QTest::newRow("same name, other telephone") << add << false << QStringLiteral("张三") << "139"
                                                     << "" << saved;
         QTest::newRow("empty telephone matches empty") << add << false << QStringLiteral("李四") << ""

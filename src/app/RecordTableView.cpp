@@ -1,0 +1,70 @@
+#include "RecordTableView.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+RecordTableView::RecordTableView(QWidget *parent)
+    : QTableView(parent)
+{
+}
+
+QModelIndex RecordTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The id column is kept at width 0. A key that lands on it (Home, or Left from the first column
+    // in sight) lands on the first column with a width instead: a cell of no width has no place on
+    // the screen, and Shift+Home could not extend the selection from it.
+    const QModelIndex index = QTableView::moveCursor(action, modifiers);
+    if (!index.isValid() || columnWidth(index.column()) > 0)
+        return index;
+    for (int column = index.column() + 1; column < model()->columnCount(rootIndex()); ++column) {
+        if (!isColumnHidden(column) && columnWidth(column) > 0)
+            return model()->index(index.row(), column, rootIndex());
+    }
+    return index;
+}
+
+QItemSelectionModel::SelectionFlags RecordTableView::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const
+{
+    // Qt lets Ctrl with every moving key move the current row alone, so that Ctrl+Space can add rows
+    // one by one. With the arrow keys the selection stays near; Ctrl+Home/End and Ctrl+Page Up/Down
+    // jump out of its sight, so they select (Shift: extend) as the same key without Ctrl does.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (key->modifiers() & Qt::ControlModifier) {
+                const QKeyEvent withoutControl(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier,
+                    key->text(), key->isAutoRepeat(), key->count());
+                return QTableView::selectionCommand(index, &withoutControl);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+void RecordTableView::showSelection()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), current.parent())) {
+        scrollTo(current);
+        return;
+    }
+    const QModelIndexList rows = selectionModel()->selectedRows(1);
+    if (rows.isEmpty())
+        return;
+    scrollTo(*std::min_element(
+        rows.cbegin(), rows.cend(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); }));
+}
+
+void RecordTableView::showCurrentRow()
+{
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
