@@ -6,14 +6,15 @@
 #
 # The cluster lives in a temporary folder of its own and listens on a unix socket in that folder
 # only, never on a TCP port, so that it neither meets nor disturbs another server of the machine.
-# Every login of the machine's own may connect without a password (trust): nothing but the tests
-# ever reaches the socket. As root, initdb and the server run as the "postgres" user, as PostgreSQL
-# refuses to run as root; any other user runs them as itself.
+# Any role may log in without a password (trust): the folder, made by mktemp, is open to its owner
+# and root alone, so nothing but the tests ever reaches the socket. As root, initdb and the server
+# run as the "postgres" user, as PostgreSQL refuses to run as root; any other user runs them as
+# itself.
 #
 # STATE is a file in the build folder: the tests read their connection string from it. The
-# temporary folder itself is short (mktemp under TMPDIR or /tmp), as a socket's path may not be
-# longer than about a hundred bytes. A start first stops and removes a cluster that STATE still
-# names, left behind by a run that was killed before its stop.
+# server's folder is a new one in the system's temporary folder (mktemp -t: TMPDIR), whose path is
+# short, as a socket's path may not be longer than about a hundred bytes. A start first stops and
+# removes a cluster that STATE still names, left behind by a run that was killed before its stop.
 #
 # PG_BINDIR chooses the PostgreSQL programs; otherwise those of the newest PostgreSQL installed
 # under /usr/lib/postgresql (Debian's place for them), then those on the PATH.
@@ -81,7 +82,7 @@ start)
         echo "as root the cluster runs as the postgres user, which does not exist: run ./deps.sh" >&2
         exit 1
     fi
-    folder=$(mktemp -d "${TMPDIR:-/tmp}/pgtest.XXXXXX")
+    folder=$(mktemp -d -t pgtest.XXXXXX)
     if [ "$(id -u)" -eq 0 ]; then
         chown postgres "$folder"
         if ! runuser -u postgres -- test -w "$folder"; then
@@ -100,8 +101,8 @@ start)
         rm -f "$state"
         exit 1
     fi
-    # No fsync: the cluster is thrown away anyway, and the tests run faster without waiting for
-    # the disk.
+    # No fsync, neither here nor in initdb (--no-sync): the cluster is thrown away anyway, and
+    # without waiting for the disk it starts and stops in a fraction of the time.
     if ! as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$log" -w -t 30 \
         -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432 -c fsync=off \
 -c synchronous_commit=off -c full_page_writes=off" start >/dev/null; then

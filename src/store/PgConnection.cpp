@@ -146,7 +146,8 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     const ParameterTexts texts(values);
     if (!PQsendQueryParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0))
         return PgResult(m_connection, nullptr);
-    PQsetSingleRowMode(m_connection);
+    // Refused only right after a failed send; the rows would then come all at once, past the sink.
+    const bool oneAtATime = PQsetSingleRowMode(m_connection) == 1;
 
     // Every result of the query has to be read, up to the null that ends them, before the
     // connection takes another statement, also after the sink stopped or a row failed.
@@ -170,6 +171,8 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     }
     if (stopped)
         return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
+    if (!oneAtATime && outcome.ok())
+        return PgResult(PgError::Other, QStringLiteral("the server's rows could not be read one at a time"));
     if (!finished) // the connection broke before the query's end
         return PgResult(m_connection, nullptr);
     return outcome;
