@@ -1,0 +1,296 @@
+#include "PgConnection.h"
+
+#include <QMutexLocker>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// The values of a statement in libpq's text format: one NUL-terminated text per value, or a null
+// pointer for NULL. The texts live as long as the object.
+class ParameterTexts {
+public:
+    explicit ParameterTexts(const QVariantList &values)
+    {
+        m_texts.reserve(size_t(values.size()));
+        m_pointers.reserve(size_t(values.size()));
+        for (const QVariant &v : values) {
+            QByteArray text;
+            if (v.typeId() == QMetaType::QByteArray)
+                text = v.toByteArray();
+            else if (v.typeId() == QMetaType::QString)
+                text = v.toString().toUtf8();
+            else if (!v.isNull())
+                text = v.toString().toUtf8();
+            // A null QString or QByteArray is NULL too, as the file's store binds it; an empty one
+            // is an empty text. toUtf8 of an empty string may give a null array: keep it empty.
+            const bool null = v.isNull()
+                || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull())
+                || (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->isNull());
+            m_texts.push_back(text);
+            m_pointers.push_back(null ? nullptr : m_texts.back().constData());
+        }
+    }
+
+    int count() const { return int(m_pointers.size()); }
+    const char *const *values() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_texts;
+    std::vector<const char *> m_pointers;
+};
+
+} // namespace
+
+PgConnection::PgConnection() = default;
+
+PgConnection::~PgConnection()
+{
+    close();
+}
+
+bool PgConnection::open(const QString &conninfo)
+{
+    close();
+    m_conninfo = conninfo;
+    return reconnect();
+}
+
+void PgConnection::close()
+{
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    if (m_connection)
+        PQfinish(m_connection);
+    m_connection = nullptr;
+}
+
+bool PgConnection::reconnect()
+{
+    close();
+    // The string goes in as dbname, which libpq expands when it is a connection string or URI; the
+    // keywords after it win over what it says, so the connection always talks UTF-8.
+    const QByteArray info = m_conninfo.toUtf8();
+    const char *const keywords[] = { "dbname", "client_encoding", "fallback_application_name", nullptr };
+    const char *const values[] = { info.constData(), "UTF8", "recruitment", nullptr };
+    m_connection = PQconnectdbParams(keywords, values, 1);
+    if (!m_connection)
+        return false;
+    if (PQstatus(m_connection) != CONNECTION_OK) {
+        m_errorMessage = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+        PQfinish(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    m_errorMessage.clear();
+    renewCancel();
+    return true;
+}
+
+void PgConnection::renewCancel()
+{
+    QMutexLocker locker(&m_cancelMutex);
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = m_connection ? PQgetCancel(m_connection) : nullptr;
+}
+
+bool PgConnection::isOpen() const
+{
+    return m_connection && PQstatus(m_connection) == CONNECTION_OK;
+}
+
+QString PgConnection::errorMessage() const
+{
+    if (m_connection && PQstatus(m_connection) == CONNECTION_BAD)
+        return QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+    return m_errorMessage;
+}
+
+int PgConnection::serverPid() const
+{
+    return m_connection ? PQbackendPID(m_connection) : 0;
+}
+
+PgResult PgConnection::failure() const
+{
+    return PgResult(PgError::ConnectionLost,
+        m_errorMessage.isEmpty() ? QStringLiteral("no connection to the server") : m_errorMessage);
+}
+
+PgResult PgConnection::execute(const QByteArray &sql, const QVariantList &values)
+{
+    if (!m_connection)
+        return failure();
+    const ParameterTexts texts(values);
+    // Text format both ways; the server infers each value's type from where it stands.
+    return PgResult(m_connection,
+        PQexecParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0));
+}
+
+PgResult PgConnection::executeScript(const QByteArray &sql)
+{
+    if (!m_connection)
+        return failure();
+    return PgResult(m_connection, PQexec(m_connection, sql.constData()));
+}
+
+PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink)
+{
+    if (!m_connection)
+        return failure();
+    const ParameterTexts texts(values);
+    if (!PQsendQueryParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0))
+        return PgResult(m_connection, nullptr);
+    // Refused only right after a failed send; the rows would then come all at once, past the sink.
+    const bool oneAtATime = PQsetSingleRowMode(m_connection) == 1;
+
+    // Every result of the query has to be read, up to the null that ends them, before the
+    // connection takes another statement, also after the sink stopped or a row failed.
+    PgResult outcome;
+    bool stopped = false;
+    bool finished = false;
+    while (PGresult *raw = PQgetResult(m_connection)) {
+        const ExecStatusType status = PQresultStatus(raw);
+        PgResult result(m_connection, raw);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (!stopped && !sink(result)) {
+                stopped = true;
+                cancel();
+            }
+            continue;
+        }
+        if (!finished) {
+            outcome = result;
+            finished = true;
+        }
+    }
+    if (stopped)
+        return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
+    if (!oneAtATime && outcome.ok())
+        return PgResult(PgError::Other, QStringLiteral("the server's rows could not be read one at a time"));
+    if (!finished) // the connection broke before the query's end
+        return PgResult(m_connection, nullptr);
+    return outcome;
+}
+
+bool PgConnection::cancel()
+{
+    QMutexLocker locker(&m_cancelMutex);
+    if (!m_cancel)
+        return false;
+    char message[256];
+    return PQcancel(m_cancel, message, int(sizeof message)) == 1;
+}
+
+QByteArray PgConnection::identifier(const QString &name) const
+{
+    if (!m_connection)
+        return QByteArray();
+    const QByteArray utf8 = name.toUtf8();
+    char *quoted = PQescapeIdentifier(m_connection, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        return QByteArray();
+    const QByteArray result(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+bool PgConnection::listen(const QString &channel)
+{
+    const QByteArray name = identifier(channel);
+    return !name.isEmpty() && execute("LISTEN " + name).ok();
+}
+
+bool PgConnection::unlisten(const QString &channel)
+{
+    const QByteArray name = identifier(channel);
+    return !name.isEmpty() && execute("UNLISTEN " + name).ok();
+}
+
+int PgConnection::socket() const
+{
+    return m_connection ? PQsocket(m_connection) : -1;
+}
+
+bool PgConnection::takeNotifications(std::vector<PgNotification> &notifications)
+{
+    if (!m_connection || !PQconsumeInput(m_connection))
+        return false;
+    while (PGnotify *notify = PQnotifies(m_connection)) {
+        notifications.push_back(
+            { QString::fromUtf8(notify->relname), QString::fromUtf8(notify->extra), notify->be_pid });
+        PQfreemem(notify);
+    }
+    return PQstatus(m_connection) == CONNECTION_OK;
+}
+
+PgResult PgConnection::beginCopy(const QByteArray &sql, const QVariantList &values)
+{
+    // A COPY FROM STDIN answers with PGRES_COPY_IN, which counts as ok: the lines may come.
+    return execute(sql, values);
+}
+
+bool PgConnection::putCopyData(const QByteArray &data)
+{
+    return m_connection && PQputCopyData(m_connection, data.constData(), int(data.size())) == 1;
+}
+
+PgResult PgConnection::endCopy(const QString &abortReason)
+{
+    if (!m_connection)
+        return failure();
+    const QByteArray reason = abortReason.toUtf8();
+    if (PQputCopyEnd(m_connection, abortReason.isEmpty() ? nullptr : reason.constData()) != 1)
+        return PgResult(m_connection, nullptr);
+    PgResult outcome(m_connection, nullptr);
+    bool first = true;
+    while (PGresult *raw = PQgetResult(m_connection)) {
+        PgResult result(m_connection, raw);
+        if (first)
+            outcome = result;
+        first = false;
+    }
+    return outcome;
+}
+
+void PgConnection::appendCopyLine(QByteArray &buffer, const QVariantList &values)
+{
+    bool firstValue = true;
+    for (const QVariant &v : values) {
+        if (!firstValue)
+            buffer += '\t';
+        firstValue = false;
+        const bool isString = v.typeId() == QMetaType::QString;
+        const bool isBytes = v.typeId() == QMetaType::QByteArray;
+        if (v.isNull() || (isString && static_cast<const QString *>(v.constData())->isNull())
+            || (isBytes && static_cast<const QByteArray *>(v.constData())->isNull())) {
+            buffer += "\\N";
+            continue;
+        }
+        const QByteArray text = isBytes ? v.toByteArray() : v.toString().toUtf8();
+        for (char c : text) {
+            switch (c) {
+            case '\\':
+                buffer += "\\\\";
+                break;
+            case '\t':
+                buffer += "\\t";
+                break;
+            case '\n':
+                buffer += "\\n";
+                break;
+            case '\r':
+                buffer += "\\r";
+                break;
+            default:
+                buffer += c;
+            }
+        }
+    }
+    buffer += '\n';
+}

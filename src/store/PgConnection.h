@@ -1,0 +1,105 @@
+#pragma once
+
+#include "PgResult.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+struct pg_conn;
+struct pg_cancel;
+
+// A notification that another session sent with NOTIFY or pg_notify on a channel we listen to.
+struct PgNotification {
+    QString channel;
+    QString payload;
+    int senderPid = 0; // the sending session's server process; our own when we sent it ourselves
+};
+
+// One connection to a PostgreSQL server, through libpq. Every value goes to the server apart from
+// the statement's text (text format, UTF-8), so no value is ever read as SQL. The connection is used
+// by one thread at a time; only cancel() may be called from any thread, to stop the statement that
+// another thread waits for (an outdated reload on a worker).
+class PgConnection {
+public:
+    PgConnection();
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    // Connects with a libpq connection string or URI ("host=... dbname=...", "postgresql://...",
+    // "service=..."); what it leaves out comes from the usual PG* variables, passwords from
+    // ~/.pgpass. The connection always talks UTF-8, whatever the string says.
+    bool open(const QString &conninfo);
+    void close();
+    // Whether the connection stands, as far as libpq knows: a server that went away is noticed by
+    // the next statement, which then fails with PgError::ConnectionLost.
+    bool isOpen() const;
+    // Connects again with the same string after the connection was lost. What was only of the old
+    // session is gone: its LISTENs, its settings, its open transaction.
+    bool reconnect();
+    // Why the last open or reconnect failed, or why the connection broke.
+    QString errorMessage() const;
+    // The server process of our session (what pg_terminate_backend takes, and what our own
+    // notifications carry as their sender).
+    int serverPid() const;
+
+    // Runs one statement with its values as $1, $2 ...: a null QVariant is NULL, a QByteArray is
+    // sent as those bytes, a QString as its UTF-8, any other value as its text.
+    PgResult execute(const QByteArray &sql, const QVariantList &values = {});
+    // Runs statements that take no values, several at once separated by semicolons: the schema.
+    // They run in one transaction unless the text holds its own BEGIN and COMMIT.
+    PgResult executeScript(const QByteArray &sql);
+
+    // Runs a query and hands its rows one at a time to sink as they come from the server, a
+    // result of one row each, instead of holding them all in memory first: a million records
+    // arrive while the first ones are being shown. A sink that returns false stops the query; the
+    // result then says PgError::Cancelled. Otherwise the result is that of the whole query.
+    using RowSink = std::function<bool(const PgResult &row)>;
+    PgResult readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink);
+
+    // Asks the server to stop the statement now running on this connection; callable from any
+    // thread, also while another thread waits in execute or readRows, which then fail with
+    // PgError::Cancelled. A request that arrives when no statement runs does nothing; one sent just
+    // as a statement ends may stop the next one, so a statement worth keeping is not run on a
+    // connection that may still be cancelled.
+    bool cancel();
+
+    // Listens to a channel from now on; any name, written as it is given (it is quoted here).
+    bool listen(const QString &channel);
+    bool unlisten(const QString &channel);
+    // The connection's socket: a QSocketNotifier on it (type Read) tells when a notification may
+    // have arrived; takeNotifications then reads it. A new socket after reconnect.
+    int socket() const;
+    // Reads what the server sent without waiting and hands over the notifications that have
+    // arrived, also those that came in while a statement ran. False when the connection is lost.
+    bool takeNotifications(std::vector<PgNotification> &notifications);
+
+    // Bulk loading: beginCopy runs a COPY ... FROM STDIN, putCopyData sends lines in COPY's text
+    // format (appendCopyLine makes them), endCopy ends it and gives the result of the whole COPY:
+    // all lines stored, or none. A non-empty abortReason ends it with none stored.
+    PgResult beginCopy(const QByteArray &sql, const QVariantList &values = {});
+    bool putCopyData(const QByteArray &data);
+    PgResult endCopy(const QString &abortReason = QString());
+    // Appends one line of COPY's text format: tab-separated values, each with backslash, tab,
+    // line feed and carriage return escaped, a null QVariant as \N.
+    static void appendCopyLine(QByteArray &buffer, const QVariantList &values);
+
+    // A name quoted as an SQL identifier, for the few statements that take no value for a name
+    // (LISTEN, CREATE DATABASE, CREATE ROLE).
+    QByteArray identifier(const QString &name) const;
+
+private:
+    void renewCancel();
+    PgResult failure() const;
+
+    pg_conn *m_connection = nullptr;
+    QString m_conninfo;
+    QString m_errorMessage; // of the last failed open or reconnect
+    mutable QMutex m_cancelMutex; // guards m_cancel against cancel() from another thread
+    pg_cancel *m_cancel = nullptr;
+};

@@ -1,0 +1,354 @@
+#include "PgConnection.h"
+#include "TestServer.h"
+
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// The connection against a real server: values apart from the SQL, rows one at a time, a
+// cancellation from another thread, notifications, COPY, and the kinds of failure the program
+// answers differently.
+class PgConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void valuesGoThroughUnchanged_data();
+    void valuesGoThroughUnchanged();
+    void rowsArriveOneAtATime();
+    void sinkStopsReading();
+    void cancelFromAnotherThread_data();
+    void cancelFromAnotherThread();
+    void notificationsReachListener();
+    void copyStoresAllOrNothing();
+    void permissionDeniedToldApart();
+    void conflictsToldApart();
+    void lostConnectionToldApart_data();
+    void lostConnectionToldApart();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+void PgConnectionTest::initTestCase()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    m_server = std::make_unique<TestServer>();
+    QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
+    QVERIFY(m_server->admin()
+                .execute("create table items (id integer generated always as identity primary key, name text, "
+                         "note text)")
+                .ok());
+}
+
+void PgConnectionTest::valuesGoThroughUnchanged_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("expected"); // the bytes the server holds; a null array for NULL
+
+    const auto text = [](const char16_t *s) { return QVariant(QString::fromUtf16(s)); };
+    const auto utf8 = [](const char16_t *s) { return QString::fromUtf16(s).toUtf8(); };
+    QTest::newRow("single quotes") << text(u"O'Brien's \"家\"") << utf8(u"O'Brien's \"家\"");
+    QTest::newRow("backslashes") << text(u"C:\\新建\\n\\'") << utf8(u"C:\\新建\\n\\'");
+    QTest::newRow("statement in a value") << text(u"'); drop table items; --") << utf8(u"'); drop table items; --");
+    QTest::newRow("dollar quotes and placeholders") << text(u"$$ $1 $a$ ?") << utf8(u"$$ $1 $a$ ?");
+    QTest::newRow("Chinese") << text(u"张三丰，邀约：面试") << utf8(u"张三丰，邀约：面试");
+    QTest::newRow("outside the BMP") << text(u"𠀀😀") << utf8(u"𠀀😀");
+    QTest::newRow("line breaks and tabs") << text(u"第一行\r\n第二行\t") << utf8(u"第一行\r\n第二行\t");
+    QTest::newRow("wildcards") << text(u"%_") << utf8(u"%_");
+    QTest::newRow("empty text") << QVariant(QString(QLatin1String(""))) << QByteArray("", 0);
+    QTest::newRow("empty bytes") << QVariant(QByteArray("", 0)) << QByteArray("", 0);
+    QTest::newRow("null variant") << QVariant() << QByteArray();
+    QTest::newRow("null text") << QVariant(QString()) << QByteArray();
+    QTest::newRow("null bytes") << QVariant(QByteArray()) << QByteArray();
+    QTest::newRow("integer") << QVariant(qint64(1) << 40) << QByteArray("1099511627776");
+}
+
+void PgConnectionTest::valuesGoThroughUnchanged()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, expected);
+    PgConnection &db = m_server->admin();
+
+    const PgResult echoed = db.execute("select $1::text, $1::text is null", { value });
+    QVERIFY2(echoed.ok(), qPrintable(echoed.message()));
+    QCOMPARE(echoed.isNull(0, 0), expected.isNull());
+    QCOMPARE(echoed.bytes(0, 0).isNull(), expected.isNull());
+    QCOMPARE(echoed.text(0, 0).isNull(), expected.isNull());
+    QCOMPARE(echoed.bytes(0, 0), expected);
+    QCOMPARE(echoed.text(0, 0), QString::fromUtf8(expected));
+    QCOMPARE(echoed.bytes(0, 1), expected.isNull() ? QByteArray("t") : QByteArray("f"));
+
+    // Stored and found again by the same value: the server compared what was sent.
+    const PgResult inserted = db.execute("insert into items (name) values ($1) returning id", { value });
+    QVERIFY2(inserted.ok(), qPrintable(inserted.message()));
+    const PgResult found = db.execute(
+        "select count(*) from items where id = $1 and name is not distinct from $2", { inserted.integer(0, 0), value });
+    QCOMPARE(found.integer(0, 0), 1);
+}
+
+void PgConnectionTest::rowsArriveOneAtATime()
+{
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    const int total = 100000;
+    int rows = 0;
+    int nulls = 0;
+    bool inOrder = true;
+    bool oneRowEach = true;
+    const PgResult result = db.readRows("select i, case when i % 10 = 0 then null else '行' || i end"
+                                        " from generate_series(1, $1::int) i order by i",
+        { total }, [&](const PgResult &row) {
+            oneRowEach = oneRowEach && row.rowCount() == 1 && row.columnCount() == 2;
+            ++rows;
+            inOrder = inOrder && row.integer(0, 0) == rows;
+            if (row.isNull(0, 1))
+                ++nulls;
+            else
+                inOrder = inOrder && row.text(0, 1) == QStringLiteral("行") + QString::number(rows);
+            return true;
+        });
+    QVERIFY2(result.ok(), qPrintable(result.message()));
+    QCOMPARE(rows, total);
+    QCOMPARE(nulls, total / 10);
+    QVERIFY(inOrder);
+    QVERIFY(oneRowEach);
+}
+
+void PgConnectionTest::sinkStopsReading()
+{
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    int rows = 0;
+    // Far more rows than anyone waits for: the query ends because the sink stopped it.
+    const PgResult stopped
+        = db.readRows("select generate_series(1, 2000000000)", {}, [&](const PgResult &) { return ++rows < 10; });
+    QCOMPARE(stopped.error(), PgError::Cancelled);
+    QCOMPARE(rows, 10);
+    // The connection takes the next statement, which no leftover cancellation stops.
+    const PgResult next = db.execute("select pg_sleep(0.2), 42");
+    QVERIFY2(next.ok(), qPrintable(next.message()));
+    QCOMPARE(next.integer(0, 1), 42);
+}
+
+void PgConnectionTest::cancelFromAnotherThread_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::newRow("a statement that waits") << QByteArray("select pg_sleep(600)");
+    // Rows made one at a time as they are read, not all before the first (as a set function in FROM
+    // would): the server is busy sending them when the request comes.
+    QTest::newRow("a long read") << QByteArray("select generate_series(1, 2000000000)");
+}
+
+void PgConnectionTest::cancelFromAnotherThread()
+{
+    QFETCH(QByteArray, sql);
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    // The other thread asks again and again until the query ends: a request that reaches the server
+    // before the query starts does nothing.
+    std::atomic<bool> done { false };
+    std::thread canceller([&] {
+        while (!done) {
+            db.cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const PgResult result = db.readRows(sql, {}, [](const PgResult &) { return true; });
+    done = true;
+    canceller.join();
+    QCOMPARE(result.error(), PgError::Cancelled);
+    qInfo("stopped after %lld ms", timer.elapsed());
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.execute("select 1").integer(0, 0), 1);
+}
+
+void PgConnectionTest::notificationsReachListener()
+{
+    PgConnection listener;
+    PgConnection sender;
+    QVERIFY(listener.open(m_server->conninfo()));
+    QVERIFY(sender.open(m_server->conninfo()));
+    // A name that is no plain identifier: it reaches the server as it is written.
+    const QString channel = QStringLiteral("Records \"记录\"");
+    QVERIFY(listener.listen(channel));
+
+    QSocketNotifier notifier(qintptr(listener.socket()), QSocketNotifier::Read);
+    QSignalSpy activated(&notifier, &QSocketNotifier::activated);
+    QVERIFY(sender.execute("select pg_notify($1, $2)", { QStringLiteral("records"), QStringLiteral("x") }).ok());
+    QVERIFY(sender.execute("select pg_notify($1, $2)", { channel, QStringLiteral("新增 42") }).ok());
+    QTRY_VERIFY(activated.count() > 0);
+    std::vector<PgNotification> notifications;
+    QTRY_VERIFY(listener.takeNotifications(notifications) && !notifications.empty());
+    QCOMPARE(notifications.size(), size_t(1));
+    QCOMPARE(notifications[0].channel, channel);
+    QCOMPARE(notifications[0].payload, QStringLiteral("新增 42"));
+    QCOMPARE(notifications[0].senderPid, sender.serverPid());
+
+    // One that comes in while the listener runs a statement of its own is kept for the next look.
+    notifications.clear();
+    QVERIFY(sender.execute("select pg_notify($1, $2)", { channel, QStringLiteral("修改 7") }).ok());
+    QVERIFY(listener.execute("select pg_sleep(0.3)").ok());
+    QVERIFY(listener.takeNotifications(notifications));
+    QCOMPARE(notifications.size(), size_t(1));
+    QCOMPARE(notifications[0].payload, QStringLiteral("修改 7"));
+
+    QVERIFY(listener.unlisten(channel));
+    notifications.clear();
+    QVERIFY(sender.execute("select pg_notify($1, $2)", { channel, QStringLiteral("删除 7") }).ok());
+    QVERIFY(listener.execute("select pg_sleep(0.3)").ok());
+    QVERIFY(listener.takeNotifications(notifications));
+    QVERIFY(notifications.empty());
+}
+
+void PgConnectionTest::copyStoresAllOrNothing()
+{
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    QVERIFY(db.execute("create table copied (n integer, name text, note text)").ok());
+
+    const QList<QVariantList> awkward = {
+        { 1, QStringLiteral("张三\t李四"), QStringLiteral("第一行\r\n第二行") },
+        { 2, QStringLiteral("C:\\新建\\N"), QVariant() },
+        { 3, QStringLiteral("\\N"), QString(QLatin1String("")) },
+    };
+    const int generated = 20000;
+    QVERIFY(db.beginCopy("copy copied (n, name, note) from stdin").ok());
+    QByteArray buffer;
+    for (const QVariantList &line : awkward)
+        PgConnection::appendCopyLine(buffer, line);
+    for (int i = 0; i < generated; ++i) {
+        PgConnection::appendCopyLine(buffer, { 100 + i, QStringLiteral("应聘者%1").arg(i), QStringLiteral("备注") });
+        if (buffer.size() > 64 * 1024) {
+            QVERIFY(db.putCopyData(buffer));
+            buffer.clear();
+        }
+    }
+    QVERIFY(db.putCopyData(buffer));
+    const PgResult copied = db.endCopy();
+    QVERIFY2(copied.ok(), qPrintable(copied.message()));
+    QCOMPARE(copied.affectedRows(), qint64(awkward.size() + generated));
+
+    const PgResult back = db.execute("select n, name, note from copied where n < 100 order by n");
+    QCOMPARE(back.rowCount(), int(awkward.size()));
+    for (int row = 0; row < back.rowCount(); ++row) {
+        for (int column = 1; column < 3; ++column) {
+            const QVariant sent = awkward[row][column];
+            QCOMPARE(back.isNull(row, column), sent.isNull());
+            QCOMPARE(back.text(row, column), sent.toString());
+        }
+    }
+
+    // A line the table cannot take, and an import given up halfway: nothing of either is stored.
+    QVERIFY(db.beginCopy("copy copied (n, name, note) from stdin").ok());
+    buffer.clear();
+    PgConnection::appendCopyLine(buffer, { 1, QStringLiteral("a"), QStringLiteral("b") });
+    PgConnection::appendCopyLine(buffer, { QStringLiteral("no number"), QStringLiteral("a"), QStringLiteral("b") });
+    QVERIFY(db.putCopyData(buffer));
+    const PgResult refused = db.endCopy();
+    QCOMPARE(refused.error(), PgError::Other);
+    QCOMPARE(refused.sqlState(), QByteArray("22P02"));
+
+    QVERIFY(db.beginCopy("copy copied (n, name, note) from stdin").ok());
+    buffer.clear();
+    PgConnection::appendCopyLine(buffer, { 1, QStringLiteral("a"), QStringLiteral("b") });
+    QVERIFY(db.putCopyData(buffer));
+    QVERIFY(!db.endCopy(QStringLiteral("导入已停止")).ok());
+
+    QCOMPARE(db.execute("select count(*) from copied").integer(0, 0), qint64(awkward.size() + generated));
+}
+
+void PgConnectionTest::permissionDeniedToldApart()
+{
+    const QString viewer = m_server->createLogin(QStringLiteral("viewer"));
+    QVERIFY(!viewer.isEmpty());
+    PgConnection &admin = m_server->admin();
+    QVERIFY(admin.execute("grant select on items to " + admin.identifier(viewer)).ok());
+
+    PgConnection db;
+    QVERIFY2(db.open(m_server->conninfo(viewer)), qPrintable(db.errorMessage()));
+    QVERIFY(db.execute("select count(*) from items").ok());
+    const PgResult refused = db.execute("insert into items (name) values ($1)", { QStringLiteral("张三") });
+    QCOMPARE(refused.error(), PgError::PermissionDenied);
+    QCOMPARE(db.execute("delete from items").error(), PgError::PermissionDenied);
+    QVERIFY(db.isOpen());
+}
+
+void PgConnectionTest::conflictsToldApart()
+{
+    PgConnection first;
+    PgConnection second;
+    QVERIFY(first.open(m_server->conninfo()));
+    QVERIFY(second.open(m_server->conninfo()));
+    const qint64 id
+        = first.execute("insert into items (name) values ($1) returning id", { QStringLiteral("王五") }).integer(0, 0);
+
+    // A lock that another session holds longer than the statement may wait.
+    QVERIFY(first.execute("begin").ok());
+    QVERIFY(first.execute("lock table items in access exclusive mode").ok());
+    QVERIFY(second.execute("set lock_timeout = '100ms'").ok());
+    const PgResult waited = second.execute("select count(*) from items");
+    QCOMPARE(waited.error(), PgError::Conflict);
+    QCOMPARE(waited.sqlState(), QByteArray("55P03"));
+    QVERIFY(first.execute("rollback").ok());
+
+    // A change to a row that another session changed after this transaction began.
+    QVERIFY(first.execute("begin isolation level repeatable read").ok());
+    QVERIFY(first.execute("select note from items where id = $1", { id }).ok());
+    QVERIFY(second.execute("update items set note = $1 where id = $2", { QStringLiteral("乙"), id }).ok());
+    const PgResult late = first.execute("update items set note = $1 where id = $2", { QStringLiteral("甲"), id });
+    QCOMPARE(late.error(), PgError::Conflict);
+    QCOMPARE(late.sqlState(), QByteArray("40001"));
+    QVERIFY(first.execute("rollback").ok());
+}
+
+void PgConnectionTest::lostConnectionToldApart_data()
+{
+    QTest::addColumn<bool>("duringRead");
+    QTest::newRow("between statements") << false;
+    QTest::newRow("during a long read") << true;
+}
+
+void PgConnectionTest::lostConnectionToldApart()
+{
+    QFETCH(bool, duringRead);
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    QVERIFY(db.listen(QStringLiteral("records")));
+    // The server ends the session, as it does when it restarts or an administrator ends it.
+    const auto terminate
+        = [&] { return m_server->admin().execute("select pg_terminate_backend($1)", { db.serverPid() }).ok(); };
+    PgResult result;
+    if (duringRead) {
+        int rows = 0;
+        result = db.readRows(
+            "select generate_series(1, 2000000000)", {}, [&](const PgResult &) { return ++rows > 1 || terminate(); });
+    } else {
+        QVERIFY(terminate());
+        result = db.execute("select 1");
+    }
+    QCOMPARE(result.error(), PgError::ConnectionLost);
+    QVERIFY(!db.isOpen());
+    QVERIFY(!db.errorMessage().isEmpty());
+    std::vector<PgNotification> notifications;
+    QVERIFY(!db.takeNotifications(notifications));
+
+    QVERIFY(db.reconnect());
+    QCOMPARE(db.execute("select 1").integer(0, 0), 1);
+
+    // A server that is not there at all.
+    PgConnection nowhere;
+    QVERIFY(!nowhere.open(m_server->conninfo() + QStringLiteral(" port=1")));
+    QVERIFY(!nowhere.errorMessage().isEmpty());
+    QCOMPARE(nowhere.execute("select 1").error(), PgError::ConnectionLost);
+}
+
+QTEST_GUILESS_MAIN(PgConnectionTest)
+#include "PgConnectionTest.moc"

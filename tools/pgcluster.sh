@@ -1,0 +1,123 @@
+#!/bin/sh
+# A throw-away PostgreSQL cluster for the tests of the server edition.
+#
+#   tools/pgcluster.sh start STATE   starts a new cluster and writes its connection string to STATE
+#   tools/pgcluster.sh stop STATE    stops the cluster named in STATE and removes it and STATE
+#
+# The cluster lives in a temporary folder of its own and listens on a unix socket in that folder
+# only, never on a TCP port, so that it neither meets nor disturbs another server of the machine.
+# Any role may log in without a password (trust): the folder, made by mktemp, is open to its owner
+# and root alone, so nothing but the tests ever reaches the socket. As root, initdb and the server
+# run as the "postgres" user, as PostgreSQL refuses to run as root; any other user runs them as
+# itself.
+#
+# STATE is a file in the build folder: the tests read their connection string from it. The
+# server's folder is a new one in the system's temporary folder (mktemp -t: TMPDIR), whose path is
+# short, as a socket's path may not be longer than about a hundred bytes. A start first stops and
+# removes a cluster that STATE still names, left behind by a run that was killed before its stop.
+#
+# PG_BINDIR chooses the PostgreSQL programs; otherwise those of the newest PostgreSQL installed
+# under /usr/lib/postgresql (Debian's place for them), then those on the PATH.
+set -e
+
+usage() {
+    echo "usage: $0 start|stop STATEFILE" >&2
+    exit 2
+}
+[ $# -eq 2 ] || usage
+command=$1
+state=$2
+
+find_bindir() {
+    if [ -n "$PG_BINDIR" ]; then
+        echo "$PG_BINDIR"
+        return
+    fi
+    newest=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -t/ -k5 -n | tail -n 1)
+    if [ -n "$newest" ] && [ -x "$newest/initdb" ]; then
+        echo "$newest"
+        return
+    fi
+    initdb=$(command -v initdb 2>/dev/null || true)
+    if [ -n "$initdb" ]; then
+        dirname "$initdb"
+        return
+    fi
+    echo "no PostgreSQL server programs (initdb, pg_ctl) found: run ./deps.sh or set PG_BINDIR" >&2
+    exit 1
+}
+
+# Runs a command as the cluster's owner: the postgres user when we are root, ourselves otherwise.
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+
+# The folder of the cluster named in the state file, or nothing.
+folder_of() {
+    [ -f "$1" ] && sed -n 's/^# folder //p' "$1"
+}
+
+stop_folder() {
+    folder=$1
+    [ -n "$folder" ] && [ -d "$folder" ] || return 0
+    bindir=$(find_bindir)
+    if [ -f "$folder/data/postmaster.pid" ]; then
+        # Fast shutdown: open sessions are ended, not waited for.
+        as_owner "$bindir/pg_ctl" -D "$folder/data" -m fast -w stop >/dev/null 2>&1 \
+            || as_owner "$bindir/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$folder"
+}
+
+case "$command" in
+start)
+    stop_folder "$(folder_of "$state")"
+    rm -f "$state"
+    bindir=$(find_bindir)
+    if [ "$(id -u)" -eq 0 ] && ! id postgres >/dev/null 2>&1; then
+        echo "as root the cluster runs as the postgres user, which does not exist: run ./deps.sh" >&2
+        exit 1
+    fi
+    folder=$(mktemp -d -t pgtest.XXXXXX)
+    if [ "$(id -u)" -eq 0 ]; then
+        chown postgres "$folder"
+        if ! runuser -u postgres -- test -w "$folder"; then
+            echo "the postgres user cannot write $folder: choose another TMPDIR" >&2
+            rm -rf "$folder"
+            exit 1
+        fi
+    fi
+    # Written before the start, so that a stop removes the folder even when the start fails.
+    printf '# folder %s\nhost=%s port=5432 dbname=postgres user=postgres\n' "$folder" "$folder" >"$state.new"
+    mv "$state.new" "$state"
+    log="$folder/server.log"
+    if ! as_owner "$bindir/initdb" -D "$folder/data" -U postgres -E UTF8 --no-locale -A trust --wal-segsize=1 --no-sync >"$folder/initdb.log" 2>&1; then
+        cat "$folder/initdb.log" >&2
+        stop_folder "$folder"
+        rm -f "$state"
+        exit 1
+    fi
+    # No fsync, neither here nor in initdb (--no-sync): the cluster is thrown away anyway, and
+    # without waiting for the disk it starts and stops in a fraction of the time.
+    if ! as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$log" -w -t 30 \
+        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432 -c fsync=off \
+-c synchronous_commit=off -c full_page_writes=off" start >/dev/null; then
+        cat "$log" >&2 || true
+        stop_folder "$folder"
+        rm -f "$state"
+        exit 1
+    fi
+    echo "PostgreSQL cluster on $folder"
+    ;;
+stop)
+    stop_folder "$(folder_of "$state")"
+    rm -f "$state"
+    ;;
+*)
+    usage
+    ;;
+esac
