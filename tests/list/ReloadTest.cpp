@@ -1,5 +1,6 @@
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "StoredDateForms.h"
 #include "TestDatabase.h"
 
 #include <QtTest>
@@ -373,6 +374,25 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         if (names.isEmpty())
             QCOMPARE(f.part1, QStringLiteral("欢迎使用《远帆招聘通》"));
+    }
+
+    void dateRangeReadsEveryStoredForm_data() { StoredDateForms::addRanges(); }
+
+    void dateRangeReadsEveryStoredForm()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QStringList, names);
+        Fixture f;
+        StoredDateForms::store(f.t);
+        f.first = first;
+        f.last = last;
+        f.list.dateRangeSearch();
+        QVERIFY(f.settle());
+        QStringList found = f.column(6);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, names);
+        QVERIFY(f.prompts.shown.isEmpty());
     }
 
     void dateBoxesAreReadAtEveryReload()
