@@ -156,15 +156,19 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
         set.step();
     }
     result.cancelled = set.wasInterrupted();
-    // Rows up to a damaged page or a lock are not the view: the list shows none of them.
-    if (set.failed()) {
-        result.ok = false;
-        result.rows = RecordRows();
-    }
+    const bool failed = set.failed();
     set.close();
-    if (!chunk.rows.empty())
+    if (!failed && !chunk.rows.empty())
         converter.push(std::move(chunk));
     converter.finish();
+    // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
+    // dropped once the converter has finished with them, as it appends to the same rows.
+    if (failed) {
+        result.ok = false;
+        result.rows = RecordRows();
+        result.arrived = 0;
+        result.followedUp = 0;
+    }
     if (!result.cancelled && query.sortField >= 0)
         result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
     return result;

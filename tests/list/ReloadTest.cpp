@@ -51,6 +51,21 @@ struct Fixture {
     }
 };
 
+// The records the list's order reads before a read of the file fails.
+int rowsBeforeFailure(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "select * from main_qzpt_com order by id desc", -1, &stmt, nullptr);
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ++rows;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 }
 
 class ReloadTest : public QObject {
@@ -290,7 +305,9 @@ private Q_SLOTS:
     }
 
     // A read that stops on a damaged page or on another program's lock shows the failure, never
-    // the rows before it as if they were the view, and an export of it writes no file.
+    // the rows before it as if they were the view, and an export of it writes no file. The table is
+    // larger than the reload's chunks of rows, so rows read before the damage are still being
+    // converted on the other thread when the read fails.
     void readFailureIsReportedNotShownAsAShortList_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -305,11 +322,13 @@ private Q_SLOTS:
         {
             Database filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
-            QVERIFY(fillRecords(filling, 3000));
+            QVERIFY(fillRecords(filling, 40000));
         }
         const QString path = Database::databaseFile(dir.path());
-        if (damaged)
+        if (damaged) {
             QVERIFY(damageTablePage(path));
+            QVERIFY2(rowsBeforeFailure(path) > 10000, "the damage comes after a chunk of rows");
+        }
         Database db;
         db.setBusyTimeout(100);
         QVERIFY(db.openInRunDirectory(dir.path()));
