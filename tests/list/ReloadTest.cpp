@@ -356,6 +356,29 @@ private Q_SLOTS:
         QCOMPARE(list.model()->rowCount(), 0);
     }
 
+    // An export's outcome belongs to its own reload: another reload that settles before the export's
+    // waiting returns (an import that finishes meanwhile starts one) leaves it as it is.
+    void exportOutcomeSurvivesAnotherReloadSettling()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("a"));
+        QStringList written;
+        f.list.setExportWriter([&written](const RecordRows &rows, const QString &file) {
+            written << file + QStringLiteral(": ") + QString::number(rows.size());
+            return true;
+        });
+        bool otherStarted = false;
+        QObject::connect(&f.list, &RecordListController::reloadSettled, [&f, &otherStarted] {
+            if (!otherStarted) {
+                otherStarted = true;
+                f.list.reload({ true, QString() });
+            }
+        });
+        QCOMPARE(f.list.reload({ true, QStringLiteral("view.csv") }), RecordListController::ExportOutcome::Written);
+        QVERIFY(otherStarted);
+        QCOMPARE(written, QStringList { QStringLiteral("view.csv: 1") });
+    }
+
     void dateRange_data()
     {
         QTest::addColumn<QDate>("first");
