@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -206,12 +207,18 @@ QString rowsNote(const LoadResult &result)
     return QStringLiteral("%1 rows").arg(result.rows.size());
 }
 
-// The reading work of a reload for a view state, as the list controller does it on its worker. When
-// the reload gains steps (an in-memory sort after the read, say), they belong here.
+// The reading work of a reload for a view state, as the list controller does it on a worker of its
+// pool of two threads, whose other thread a sort in memory borrows. When the reload gains steps,
+// they belong here.
 LoadResult reloadRows(Database &db, const ViewState &state, const QDate &first = {}, const QDate &last = {})
 {
     const ListQuery query = ListQueries::build(state, first, last);
-    return RecordLoader::load(db, query);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    LoadResult result;
+    pool.start([&] { result = RecordLoader::load(db, query, {}, &pool); });
+    pool.waitForDone();
+    return result;
 }
 
 Trial reloadTrial(Bench &bench, const ViewState &state, const QDate &first = {}, const QDate &last = {})

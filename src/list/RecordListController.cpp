@@ -114,7 +114,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
         // An export reads all its rows even when a newer reload takes over the list meanwhile.
         const bool exporting = !exportFile.isEmpty() && writer;
         auto result = std::make_shared<LoadResult>(RecordLoader::load(
-            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; }));
+            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; },
+            &m_pool));
         ExportOutcome exported = ExportOutcome::None;
         if (exporting && result->ok)
             exported = writer(result->rows, exportFile) ? ExportOutcome::Written : ExportOutcome::Failed;

@@ -122,7 +122,7 @@ private:
 
 namespace RecordLoader {
 
-LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
+LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
     LoadResult result;
     RecordSet set = db.query(query.sql, query.values, cancelled);
@@ -170,7 +170,7 @@ LoadResult load(Database &db, const ListQuery &query, const std::function<bool()
         result.followedUp = 0;
     }
     if (!result.cancelled && query.sortField >= 0)
-        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
+        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending, pool);
     return result;
 }
 

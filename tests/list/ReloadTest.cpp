@@ -1,4 +1,5 @@
 #include "RecordListController.h"
+#include "RecordLoader.h"
 #include "ScriptedPrompts.h"
 #include "StoredDateForms.h"
 #include "TestDatabase.h"
@@ -207,6 +208,49 @@ private Q_SLOTS:
         f.list.headerClicked(6);
         QCOMPARE(f.column(6), (QStringList { "阿明", "李四", "王五", "张三" }));
         QCOMPARE(f.list.model()->captions().at(6), QStringLiteral("应聘者 ↑"));
+    }
+
+    // A sort of many rows splits them over a second thread of the reload's pool when one is free, and
+    // sorts them on its own thread otherwise; the order is the statement's either way.
+    void largeSortKeepsTheStatementOrder_data()
+    {
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("no pool") << 0;
+        QTest::newRow("a free thread in the pool") << 1;
+        QTest::newRow("the pool's thread busy") << 2;
+    }
+
+    void largeSortKeepsTheStatementOrder()
+    {
+        QFETCH(int, helpers);
+        TestDatabase t;
+        // Many equal names among NULLs, empty names, Chinese and Latin ones: ties keep the newest first.
+        QVERIFY(t.db().execute(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
+                           "insert into main_qzpt_com (addtime,yps) select '2015-03-07', "
+                           "case x % 7 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
+                           "when 3 then '张三' else 'n' || (x * 7919 % 1000) end from c")));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        if (helpers == 2)
+            pool.start([&release] { release.acquire(); });
+        ViewState state;
+        state.sortColumn = 6;
+        for (const int direction : { 0, 1 }) {
+            state.sortDirection = direction;
+            const ListQuery query = ListQueries::build(state, {}, {});
+            QVERIFY(query.sortField >= 0);
+            const LoadResult loaded = RecordLoader::load(t.db(), query, {}, helpers == 0 ? nullptr : &pool);
+            QVERIFY(loaded.ok);
+            QStringList ids;
+            for (int r = 0; r < loaded.rows.size(); ++r)
+                ids << QString::number(loaded.rows.id(r));
+            QStringList expected
+                = t.rows(QStringLiteral("select id from main_qzpt_com") + ListQueries::orderClause(state));
+            QCOMPARE(ids, expected);
+        }
+        release.release();
     }
 
     void fieldSearch()
