@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +43,12 @@ void load(benchmark::State &state, const QString &view, int sortColumn, int dire
     vs.sortColumn = sortColumn;
     vs.sortDirection = direction;
     const ListQuery query = ListQueries::build(vs, QDate(2015, 1, 1), QDate(2015, 12, 31));
+    // This thread stands for the reload's worker, and the pool for the other thread of the list's
+    // pool, which a sort in memory borrows.
+    QThreadPool helpers;
+    helpers.setMaxThreadCount(1);
     for (auto _ : state) {
-        LoadResult result = RecordLoader::load(data().db, query);
+        LoadResult result = RecordLoader::load(data().db, query, {}, &helpers);
         benchmark::DoNotOptimize(result.rows.size());
         state.counters["rows"] = result.rows.size();
     }

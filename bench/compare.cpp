@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -206,20 +207,26 @@ QString rowsNote(const LoadResult &result)
     return QStringLiteral("%1 rows").arg(result.rows.size());
 }
 
-// The reading work of a reload for a view state, as the list controller does it on its worker. When
-// the reload gains steps (an in-memory sort after the read, say), they belong here.
-LoadResult reloadRows(Database &db, const ViewState &state)
+// The reading work of a reload for a view state, as the list controller does it on a worker of its
+// pool of two threads, whose other thread a sort in memory borrows. When the reload gains steps,
+// they belong here.
+LoadResult reloadRows(Database &db, const ViewState &state, const QDate &first = {}, const QDate &last = {})
 {
-    const ListQuery query = ListQueries::build(state, QDate(), QDate());
-    return RecordLoader::load(db, query);
+    const ListQuery query = ListQueries::build(state, first, last);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    LoadResult result;
+    pool.start([&] { result = RecordLoader::load(db, query, {}, &pool); });
+    pool.waitForDone();
+    return result;
 }
 
-Trial reloadTrial(Bench &bench, const ViewState &state)
+Trial reloadTrial(Bench &bench, const ViewState &state, const QDate &first = {}, const QDate &last = {})
 {
-    return [&bench, state] {
+    return [&bench, state, first, last] {
         LoadResult result;
         Sample s = timed([&] {
-            result = reloadRows(bench.db, state);
+            result = reloadRows(bench.db, state, first, last);
             return rowsNote(result);
         });
         if (!result.ok)
@@ -330,6 +337,18 @@ void compareReloads(Bench &bench)
             alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("电话号码"), QStringLiteral("138"))),
                 sqlite3Trial(
                     bench, QStringLiteral("select * from main_qzpt_com where tel like '%138%' order by id desc"))),
+            0.75, Kind::Reload);
+    }
+    if (o.wants(QStringLiteral("search"))) {
+        // The date boxes over one year of the ten the generated records span; the yardstick compares
+        // the stored texts, which is all it takes where every date has the stored form.
+        const QString name = QStringLiteral("date-range search, 2016");
+        addTimed(bench, name,
+            alternate(bench, name,
+                reloadTrial(bench, viewState(ListQueries::dateRangeView()), QDate(2016, 1, 1), QDate(2016, 12, 31)),
+                sqlite3Trial(bench,
+                    QStringLiteral("select * from main_qzpt_com where addtime >= '2016-01-01' and addtime < "
+                                   "'2017-01-01' order by id desc"))),
             0.75, Kind::Reload);
     }
     if (o.wants(QStringLiteral("sort"))) {
@@ -473,6 +492,29 @@ void compareChart(Bench &bench)
                 QStringLiteral("select substr(addtime,6,2), count(*) from main_qzpt_com where substr(addtime,1,4)='%1' "
                                "group by 1")
                     .arg(year))),
+        1);
+    const QString rangeName = QStringLiteral("range chart count, 2016");
+    addTimed(bench, rangeName,
+        alternate(
+            bench, rangeName,
+            [&bench] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto range = ChartCounts::range(
+                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                    ok = range.has_value();
+                    return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
+                                 : QString();
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select coalesce(sum(case when yndg='是' then 1 else 0 end),0), count(*) from "
+                               "main_qzpt_com where addtime >= '%1-01-01' and addtime < '%2-01-01'")
+                    .arg(year)
+                    .arg(year + 1))),
         1);
 #else
     // The chart counts are not part of this build yet: the line stays, so the table keeps its shape.

@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "StoredDateRange.h"
 
 namespace {
 
@@ -80,12 +81,14 @@ std::optional<ChartCounts::Range> ChartCounts::range(
         range.yesName = QStringLiteral("已跟踪");
         range.noName = QStringLiteral("未跟踪");
     }
-    // From the first day through the whole last day: a stored date carrying a time of day on the last
-    // day is inside, the day after is not.
+    // From the first day through the whole last day, as the dates read whatever their stored form: a
+    // stored date carrying a time of day on the last day is inside, the day after is not.
     const Condition yes = yesCondition(column);
+    QVariantList values = yes.values;
+    const QString within = StoredDateRange::condition(first, last, values);
     RecordSet set = db.query(QStringLiteral("select coalesce(sum(case when ") + yes.sql
-            + QStringLiteral(" then 1 else 0 end),0), count(*) from main_qzpt_com where addtime>=? and addtime<?"),
-        yes.values + QVariantList { DateText::dateText(first), DateText::dateText(last.addDays(1)) });
+            + QStringLiteral(" then 1 else 0 end),0), count(*) from main_qzpt_com where ") + within,
+        values);
     if (!set.isOpen())
         return std::nullopt;
     set.step();

@@ -107,16 +107,24 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
         Q_EMIT loadingChanged(true);
     const QString exportFile = request.exportFile;
     const ExportWriter writer = m_exportWriter;
-    m_pool.start([this, query, generation, exportFile, writer] {
+    // The export's outcome travels with this reload alone: other reloads may settle in the same turn
+    // of the waiting loop below, after this one.
+    const auto outcome = std::make_shared<ExportOutcome>(ExportOutcome::None);
+    m_pool.start([this, query, generation, exportFile, writer, outcome] {
         // An export reads all its rows even when a newer reload takes over the list meanwhile.
         const bool exporting = !exportFile.isEmpty() && writer;
         auto result = std::make_shared<LoadResult>(RecordLoader::load(
-            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; }));
+            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; },
+            &m_pool));
         ExportOutcome exported = ExportOutcome::None;
         if (exporting && result->ok)
             exported = writer(result->rows, exportFile) ? ExportOutcome::Written : ExportOutcome::Failed;
         QMetaObject::invokeMethod(
-            this, [this, result, generation, exported] { applyResult(generation, *result, exported); },
+            this,
+            [this, result, generation, exported, outcome] {
+                *outcome = exported;
+                applyResult(generation, *result);
+            },
             Qt::QueuedConnection);
     });
 
@@ -134,16 +142,15 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
         if (!settled)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         disconnect(connection);
-        return m_lastExport;
+        return *outcome;
     }
     return ExportOutcome::None;
 }
 
-void RecordListController::applyResult(int generation, LoadResult &result, ExportOutcome exported)
+void RecordListController::applyResult(int generation, LoadResult &result)
 {
     if (--m_pending == 0)
         Q_EMIT loadingChanged(false);
-    m_lastExport = exported;
     if (generation == m_generation.load() && !result.cancelled) {
         if (!result.ok) {
             m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);

@@ -88,7 +88,7 @@ Q_SIGNALS:
     void loadingChanged(bool loading); // rows are being read, or no longer
 
 private:
-    void applyResult(int generation, struct LoadResult &result, ExportOutcome exported);
+    void applyResult(int generation, struct LoadResult &result);
 
     Database &m_db;
     Prompts &m_prompts;
@@ -98,6 +98,5 @@ private:
     ExportWriter m_exportWriter;
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
-    ExportOutcome m_lastExport = ExportOutcome::None;
     QThreadPool m_pool;
 };

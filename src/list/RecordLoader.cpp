@@ -122,8 +122,8 @@ private:
 
 namespace {
 
-LoadResult loadOnce(
-    Database &db, const ListQuery &query, const std::function<bool()> &cancelled, TextCodec::StoredFile file)
+LoadResult loadOnce(Database &db, const ListQuery &query, const std::function<bool()> &cancelled,
+    TextCodec::StoredFile file, QThreadPool *pool)
 {
     LoadResult result;
     result.rows.setStoredFile(file);
@@ -158,17 +158,21 @@ LoadResult loadOnce(
         set.step();
     }
     result.cancelled = set.wasInterrupted();
-    // Rows up to a damaged page or a lock are not the view: the list shows none of them.
-    if (set.failed()) {
-        result.ok = false;
-        result.rows = RecordRows();
-    }
+    const bool failed = set.failed();
     set.close();
-    if (!chunk.rows.empty())
+    if (!failed && !chunk.rows.empty())
         converter.push(std::move(chunk));
     converter.finish();
+    // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
+    // dropped once the converter has finished with them, as it appends to the same rows.
+    if (failed) {
+        result.ok = false;
+        result.rows = RecordRows();
+        result.arrived = 0;
+        result.followedUp = 0;
+    }
     if (!result.cancelled && query.sortField >= 0)
-        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending);
+        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending, pool);
     return result;
 }
 
@@ -176,14 +180,14 @@ LoadResult loadOnce(
 
 namespace RecordLoader {
 
-LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled)
+LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
     // A reading of every record tells the database whether any value in the file is not UTF-8. In
     // the rare case that this changes how the rows just read are to be read (a file of UTF-8 alone
     // holding a value that plausibility took for GBK), they are read once more.
     for (int reading = 0;; ++reading) {
         const TextCodec::StoredFile file = db.storedFile();
-        LoadResult result = loadOnce(db, query, cancelled, file);
+        LoadResult result = loadOnce(db, query, cancelled, file, pool);
         if (!query.wholeTable || !result.ok || result.cancelled || !db.noteWholeTable(file, result.rows.storedCount())
             || reading > 0)
             return result;

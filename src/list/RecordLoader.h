@@ -16,7 +16,11 @@ struct LoadResult {
     int followedUp = 0;
 };
 
-// Runs a reload's query and reads every row. It touches no widget, so it runs on any thread.
+class QThreadPool;
+
+// Runs a reload's query and reads every row. It touches no widget, so it runs on any thread. A sort
+// in memory borrows a free thread of pool, the pool the reload runs in (see RecordRows::sortByField).
 namespace RecordLoader {
-LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled = {});
+LoadResult load(
+    Database &db, const ListQuery &query, const std::function<bool()> &cancelled = {}, QThreadPool *pool = nullptr);
 }

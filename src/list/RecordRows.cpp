@@ -4,10 +4,12 @@
 #include "TextCodec.h"
 
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 namespace {
 const char gbkYes[] = "\xCA\xC7"; // 是
@@ -108,7 +110,7 @@ QString RecordRows::cellText(int row, int column) const
     }
 }
 
-void RecordRows::sortByField(Field field, bool descending)
+void RecordRows::sortByField(Field field, bool descending, QThreadPool *helpers)
 {
     // Each entry carries the first eight bytes of its key, so most comparisons never touch the rows.
     struct Entry {
@@ -159,11 +161,29 @@ void RecordRows::sortByField(Field field, bool descending)
             return descending ? c > 0 : c < 0;
         return a.row < b.row;
     };
+    // A free thread of the helpers sorts the first half while this one sorts the second. The
+    // reload runs on a thread of the same pool, so the two halves never take more threads than the
+    // pool allows; when its threads are busy (another reload), this thread sorts all the rows.
     const auto middle = entries.begin() + std::ptrdiff_t(entries.size() / 2);
-    if (entries.size() > 50000) {
-        std::thread other([&] { std::sort(entries.begin(), middle, before); });
+    std::mutex mutex;
+    std::condition_variable sorted;
+    bool firstHalfSorted = false;
+    bool shared = false;
+    if (entries.size() > 50000 && helpers) {
+        shared = helpers->tryStart([&] {
+            std::sort(entries.begin(), middle, before);
+            // Told under the lock: once this thread lets it go, it touches nothing of this frame.
+            std::lock_guard<std::mutex> lock(mutex);
+            firstHalfSorted = true;
+            sorted.notify_one();
+        });
+    }
+    if (shared) {
         std::sort(middle, entries.end(), before);
-        other.join();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            sorted.wait(lock, [&] { return firstHalfSorted; });
+        }
         std::inplace_merge(entries.begin(), middle, entries.end(), before);
     } else {
         std::sort(entries.begin(), entries.end(), before);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QThreadPool;
+
 // The rows of one reload, stored compactly: a fixed-size entry per record and the texts as GB18030
 // bytes in large blocks, so that a million records take tens of megabytes, no allocation is made
 // per cell and growing never copies what was read. A cell is decoded only when it is shown. The
@@ -56,9 +58,10 @@ public:
     // The text of list column 0 to 11 of a row, as the list shows it.
     QString cellText(int row, int column) const;
 
-    // Orders the rows by a field's bytes (NULL lowest), on both cores; rows with equal values keep
-    // the order they were read in.
-    void sortByField(Field field, bool descending);
+    // Orders the rows by a field's bytes (NULL lowest); rows with equal values keep the order they
+    // were read in. A large sort takes a second thread from helpers when one is free there, so it
+    // never runs on more threads than that pool allows; without one, the calling thread sorts alone.
+    void sortByField(Field field, bool descending, QThreadPool *helpers = nullptr);
 
 private:
     struct Row {

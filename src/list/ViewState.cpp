@@ -1,7 +1,7 @@
 #include "ViewState.h"
 
-#include "DateText.h"
 #include "RecordListModel.h"
+#include "StoredDateRange.h"
 #include "TextCodec.h"
 
 namespace {
@@ -165,10 +165,9 @@ ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
         query.part0
             = QStringLiteral("根据") + view + QStringLiteral("，搜索：") + state.searchText + QStringLiteral(" 的结果");
     } else if (view == dateRangeView()) {
-        // From the first day through the whole last day: a stored date that carries a time of day
-        // on the last day is still inside, the day after is not.
-        where = QStringLiteral(" where addtime >= ? and addtime < ?");
-        query.values << DateText::dateText(first) << DateText::dateText(last.addDays(1));
+        // From the first day through the whole last day, as the dates read whatever their stored form:
+        // a stored date that carries a time of day on the last day is still inside, the day after is not.
+        where = QStringLiteral(" where ") + StoredDateRange::condition(first, last, query.values);
         query.isSearch = true;
         query.part0 = QStringLiteral("从") + rangeDate(first) + QStringLiteral("到") + rangeDate(last)
             + QStringLiteral("的信息");

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DateText.h"
 #include "ReadAheadVfs.h"
 #include "TextCodec.h"
 
@@ -76,6 +77,18 @@ void gbkContainsFunction(sqlite3_context *context, int, sqlite3_value **argv)
             i += 2;
     }
     sqlite3_result_int(context, 0);
+}
+
+// storeddate(text): the stored date as year * 10000 + month * 100 + day, read as the list reads it
+// (2015-03-07, 2015/3/7, 2015年3月7日 …); NULL when it does not read as a date.
+void storedDateFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int packed = text ? DateText::parsePacked(text, sqlite3_value_bytes(argv[0])) : 0;
+    if (packed == 0)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int(context, packed);
 }
 
 bool hasSurrogates(const QString &text)
@@ -292,6 +305,9 @@ bool Database::open(const QString &path)
             == SQLITE_OK
         && sqlite3_create_function_v2(db, "gbkcontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
                &gbkContainsFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK
+        && sqlite3_create_function_v2(db, "storeddate", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+               &storedDateFunction, nullptr, nullptr, nullptr)
             == SQLITE_OK;
     if (!usable) {
         sqlite3_close_v2(db);

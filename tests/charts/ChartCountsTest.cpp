@@ -1,4 +1,5 @@
 #include "ChartCounts.h"
+#include "StoredDateForms.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void yearWithoutRecords();
     void rangeEdgesAndMeasures_data();
     void rangeEdgesAndMeasures();
+    void rangeReadsEveryStoredForm_data();
+    void rangeReadsEveryStoredForm();
     void queryThatCannotRun();
     void flagConditionsBindTheirValues();
 
@@ -158,6 +161,28 @@ void ChartCountsTest::rangeEdgesAndMeasures()
     QTEST(range->noName, "noName");
     QTEST(range->yes, "yes");
     QTEST(range->no, "no");
+}
+
+void ChartCountsTest::rangeReadsEveryStoredForm_data()
+{
+    StoredDateForms::addRanges();
+}
+
+void ChartCountsTest::rangeReadsEveryStoredForm()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QStringList, names);
+    // One record at a time, so that a record counted wrongly never hides behind another missed.
+    TestDatabase store;
+    for (const QString &name : StoredDateForms::names()) {
+        QVERIFY(store.db().execute(QStringLiteral("delete from main_qzpt_com")));
+        StoredDateForms::store(store, name);
+        const auto range = ChartCounts::range(store.db(), first, last, QStringLiteral("是否到岗占比"));
+        QVERIFY(range);
+        QVERIFY2(range->yes + range->no == int(names.contains(name)), qPrintable(name));
+        QCOMPARE(range->no, 0);
+    }
 }
 
 void ChartCountsTest::queryThatCannotRun()

@@ -1,5 +1,7 @@
 #include "RecordListController.h"
+#include "RecordLoader.h"
 #include "ScriptedPrompts.h"
+#include "StoredDateForms.h"
 #include "TestDatabase.h"
 
 #include <QtTest>
@@ -49,6 +51,21 @@ struct Fixture {
         return out;
     }
 };
+
+// The records the list's order reads before a read of the file fails.
+int rowsBeforeFailure(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "select * from main_qzpt_com order by id desc", -1, &stmt, nullptr);
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ++rows;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
 
 }
 
@@ -193,6 +210,49 @@ private Q_SLOTS:
         QCOMPARE(f.list.model()->captions().at(6), QStringLiteral("应聘者 ↑"));
     }
 
+    // A sort of many rows splits them over a second thread of the reload's pool when one is free, and
+    // sorts them on its own thread otherwise; the order is the statement's either way.
+    void largeSortKeepsTheStatementOrder_data()
+    {
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("no pool") << 0;
+        QTest::newRow("a free thread in the pool") << 1;
+        QTest::newRow("the pool's thread busy") << 2;
+    }
+
+    void largeSortKeepsTheStatementOrder()
+    {
+        QFETCH(int, helpers);
+        TestDatabase t;
+        // Many equal names among NULLs, empty names, Chinese and Latin ones: ties keep the newest first.
+        QVERIFY(t.db().execute(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
+                           "insert into main_qzpt_com (addtime,yps) select '2015-03-07', "
+                           "case x % 7 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
+                           "when 3 then '张三' else 'n' || (x * 7919 % 1000) end from c")));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        if (helpers == 2)
+            pool.start([&release] { release.acquire(); });
+        ViewState state;
+        state.sortColumn = 6;
+        for (const int direction : { 0, 1 }) {
+            state.sortDirection = direction;
+            const ListQuery query = ListQueries::build(state, {}, {});
+            QVERIFY(query.sortField >= 0);
+            const LoadResult loaded = RecordLoader::load(t.db(), query, {}, helpers == 0 ? nullptr : &pool);
+            QVERIFY(loaded.ok);
+            QStringList ids;
+            for (int r = 0; r < loaded.rows.size(); ++r)
+                ids << QString::number(loaded.rows.id(r));
+            QStringList expected
+                = t.rows(QStringLiteral("select id from main_qzpt_com") + ListQueries::orderClause(state));
+            QCOMPARE(ids, expected);
+        }
+        release.release();
+    }
+
     void fieldSearch()
     {
         Fixture f;
@@ -289,7 +349,9 @@ private Q_SLOTS:
     }
 
     // A read that stops on a damaged page or on another program's lock shows the failure, never
-    // the rows before it as if they were the view, and an export of it writes no file.
+    // the rows before it as if they were the view, and an export of it writes no file. The table is
+    // larger than the reload's chunks of rows, so rows read before the damage are still being
+    // converted on the other thread when the read fails.
     void readFailureIsReportedNotShownAsAShortList_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -304,11 +366,13 @@ private Q_SLOTS:
         {
             Database filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
-            QVERIFY(fillRecords(filling, 3000));
+            QVERIFY(fillRecords(filling, 40000));
         }
         const QString path = Database::databaseFile(dir.path());
-        if (damaged)
+        if (damaged) {
             QVERIFY(damageTablePage(path));
+            QVERIFY2(rowsBeforeFailure(path) > 10000, "the damage comes after a chunk of rows");
+        }
         Database db;
         db.setBusyTimeout(100);
         QVERIFY(db.openInRunDirectory(dir.path()));
@@ -334,6 +398,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&list] { return !list.isLoading(); }, 10000));
         QCOMPARE(prompts.texts(), QStringList(2, QStringLiteral("记录集没打开！")));
         QCOMPARE(list.model()->rowCount(), 0);
+    }
+
+    // An export's outcome belongs to its own reload: another reload that settles before the export's
+    // waiting returns (an import that finishes meanwhile starts one) leaves it as it is.
+    void exportOutcomeSurvivesAnotherReloadSettling()
+    {
+        Fixture f;
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("a"));
+        QStringList written;
+        f.list.setExportWriter([&written](const RecordRows &rows, const QString &file) {
+            written << file + QStringLiteral(": ") + QString::number(rows.size());
+            return true;
+        });
+        bool otherStarted = false;
+        QObject::connect(&f.list, &RecordListController::reloadSettled, [&f, &otherStarted] {
+            if (!otherStarted) {
+                otherStarted = true;
+                f.list.reload({ true, QString() });
+            }
+        });
+        QCOMPARE(f.list.reload({ true, QStringLiteral("view.csv") }), RecordListController::ExportOutcome::Written);
+        QVERIFY(otherStarted);
+        QCOMPARE(written, QStringList { QStringLiteral("view.csv: 1") });
     }
 
     void dateRange_data()
@@ -373,6 +460,25 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         if (names.isEmpty())
             QCOMPARE(f.part1, QStringLiteral("欢迎使用《远帆招聘通》"));
+    }
+
+    void dateRangeReadsEveryStoredForm_data() { StoredDateForms::addRanges(); }
+
+    void dateRangeReadsEveryStoredForm()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QStringList, names);
+        Fixture f;
+        StoredDateForms::store(f.t);
+        f.first = first;
+        f.last = last;
+        f.list.dateRangeSearch();
+        QVERIFY(f.settle());
+        QStringList found = f.column(6);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, names);
+        QVERIFY(f.prompts.shown.isEmpty());
     }
 
     void dateBoxesAreReadAtEveryReload()

@@ -1,4 +1,5 @@
 #include "ViewState.h"
+#include "StoredDateRange.h"
 
 #include <QtTest>
 
@@ -103,11 +104,13 @@ private Q_SLOTS:
                    "select * from main_qzpt_com where (cast(bs as text) like ? or gbkcontains(bs, ?)) order by id desc")
             << QVariantList { QStringLiteral("%没来%"), QVariant(QByteArray("\xC3\xBB\xC0\xB4")) }
             << QStringLiteral("根据备注，搜索：没来 的结果");
+        // The stored dates are compared as dates, whatever their form: the list and the range chart test it.
+        QVariantList rangeValues;
+        const QString range = StoredDateRange::condition(QDate(2015, 3, 1), QDate(2015, 3, 8), rangeValues);
         QTest::newRow("时间") << QStringLiteral("时间") << QString()
-                              << QStringLiteral(
-                                     "select * from main_qzpt_com where addtime >= ? and addtime < ? order by id desc")
-                              << QVariantList { QStringLiteral("2015-03-01"), QStringLiteral("2015-03-09") }
-                              << QStringLiteral("从15年03月01日到15年03月08日的信息");
+                              << QStringLiteral("select * from main_qzpt_com where ") + range
+                + QStringLiteral(" order by id desc")
+                              << rangeValues << QStringLiteral("从15年03月01日到15年03月08日的信息");
         QTest::newRow("unknown view lists everything")
             << QStringLiteral("别的") << QString() << QStringLiteral("select * from main_qzpt_com order by id desc")
             << QVariantList() << QString();
