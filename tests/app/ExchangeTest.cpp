@@ -66,6 +66,19 @@ struct Window {
         }
     }
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    // An export file of count new applicants (应聘者0, telephone 0 and so on) with the given remark.
+    QString importFile(int count, const QString &remark = QStringLiteral("备注")) const
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines
+                << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,%2,否\r\n").arg(i).arg(remark);
+        const QString file = path(QStringLiteral("in.csv"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
+        return file;
+    }
     QTableView *table() { return window.findChild<QTableView *>(QStringLiteral("超级列表框1")); }
     QLabel *part0() { return window.findChild<QLabel *>(QStringLiteral("part0")); }
 };
@@ -264,14 +277,7 @@ private Q_SLOTS:
         QCOMPARE(sqlite3_exec(other, "begin immediate; insert into main_qzpt_com (yps) values ('其他程序')", nullptr,
                      nullptr, nullptr),
             SQLITE_OK);
-        QStringList lines;
-        for (int i = 0; i < 2000; ++i)
-            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否\r\n").arg(i);
-        const QString path = w.path(QStringLiteral("in.csv"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
-        f.close();
+        const QString path = w.importFile(2000);
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
@@ -301,15 +307,7 @@ private Q_SLOTS:
     {
         Window w;
         QVERIFY(w.settle());
-        QStringList lines;
-        for (int i = 0; i < 20000; ++i)
-            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,一段不短的备注文字,否\r\n")
-                         .arg(i);
-        const QString path = w.path(QStringLiteral("in.csv"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
-        f.close();
+        const QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.
@@ -355,14 +353,7 @@ private Q_SLOTS:
         auto w = std::make_unique<Window>();
         QVERIFY(w->settle());
         w->window.show();
-        QStringList lines;
-        for (int i = 0; i < 200000; ++i)
-            lines << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否\r\n").arg(i);
-        const QString path = w->path(QStringLiteral("in.csv"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(CsvFormat::headerLine() + gbk(lines.join(QString())));
-        f.close();
+        const QString path = w->importFile(200000);
         w->prompts.files.enqueue(path);
         w->trigger("导入CSV表格");
         QVERIFY(w->window.exchange().isImporting());
