@@ -13,6 +13,14 @@
 
 namespace {
 const char gbkYes[] = "\xCA\xC7"; // 是
+
+// The first half of a sort, offered to a helper thread under a lock of its own. A helper that starts
+// only after the sorting thread has taken the half back touches nothing but this, which it keeps alive.
+struct HalfHandOver {
+    std::mutex mutex;
+    std::condition_variable sorted;
+    enum { Offered, Sorting, Sorted, TakenBack } state = Offered;
+};
 constexpr size_t textBlockSize = 4 << 20;
 
 QString decode(QByteArrayView bytes)
@@ -165,28 +173,43 @@ void RecordRows::sortByField(Field field, bool descending, QThreadPool *helpers)
     // reload runs on a thread of the same pool, so the two halves never take more threads than the
     // pool allows; when its threads are busy (another reload), this thread sorts all the rows.
     const auto middle = entries.begin() + std::ptrdiff_t(entries.size() / 2);
-    std::mutex mutex;
-    std::condition_variable sorted;
-    bool firstHalfSorted = false;
+    std::shared_ptr<HalfHandOver> handOver;
     bool shared = false;
     if (entries.size() > 50000 && helpers) {
-        shared = helpers->tryStart([&] {
+        handOver = std::make_shared<HalfHandOver>();
+        {
+            // Offered under the lock, which the helper takes first: it sees every entry written above.
+            std::lock_guard<std::mutex> lock(handOver->mutex);
+            handOver->state = HalfHandOver::Offered;
+        }
+        shared = helpers->tryStart([handOver, &entries, middle, &before] {
+            {
+                std::lock_guard<std::mutex> lock(handOver->mutex);
+                if (handOver->state != HalfHandOver::Offered)
+                    return;
+                handOver->state = HalfHandOver::Sorting;
+            }
             std::sort(entries.begin(), middle, before);
-            // Told under the lock: once this thread lets it go, it touches nothing of this frame.
-            std::lock_guard<std::mutex> lock(mutex);
-            firstHalfSorted = true;
-            sorted.notify_one();
+            std::lock_guard<std::mutex> lock(handOver->mutex);
+            handOver->state = HalfHandOver::Sorted;
+            handOver->sorted.notify_one();
         });
     }
-    if (shared) {
+    if (!shared) {
+        std::sort(entries.begin(), entries.end(), before);
+    } else {
         std::sort(middle, entries.end(), before);
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            sorted.wait(lock, [&] { return firstHalfSorted; });
+        std::unique_lock<std::mutex> lock(handOver->mutex);
+        if (handOver->state == HalfHandOver::Offered) {
+            // The helper has not started yet: the first half is taken back rather than waited for.
+            handOver->state = HalfHandOver::TakenBack;
+            lock.unlock();
+            std::sort(entries.begin(), middle, before);
+        } else {
+            handOver->sorted.wait(lock, [&handOver] { return handOver->state == HalfHandOver::Sorted; });
+            lock.unlock();
         }
         std::inplace_merge(entries.begin(), middle, entries.end(), before);
-    } else {
-        std::sort(entries.begin(), entries.end(), before);
     }
     std::vector<quint32> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
