@@ -213,9 +213,79 @@ private Q_SLOTS:
     // An import runs while the user changes views, sorts, searches, saves records from the editor,
     // deletes records and takes a backup. Afterwards every line is in as the file says, every
     // change made meanwhile holds, the file is sound and the list is what a fresh reload shows.
+    // The number of lines is where the import starts: a machine on which that many lines end before
+    // the other commands have run beside them takes four times as many, and so on.
     void importAmidEverythingElse()
     {
-        const int lines = importLines();
+        for (int lines = importLines();; lines *= 4) {
+            bool overlapped = false;
+            importAmid(lines, overlapped);
+            if (QTest::currentTestFailed() || overlapped)
+                return;
+            if (lines > 2000000)
+                QFAIL("the import ended before the other commands ran beside it, even at two million lines");
+            qInfo("%d lines ended before the other commands ran beside them; trying %d", lines, 4 * lines);
+        }
+    }
+
+    // The user closes the main window while an import or a reload on a worker runs: the program
+    // ends cleanly, and what the import stored is in the file, line after line with no gap.
+    void closingTheWindowMidway_data()
+    {
+        QTest::addColumn<bool>("importing");
+        QTest::newRow("import running") << true;
+        QTest::newRow("reload running") << false;
+    }
+
+    void closingTheWindowMidway()
+    {
+        QFETCH(bool, importing);
+        const int lines = 100000;
+        QString shownSummary;
+        Run r;
+        if (importing) {
+            r.start();
+            QVERIFY(r.settle());
+            QByteArray bytes = CsvFormat::headerLine();
+            for (int i = 0; i < lines; ++i)
+                bytes += gbk(QStringLiteral("1月份,2015-01-05,周一,远帆,小李,新%1,%1,刘经理,是,备注%1,否\r\n").arg(i));
+            r.import(bytes);
+            QTRY_VERIFY_WITH_TIMEOUT(r.part0().startsWith(QStringLiteral("【导入CSV】")), 60000);
+            shownSummary = r.part0();
+            QVERIFY(r.window->exchange().isImporting());
+        } else {
+            QVERIFY(r.db.openInRunDirectory(r.dir.path()));
+            QVERIFY(fillRecords(r.db, lines));
+            r.start();
+            r.list().headerClicked(6); // a sort by applicant keeps the worker busy longer
+            r.triggerMenu("查看状态", QStringLiteral("未到岗"));
+            QVERIFY(r.list().isLoading());
+        }
+        r.window->show();
+        r.window->close();
+        r.window.reset();
+        QTest::qWait(50); // whatever the workers posted to the window is dropped, not delivered
+
+        Database reopened;
+        QVERIFY(reopened.openInRunDirectory(r.dir.path()));
+        QCOMPARE(integrity(reopened), QStringLiteral("ok"));
+        if (!importing) {
+            QCOMPARE(int(storedRecords(reopened).size()), lines);
+            return;
+        }
+        RecordSet set = reopened.query(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
+                                                      "tel and yps = '新' || tel) from main_qzpt_com"));
+        set.step();
+        const int stored = set.integer(0);
+        QVERIFY(stored >= summaryCounts(shownSummary).value(0));
+        QVERIFY(stored < lines);
+        QCOMPARE(set.integer(1), stored - 1);
+        QCOMPARE(set.integer(2), stored);
+    }
+
+private:
+    void importAmid(int lines, bool &overlapped)
+    {
         Run r;
         r.start();
         QVERIFY(r.settle());
@@ -327,9 +397,8 @@ private Q_SLOTS:
             ++round;
         }
         QVERIFY(r.settle());
-        if (!backupWhileImporting || editsWhileImporting == 0 || deletionsWhileImporting == 0
-            || addsWhileImporting == 0)
-            QFAIL("the import ended before the other commands ran beside it; raise STRESS_IMPORT_LINES");
+        overlapped = backupWhileImporting && editsWhileImporting > 0 && deletionsWhileImporting > 0
+            && addsWhileImporting > 0;
 
         // The counts add up to the lines read, and say what became of each.
         const QList<int> counts = summaryCounts(summary);
@@ -370,62 +439,8 @@ private Q_SLOTS:
         QCOMPARE(integrity(backup), QStringLiteral("ok"));
         const int backedUp = int(storedRecords(backup).size());
         QVERIFY(backedUp >= updates + victims);
-        QVERIFY(backedUp < int(stored.size()));
-    }
-
-    // The user closes the main window while an import or a reload on a worker runs: the program
-    // ends cleanly, and what the import stored is in the file, line after line with no gap.
-    void closingTheWindowMidway_data()
-    {
-        QTest::addColumn<bool>("importing");
-        QTest::newRow("import running") << true;
-        QTest::newRow("reload running") << false;
-    }
-
-    void closingTheWindowMidway()
-    {
-        QFETCH(bool, importing);
-        const int lines = 100000;
-        QString shownSummary;
-        Run r;
-        if (importing) {
-            r.start();
-            QVERIFY(r.settle());
-            QByteArray bytes = CsvFormat::headerLine();
-            for (int i = 0; i < lines; ++i)
-                bytes += gbk(QStringLiteral("1月份,2015-01-05,周一,远帆,小李,新%1,%1,刘经理,是,备注%1,否\r\n").arg(i));
-            r.import(bytes);
-            QTRY_VERIFY_WITH_TIMEOUT(r.part0().startsWith(QStringLiteral("【导入CSV】")), 60000);
-            shownSummary = r.part0();
-            QVERIFY(r.window->exchange().isImporting());
-        } else {
-            QVERIFY(r.db.openInRunDirectory(r.dir.path()));
-            QVERIFY(fillRecords(r.db, lines));
-            r.start();
-            r.list().headerClicked(6); // a sort by applicant keeps the worker busy longer
-            r.triggerMenu("查看状态", QStringLiteral("未到岗"));
-            QVERIFY(r.list().isLoading());
-        }
-        r.window->show();
-        r.window->close();
-        r.window.reset();
-        QTest::qWait(50); // whatever the workers posted to the window is dropped, not delivered
-
-        Database reopened;
-        QVERIFY(reopened.openInRunDirectory(r.dir.path()));
-        QCOMPARE(integrity(reopened), QStringLiteral("ok"));
-        if (!importing) {
-            QCOMPARE(int(storedRecords(reopened).size()), lines);
-            return;
-        }
-        RecordSet set = reopened.query(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
-                                                      "tel and yps = '新' || tel) from main_qzpt_com"));
-        set.step();
-        const int stored = set.integer(0);
-        QVERIFY(stored >= summaryCounts(shownSummary).value(0));
-        QVERIFY(stored < lines);
-        QCOMPARE(set.integer(1), stored - 1);
-        QCOMPARE(set.integer(2), stored);
+        // A backup that already holds the whole import was not taken halfway.
+        overlapped = overlapped && backedUp < int(stored.size());
     }
 };
 
