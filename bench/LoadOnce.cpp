@@ -21,15 +21,25 @@ int main(int argc, char **argv)
     if (!db.openInRunDirectory(QString::fromLocal8Bit(argv[1])))
         return 1;
     ViewState state;
-    if (argc > 2)
-        state.view = QString::fromLocal8Bit(argv[2]);
+    // A view entry ("未到岗") or a search field's caption ("电话号码", with the text below).
+    if (argc > 2) {
+        const QString view = QString::fromLocal8Bit(argv[2]);
+        if (const std::optional<ViewKind> kind = ListViews::viewOfEntry(view))
+            state.kind = *kind;
+        for (RecordFields::Field field : ListViews::searchFields()) {
+            if (ListViews::searchCaption(field) == view) {
+                state.kind = ViewKind::FieldSearch;
+                state.searchField = field;
+            }
+        }
+    }
     if (argc > 3)
         state.sortColumn = std::atoi(argv[3]);
     if (argc > 4)
         state.searchText = QString::fromLocal8Bit(argv[4]);
     QElapsedTimer timer;
     timer.start();
-    const LoadResult result = RecordLoader::load(db, ListQueries::build(state, QDate(), QDate()));
+    const LoadResult result = RecordLoader::load(db, ListViews::build(state, QDate(), QDate()));
     std::printf("%d rows in %.1f ms\n", result.rows.size(), timer.nsecsElapsed() / 1e6);
     return result.ok ? 0 : 1;
 }

@@ -36,13 +36,13 @@ Data &data()
     return d;
 }
 
-void load(benchmark::State &state, const QString &view, int sortColumn, int direction)
+void load(benchmark::State &state, ViewKind view, int sortColumn, SortDirection direction)
 {
     ViewState vs;
-    vs.view = view;
+    vs.kind = view;
     vs.sortColumn = sortColumn;
     vs.sortDirection = direction;
-    const ListQuery query = ListQueries::build(vs, QDate(2015, 1, 1), QDate(2015, 12, 31));
+    const ListReading query = ListViews::build(vs, QDate(2015, 1, 1), QDate(2015, 12, 31));
     // This thread stands for the reload's worker, and the pool for the other thread of the list's
     // pool, which a sort in memory borrows.
     QThreadPool helpers;
@@ -56,30 +56,30 @@ void load(benchmark::State &state, const QString &view, int sortColumn, int dire
 
 void BM_LoadNewestFirst(benchmark::State &state)
 {
-    load(state, QString(), 0, 0);
+    load(state, ViewKind::All, 0, SortDirection::Descending);
 }
 void BM_LoadSortedByApplicant(benchmark::State &state)
 {
-    load(state, QString(), 6, 1);
+    load(state, ViewKind::All, 6, SortDirection::Ascending);
 }
 void BM_LoadSortedByDate(benchmark::State &state)
 {
-    load(state, QString(), 2, 0);
+    load(state, ViewKind::All, 2, SortDirection::Descending);
 }
 void BM_LoadNotArrived(benchmark::State &state)
 {
-    load(state, QStringLiteral("未到岗"), 0, 0);
+    load(state, ViewKind::NotArrived, 0, SortDirection::Descending);
 }
 void BM_LoadDateRange(benchmark::State &state)
 {
-    load(state, QStringLiteral("时间"), 0, 0);
+    load(state, ViewKind::DateRange, 0, SortDirection::Descending);
 }
 
 // The user-interface thread's share of a reload: the rows go into the model under a visible view.
 void BM_ShowRows(benchmark::State &state)
 {
     ViewState vs;
-    const ListQuery query = ListQueries::build(vs, QDate(), QDate());
+    const ListReading query = ListViews::build(vs, QDate(), QDate());
     RecordListModel model;
     QTableView view;
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -111,10 +111,10 @@ void overlapped(benchmark::State &state, int reloads)
     SilentPrompts prompts;
     RecordListController list(data().db, prompts);
     list.headerClicked(6);
-    const QStringList entries { QStringLiteral("所有信息"), QStringLiteral("未到岗"), QStringLiteral("所有信息") };
+    const ViewKind views[] { ViewKind::All, ViewKind::NotArrived, ViewKind::All };
     for (auto _ : state) {
         for (int i = 0; i < reloads; ++i)
-            list.viewCommand(entries.at(i));
+            list.showView(views[i]);
         while (list.isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -24,18 +24,24 @@ public:
 
 double waitForSave(Database &db, RecordListController &list, bool giveWay)
 {
-    list.viewCommand(QStringLiteral("未到岗"));
+    list.showView(ViewKind::NotArrived);
     // Let the worker get into the rows.
     QTest::qWait(50);
     QElapsedTimer timer;
     timer.start();
     {
-        const int token = giveWay ? list.pauseReloads() : 0;
-        db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) values (?,?,?,?,?)"),
-            { QStringLiteral("2015-03-07"), QStringLiteral("等待测试"), QStringLiteral("1"), QStringLiteral("否"),
-                QStringLiteral("否") });
-        const double ms = timer.nsecsElapsed() / 1e6;
-        list.resumeReloads(token);
+        double ms = 0;
+        const auto insert = [&] {
+            db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) values (?,?,?,?,?)"),
+                { QStringLiteral("2015-03-07"), QStringLiteral("等待测试"), QStringLiteral("1"), QStringLiteral("否"),
+                    QStringLiteral("否") });
+            ms = timer.nsecsElapsed() / 1e6;
+            return false;
+        };
+        if (giveWay)
+            list.write(insert);
+        else
+            insert();
         QTest::qWaitFor([&list] { return !list.isLoading(); }, 60000);
         db.execute(QStringLiteral("delete from main_qzpt_com where yps=?"), { QStringLiteral("等待测试") });
         return ms;

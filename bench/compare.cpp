@@ -212,7 +212,7 @@ QString rowsNote(const LoadResult &result)
 // they belong here.
 LoadResult reloadRows(Database &db, const ViewState &state, const QDate &first = {}, const QDate &last = {})
 {
-    const ListQuery query = ListQueries::build(state, first, last);
+    const ListReading query = ListViews::build(state, first, last);
     QThreadPool pool;
     pool.setMaxThreadCount(2);
     LoadResult result;
@@ -310,13 +310,20 @@ void compareStart(Bench &bench)
     bench.table.push_back(line);
 }
 
-ViewState viewState(const QString &view, const QString &searchText = {}, int sortColumn = 0)
+ViewState viewState(ViewKind view, int sortColumn = 0)
 {
     ViewState state;
-    state.view = view;
-    state.searchText = searchText;
+    state.kind = view;
     state.sortColumn = sortColumn;
-    state.sortDirection = 0; // a first click sorts descending
+    state.sortDirection = SortDirection::Descending; // a first click sorts descending
+    return state;
+}
+
+ViewState fieldSearch(RecordFields::Field field, const QString &text)
+{
+    ViewState state = viewState(ViewKind::FieldSearch);
+    state.searchField = field;
+    state.searchText = text;
     return state;
 }
 
@@ -326,7 +333,7 @@ void compareReloads(Bench &bench)
     if (o.wants(QStringLiteral("filter"))) {
         const QString name = QStringLiteral("view filter 未到岗");
         addTimed(bench, name,
-            alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("未到岗"))),
+            alternate(bench, name, reloadTrial(bench, viewState(ViewKind::NotArrived)),
                 sqlite3Trial(bench,
                     QStringLiteral("select * from main_qzpt_com where yndg<>'是' or yndg is null order by id desc"))),
             0.75, Kind::Reload);
@@ -334,7 +341,7 @@ void compareReloads(Bench &bench)
     if (o.wants(QStringLiteral("search"))) {
         const QString name = QStringLiteral("field search 电话号码 / 138");
         addTimed(bench, name,
-            alternate(bench, name, reloadTrial(bench, viewState(QStringLiteral("电话号码"), QStringLiteral("138"))),
+            alternate(bench, name, reloadTrial(bench, fieldSearch(RecordFields::Telephone, QStringLiteral("138"))),
                 sqlite3Trial(
                     bench, QStringLiteral("select * from main_qzpt_com where tel like '%138%' order by id desc"))),
             0.75, Kind::Reload);
@@ -345,7 +352,7 @@ void compareReloads(Bench &bench)
         const QString name = QStringLiteral("date-range search, 2016");
         addTimed(bench, name,
             alternate(bench, name,
-                reloadTrial(bench, viewState(ListQueries::dateRangeView()), QDate(2016, 1, 1), QDate(2016, 12, 31)),
+                reloadTrial(bench, viewState(ViewKind::DateRange), QDate(2016, 1, 1), QDate(2016, 12, 31)),
                 sqlite3Trial(bench,
                     QStringLiteral("select * from main_qzpt_com where addtime >= '2016-01-01' and addtime < "
                                    "'2017-01-01' order by id desc"))),
@@ -361,7 +368,7 @@ void compareReloads(Bench &bench)
         for (const auto &s : sorts) {
             const QString name = QStringLiteral("sort %1, first click").arg(QString::fromUtf8(s.caption));
             addTimed(bench, name,
-                alternate(bench, name, reloadTrial(bench, viewState(QString(), QString(), s.column)),
+                alternate(bench, name, reloadTrial(bench, viewState(ViewKind::All, s.column)),
                     sqlite3Trial(bench,
                         QStringLiteral("select * from main_qzpt_com order by %1 desc, id desc")
                             .arg(QLatin1String(s.field)))),

@@ -1,8 +1,7 @@
 #include "MainWindow.h"
 
 #include "Backup.h"
-#include "Database.h"
-#include "DatePicker.h"
+#include "Controls.h"
 #include "Deletion.h"
 #include "ExchangeCommands.h"
 #include "MainLayout.h"
@@ -11,6 +10,7 @@
 #include "RatioChartWindow.h"
 #include "RecordEditor.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 #include "RecordTableView.h"
 
 #include <QCloseEvent>
@@ -41,21 +41,8 @@ void showPart(QLabel *part, const QString &text)
         text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
 }
 
-QFont pixelFont(int pixels, const QStringList &families = {})
-{
-    QFont font;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+using Controls::pixelFont;
+using Controls::place;
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height,
     bool ownFont = true)
@@ -66,13 +53,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
     return l;
 }
 
-QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
-{
-    auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
-    DatePicker::setUp(edit);
-    return edit;
-}
-
 // The import's progress bar takes its width from part 0 while it is shown.
 const int importProgressWidth = 120;
 
@@ -80,12 +60,12 @@ const int columnWidths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 220, 60 };
 
 }
 
-MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent)
+MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &prompts, QWidget *parent)
     : MainWindow(runDirectory, db, prompts, std::make_unique<RecordListController>(db, prompts), parent)
 {
 }
 
-MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &prompts,
+MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &prompts,
     std::unique_ptr<RecordListController> list, QWidget *parent)
     : QMainWindow(parent)
     , m_runDirectory(runDirectory)
@@ -134,8 +114,7 @@ MainWindow::MainWindow(const QString &runDirectory, Database &db, Prompts &promp
     // A list that started reading before the window was built told its view before anything
     // listened: the window shows it now. Its summary arrives once the rows are read.
     if (m_list->generation() > 0) {
-        const QString entry
-            = m_list->state().view.isEmpty() ? ListQueries::viewEntries().first() : m_list->state().view;
+        const QString entry = ListViews::entryOfView(m_list->state().kind);
         checkViewEntry(entry);
         showPart(m_part0, entry);
         if (m_list->isLoading())
@@ -199,18 +178,22 @@ void MainWindow::buildSearchRow(QWidget *central)
 {
     label(central, "透明标签1", QStringLiteral("根据"), 7, 72, 32, 16);
     m_field = place(new QComboBox(central), "组合框1", 39, 70, 81, 20);
-    m_field->addItems(ListQueries::searchFields());
+    for (RecordFields::Field field : ListViews::searchFields())
+        m_field->addItem(ListViews::searchCaption(field), int(field));
     m_field->setCurrentIndex(-1);
     m_searchText = place(new QLineEdit(central), "编辑框1", 123, 70, 141, 20);
     auto *fieldSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮1", 270, 68, 40, 24);
     label(central, "透明标签2", QStringLiteral("从"), 332, 72, 20, 16);
-    m_firstDay = datePicker(central, "日期框1", 350, 70);
+    m_firstDay = Controls::dateBox(central, "日期框1", 350, 70);
     label(central, "透明标签3", QStringLiteral("到"), 463, 72, 16, 16, false);
-    m_lastDay = datePicker(central, "日期框2", 483, 70);
+    m_lastDay = Controls::dateBox(central, "日期框2", 483, 70);
     auto *rangeSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮2", 597, 68, 37, 24);
 
-    connect(fieldSearch, &QPushButton::clicked, this,
-        [this] { m_list->fieldSearch(m_field->currentText(), m_searchText->text()); });
+    connect(fieldSearch, &QPushButton::clicked, this, [this] {
+        // No field chosen yet: the search waits for one.
+        if (m_field->currentIndex() >= 0)
+            m_list->fieldSearch(RecordFields::Field(m_field->currentData().toInt()), m_searchText->text());
+    });
     connect(rangeSearch, &QPushButton::clicked, this, [this] { m_list->dateRangeSearch(); });
 }
 
@@ -262,16 +245,16 @@ void MainWindow::buildMenus()
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
     m_viewMenu->setObjectName(QStringLiteral("查看状态"));
-    for (const char *caption : { "所有信息", "-", "已到岗", "未到岗", "-", "已录用跟踪", "未录用跟踪" }) {
-        const QString text = QString::fromUtf8(caption);
-        if (text == QStringLiteral("-")) {
+    for (const ViewKind kind :
+        { ViewKind::All, ViewKind::Arrived, ViewKind::NotArrived, ViewKind::FollowedUp, ViewKind::NotFollowedUp }) {
+        // A separator before each pair of filters.
+        if (kind == ViewKind::Arrived || kind == ViewKind::FollowedUp)
             m_viewMenu->addSeparator();
-            continue;
-        }
+        const QString text = ListViews::entryOfView(kind);
         QAction *action = m_viewMenu->addAction(text);
         action->setObjectName(text);
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, text] { m_list->viewCommand(text); });
+        connect(action, &QAction::triggered, this, [this, kind] { m_list->showView(kind); });
     }
     menuBar()->hide();
 
@@ -367,11 +350,11 @@ void MainWindow::buildShortcuts()
 }
 
 std::unique_ptr<RecordListController> MainWindow::startReading(
-    const QString &runDirectory, Database &db, Prompts &prompts)
+    const QString &runDirectory, RecordStore &db, Prompts &prompts)
 {
     auto list = std::make_unique<RecordListController>(db, prompts);
     if (db.openInRunDirectory(runDirectory))
-        list->viewCommand(ListQueries::viewEntries().first());
+        list->showView(ViewKind::All);
     return list;
 }
 
@@ -383,7 +366,7 @@ bool MainWindow::start()
     }
     // A list handed over by startReading is reading all records already.
     if (m_list->generation() == 0)
-        m_list->viewCommand(ListQueries::viewEntries().first());
+        m_list->showView(ViewKind::All);
     return true;
 }
 
@@ -423,9 +406,11 @@ void MainWindow::backUp()
     const QString path = Backup::choosePath(m_prompts, m_runDirectory);
     if (path.isEmpty())
         return;
-    // A reload reading a long list gives way to the copy, as it does to a save.
-    ReloadPause pause(*m_list);
-    Backup::copyTo(m_db, m_prompts, path);
+    // A reload reading a long list gives way to the copy, as it does to a save, and reads on after it.
+    m_list->write([&] {
+        Backup::copyTo(m_db, m_prompts, path);
+        return false;
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -15,7 +15,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolBar;
-class Database;
+class RecordStore;
 class Prompts;
 class RecordListController;
 class RecordTableView;
@@ -26,11 +26,11 @@ class ExchangeCommands;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, QWidget *parent = nullptr);
+    MainWindow(const QString &runDirectory, RecordStore &db, Prompts &prompts, QWidget *parent = nullptr);
     // Takes over a list whose first reload was started before the window was built (see
     // startReading): on a large file the reading takes longest, so it runs while the widgets are made.
-    MainWindow(const QString &runDirectory, Database &db, Prompts &prompts, std::unique_ptr<RecordListController> list,
-        QWidget *parent = nullptr);
+    MainWindow(const QString &runDirectory, RecordStore &db, Prompts &prompts,
+        std::unique_ptr<RecordListController> list, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Opens the database (creating it when missing) and shows all records. False when the database
@@ -40,7 +40,7 @@ public:
     // Opens the database and starts reading all records into a list that a window is then built
     // around; the window's start() tells the user when the database could not be opened.
     static std::unique_ptr<RecordListController> startReading(
-        const QString &runDirectory, Database &db, Prompts &prompts);
+        const QString &runDirectory, RecordStore &db, Prompts &prompts);
 
     // The commands of the toolbar, each held as its action.
     enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup };
@@ -71,7 +71,7 @@ private:
     QList<int> selectedRows() const;
 
     QString m_runDirectory;
-    Database &m_db;
+    RecordStore &m_db;
     Prompts &m_prompts;
     std::unique_ptr<RecordListController> m_list;
     EditorSession m_session;

@@ -2,19 +2,19 @@
 
 #include "ChartColours.h"
 #include "ChartCounts.h"
-#include "DatePicker.h"
+#include "Controls.h"
 #include "DateText.h"
 #include "OuterSize.h"
 #include "PieLabels.h"
 #include "Prompts.h"
 #include "TypedText.h"
+#include "WorkerWait.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -35,7 +35,7 @@
 
 namespace {
 
-int s_defaultQuery = 0;
+RatioChartWindow::Chart s_preferredChart = RatioChartWindow::Chart::Range;
 RatioChartWindow::PrinterSource s_printerSource;
 RatioChartWindow::Today s_today;
 
@@ -66,17 +66,12 @@ QString people(double count)
     return QString::number(qint64(count)) + QStringLiteral("人");
 }
 
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
+using Controls::pixelFont;
 
+// Every control of the window writes in the same 12-pixel font.
 template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
+    Controls::place(widget, name, left, top, width, height);
     widget->setFont(pixelFont(12));
     return widget;
 }
@@ -96,8 +91,8 @@ QComboBox *dropDownList(QWidget *parent, const char *name, const QStringList &it
 
 QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top)
 {
-    auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
-    DatePicker::setUp(edit);
+    QDateEdit *edit = Controls::dateBox(parent, name, left, top);
+    edit->setFont(pixelFont(12));
     return edit;
 }
 
@@ -108,9 +103,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
 
 }
 
-RatioChartWindow::RatioChartWindow(Database &db, Prompts &prompts, QWidget *parent)
+RatioChartWindow::RatioChartWindow(RecordStore &store, Prompts &prompts, QWidget *parent)
     : QDialog(parent)
-    , m_db(db)
+    , m_store(store)
     , m_prompts(prompts)
 {
     setObjectName(QStringLiteral("RatioChartWindow"));
@@ -140,14 +135,14 @@ RatioChartWindow::RatioChartWindow(Database &db, Prompts &prompts, QWidget *pare
     onOpen();
 }
 
-int RatioChartWindow::defaultQuery()
+RatioChartWindow::Chart RatioChartWindow::preferredChart()
 {
-    return s_defaultQuery;
+    return s_preferredChart;
 }
 
-void RatioChartWindow::setDefaultQuery(int selector)
+void RatioChartWindow::setPreferredChart(Chart chart)
 {
-    s_defaultQuery = selector;
+    s_preferredChart = chart;
 }
 
 void RatioChartWindow::setPrinterSource(PrinterSource source)
@@ -263,25 +258,6 @@ void RatioChartWindow::showItems(const QList<Item> &items, const QString &title)
     fillChart(m_chartView->chart(), m_series, items, title);
 }
 
-template <typename Count> auto RatioChartWindow::countAway(Count count) -> decltype(count())
-{
-    using Result = decltype(count());
-    std::optional<Result> result;
-    QEventLoop loop;
-    m_counting.start([&] {
-        Result counted = count();
-        QMetaObject::invokeMethod(
-            &loop,
-            [&result, &loop, counted] {
-                result = counted;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return *result;
-}
-
 void RatioChartWindow::onOpen()
 {
     const int year = today().year();
@@ -306,7 +282,7 @@ void RatioChartWindow::monthlyChart()
 
     const QString measure = m_monthlyMeasure->currentText();
     const std::optional<std::array<int, 12>> counts
-        = countAway([this, year, measure] { return ChartCounts::monthly(m_db, year, measure); });
+        = runAndWait(m_counting, [this, year, measure] { return ChartCounts::monthly(m_store, year, measure); });
     if (!counts) {
         m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         return;
@@ -335,8 +311,8 @@ void RatioChartWindow::rangeChart()
     const QDate first = m_firstDay->date();
     const QDate last = m_lastDay->date();
     const QString measure = m_rangeMeasure->currentText();
-    const std::optional<ChartCounts::Range> counts
-        = countAway([this, first, last, measure] { return ChartCounts::range(m_db, first, last, measure); });
+    const std::optional<ChartCounts::Range> counts = runAndWait(
+        m_counting, [this, first, last, measure] { return ChartCounts::range(m_store, first, last, measure); });
     if (!counts) {
         m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         return;
@@ -393,21 +369,15 @@ void RatioChartWindow::resizeChart()
     m_chartView->setGeometry(0, 80, chartHeight + 80, chartHeight);
 }
 
-void RatioChartWindow::preferMonthly()
+void RatioChartWindow::prefer(Chart chart)
 {
-    s_defaultQuery = 1;
-    applyDefaultButton();
-}
-
-void RatioChartWindow::preferRange()
-{
-    s_defaultQuery = 0;
+    s_preferredChart = chart;
     applyDefaultButton();
 }
 
 void RatioChartWindow::applyDefaultButton()
 {
-    const bool monthly = s_defaultQuery == 1;
+    const bool monthly = s_preferredChart == Chart::Monthly;
     m_monthlyButton->setDefault(monthly);
     m_rangeButton->setDefault(!monthly);
 }
@@ -433,9 +403,9 @@ bool RatioChartWindow::eventFilter(QObject *watched, QEvent *event)
     // Opening a field's own drop-down or calendar is not leaving the field.
     if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == m_year || watched == m_monthlyMeasure)
-            preferMonthly();
+            prefer(Chart::Monthly);
         else if (watched == m_firstDay || watched == m_lastDay || watched == m_rangeMeasure)
-            preferRange();
+            prefer(Chart::Range);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class Database;
+class RecordStore;
 class Prompts;
 class QChart;
 class QChartView;
@@ -24,12 +24,13 @@ class QPushButton;
 class RatioChartWindow : public QDialog {
     Q_OBJECT
 public:
-    RatioChartWindow(Database &db, Prompts &prompts, QWidget *parent = nullptr);
+    RatioChartWindow(RecordStore &store, Prompts &prompts, QWidget *parent = nullptr);
 
-    // Which "确定" is the default button, kept for the whole run: 1 the monthly chart's (按钮1), 0 the
-    // range chart's (按钮2). 0 when the program starts.
-    static int defaultQuery();
-    static void setDefaultQuery(int selector);
+    // The chart whose "确定" is the default button, kept for the whole run: the one whose fields the
+    // user left last. The range chart when the program starts.
+    enum class Chart { Range, Monthly };
+    static Chart preferredChart();
+    static void setPreferredChart(Chart chart);
 
     // The slices of 饼形图控件1, one per chart item.
     QPieSeries *series() const { return m_series; }
@@ -73,8 +74,7 @@ private:
     // The chart is as high as the window's outer height less 7 and 80 wider than high, always at (0, 80).
     void resizeChart();
     // A field of the monthly row or of the range row lost the focus.
-    void preferMonthly();
-    void preferRange();
+    void prefer(Chart chart);
     void applyDefaultButton();
 
     // Replaces the chart's items and title.
@@ -85,12 +85,9 @@ private:
     // The part of the chart that reaches past the window's bottom or right edge keeps nothing of the pie
     // or the legend.
     void keepPieInSight();
-    // Runs a count on a worker and returns its result. The window keeps painting meanwhile (on a
-    // large file a count takes a few hundred milliseconds, and waits for a reload that holds the
-    // database); clicks and keys wait until the count is done.
-    template <typename Count> auto countAway(Count count) -> decltype(count());
-
-    Database &m_db;
+    // Counts run on a worker while the window waits (runAndWait): on a large file a count takes a
+    // few hundred milliseconds, and waits for a reload that holds the database.
+    RecordStore &m_store;
     Prompts &m_prompts;
 
     QComboBox *m_year = nullptr;

@@ -1,9 +1,9 @@
 #include "Deletion.h"
 
-#include "Database.h"
 #include "EditorSession.h"
 #include "Prompts.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 
 namespace Deletion {
 
@@ -19,25 +19,26 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     if (!session.prompts.message(question, title, Prompts::Icon::Question, Prompts::Buttons::OkCancel))
         return;
 
-    // One statement per record, each taking effect at once: a failure leaves the others deleted. A
-    // reload reading meanwhile gives way; the reload below replaces it.
-    ReloadPause pause(session.list);
-    const RecordListModel *model = session.list.model();
-    for (int row : selectedRows) {
-        // The id cell holds a plain number; anything else names no record.
-        const WriteResult removed = session.db.remove(model->cellText(row, 0).toLongLong());
-        if (!removed.ok) {
-            if (removed.fault == StoreFault::Busy) {
-                // Every further row would wait out the same lock: the rest stay, and the user is
-                // told once.
-                session.prompts.message(
-                    QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
-                break;
+    // One statement per record, each taking effect at once: a failure leaves the others deleted.
+    // The list is read again afterwards whatever became of each.
+    session.list.write([&] {
+        const RecordListModel *model = session.list.model();
+        for (int row : selectedRows) {
+            // The id cell holds a plain number; anything else names no record.
+            const WriteResult removed = session.db.remove(model->cellText(row, 0).toLongLong());
+            if (!removed.ok) {
+                if (removed.fault == StoreFault::Busy) {
+                    // Every further row would wait out the same lock: the rest stay, and the user is
+                    // told once.
+                    session.prompts.message(
+                        QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
+                    break;
+                }
+                session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
             }
-            session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
         }
-    }
-    session.list.reload({ true, QString() });
+        return true;
+    });
 }
 
 } // namespace Deletion

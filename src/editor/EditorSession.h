@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class Database;
+class RecordStore;
 class Prompts;
 class RecordListController;
 
@@ -15,7 +15,7 @@ QString editorModeCaption(EditorMode mode);
 
 // What the editing windows share for the whole run, and the services they use.
 struct EditorSession {
-    Database &db;
+    RecordStore &db;
     Prompts &prompts;
     RecordListController &list;
     QString runDirectory;

@@ -1,7 +1,6 @@
 #include "RecordEditor.h"
 
 #include "Controls.h"
-#include "Database.h"
 #include "DatePicker.h"
 #include "DateText.h"
 #include "EditorSession.h"
@@ -10,6 +9,7 @@
 #include "OuterSize.h"
 #include "Prompts.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 #include "TypedText.h"
 
 #include <QAction>
@@ -205,14 +205,14 @@ void RecordEditor::save()
     if (applicant.isEmpty())
         return;
 
-    // A reload reading a long list gives way to the save; the save's own reload replaces it.
-    ReloadPause pause(m_session.list);
-    if (!storeRecord(applicant, telephone))
-        return;
-
-    m_session.prompts.message(QStringLiteral("保存成功！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
-    m_session.list.reload({ true, QString() });
-    accept();
+    const bool saved = m_session.list.write([&] {
+        if (!storeRecord(applicant, telephone))
+            return false;
+        m_session.prompts.message(QStringLiteral("保存成功！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+        return true;
+    });
+    if (saved)
+        accept();
 }
 
 bool RecordEditor::storeRecord(const QString &applicant, const QString &telephone)

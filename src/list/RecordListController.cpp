@@ -1,17 +1,16 @@
 #include "RecordListController.h"
 
-#include "Database.h"
 #include "Prompts.h"
 #include "RecordLoader.h"
+#include "RecordStore.h"
 #include "TypedText.h"
-
-#include <QEventLoop>
+#include "WorkerWait.h"
 
 #include <memory>
 
-RecordListController::RecordListController(Database &db, Prompts &prompts, QObject *parent)
+RecordListController::RecordListController(RecordStore &store, Prompts &prompts, QObject *parent)
     : QObject(parent)
-    , m_db(db)
+    , m_store(store)
     , m_prompts(prompts)
 {
     m_pool.setMaxThreadCount(2);
@@ -24,15 +23,15 @@ RecordListController::~RecordListController()
     m_pool.waitForDone();
 }
 
-ReloadPause::ReloadPause(RecordListController &list)
-    : m_list(list)
-    , m_token(list.pauseReloads())
+bool RecordListController::write(const std::function<bool()> &write)
 {
-}
-
-ReloadPause::~ReloadPause()
-{
-    m_list.resumeReloads(m_token);
+    const int token = pauseReloads();
+    const bool changed = write();
+    if (changed)
+        reload({ true, QString() });
+    else
+        resumeReloads(token);
+    return changed;
 }
 
 int RecordListController::pauseReloads()
@@ -49,12 +48,12 @@ void RecordListController::resumeReloads(int token)
         reload();
 }
 
-void RecordListController::viewCommand(const QString &entry)
+void RecordListController::showView(ViewKind kind)
 {
-    const QStringList entries = ListQueries::viewEntries();
-    if (!entries.contains(entry))
+    const QString entry = ListViews::entryOfView(kind);
+    if (entry.isEmpty())
         return;
-    m_state.view = entry == entries.first() ? QString() : entry;
+    m_state.kind = kind;
     Q_EMIT viewChecked(entry);
     Q_EMIT viewTextChanged(entry);
     reload();
@@ -62,17 +61,18 @@ void RecordListController::viewCommand(const QString &entry)
 
 void RecordListController::dateRangeSearch()
 {
-    m_state.view = ListQueries::dateRangeView();
+    m_state.kind = ViewKind::DateRange;
     Q_EMIT viewChecked(QString());
     reload();
 }
 
-void RecordListController::fieldSearch(const QString &field, const QString &text)
+void RecordListController::fieldSearch(RecordFields::Field field, const QString &text)
 {
     const QString trimmed = TypedText::trimSpaces(text);
-    if (field.isEmpty() || trimmed.isEmpty())
+    if (trimmed.isEmpty())
         return;
-    m_state.view = field;
+    m_state.kind = ViewKind::FieldSearch;
+    m_state.searchField = field;
     m_state.searchText = trimmed;
     reload({ true, QString() });
 }
@@ -88,18 +88,17 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     const int generation = m_generation.fetch_add(1) + 1;
 
     m_model.clear();
-    const QStringList captions = ListQueries::sortedCaptions(m_state);
+    const QStringList captions = ListViews::sortedCaptions(m_state);
     if (!captions.isEmpty())
         m_model.setCaptions(captions);
 
     DateRange range;
-    if (m_state.view == ListQueries::dateRangeView() && m_dateRange)
+    if (m_state.kind == ViewKind::DateRange && m_dateRange)
         range = m_dateRange();
-    const ListQuery query = ListQueries::build(m_state, range.first, range.second);
-    if (!m_state.view.isEmpty() && !ListQueries::isFilterView(m_state.view))
+    const ListReading reading = ListViews::build(m_state, range.first, range.second);
+    if (reading.isSearch) {
         Q_EMIT viewChecked(QString());
-    if (query.isSearch) {
-        Q_EMIT viewTextChanged(query.part0);
+        Q_EMIT viewTextChanged(reading.part0);
         Q_EMIT summaryChanged(QString());
     }
 
@@ -110,11 +109,11 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     // The export's outcome travels with this reload alone: other reloads may settle in the same turn
     // of the waiting loop below, after this one.
     const auto outcome = std::make_shared<ExportOutcome>(ExportOutcome::None);
-    m_pool.start([this, query, generation, exportFile, writer, outcome] {
+    m_pool.start([this, reading, generation, exportFile, writer, outcome] {
         // An export reads all its rows even when a newer reload takes over the list meanwhile.
         const bool exporting = !exportFile.isEmpty() && writer;
         auto result = std::make_shared<LoadResult>(RecordLoader::load(
-            m_db, query, [this, generation, exporting] { return !exporting && m_generation.load() != generation; },
+            m_store, reading, [this, generation, exporting] { return !exporting && m_generation.load() != generation; },
             &m_pool));
         ExportOutcome exported = ExportOutcome::None;
         if (exporting && result->ok)
@@ -131,16 +130,13 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (request.wait) {
         // The window keeps painting while the rows are read; clicks and keys wait until they are
         // shown, so the caller continues with the new list in place.
-        QEventLoop loop;
-        bool settled = false;
-        const auto connection = connect(this, &RecordListController::reloadSettled, &loop, [&](int g) {
-            if (g == generation) {
-                settled = true;
-                loop.quit();
-            }
-        });
-        if (!settled)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        WorkerWait waiting;
+        const auto connection
+            = connect(this, &RecordListController::reloadSettled, this, [&waiting, generation](int g) {
+                  if (g == generation)
+                      waiting.finish();
+              });
+        waiting.wait();
         disconnect(connection);
         return *outcome;
     }
@@ -156,7 +152,7 @@ void RecordListController::applyResult(int generation, LoadResult &result)
             m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
         } else {
             m_model.setRows(std::move(result.rows));
-            Q_EMIT summaryChanged(ListQueries::summary(m_model.rows().size(), result.arrived, result.followedUp));
+            Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));
         }
     }
     Q_EMIT reloadSettled(generation);

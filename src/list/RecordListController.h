@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-class Database;
+class RecordStore;
 class Prompts;
 
 // Options of one reload. The export hand-off travels with the reload that the export command
@@ -18,19 +18,6 @@ class Prompts;
 struct ReloadRequest {
     bool wait = false; // true: return once the rows are in the list
     QString exportFile; // when set, the rows of this reload are also written to this file
-};
-
-// Holds reloads back while the user-interface thread runs its statements.
-class ReloadPause {
-public:
-    explicit ReloadPause(class RecordListController &list);
-    ~ReloadPause();
-    ReloadPause(const ReloadPause &) = delete;
-    ReloadPause &operator=(const ReloadPause &) = delete;
-
-private:
-    RecordListController &m_list;
-    int m_token;
 };
 
 // Runs the record-list reloads. A reload captures the view state, reads the rows on a worker and
@@ -45,7 +32,7 @@ public:
     using ExportWriter = std::function<bool(const RecordRows &rows, const QString &file)>;
     enum class ExportOutcome { None, Written, Failed };
 
-    RecordListController(Database &db, Prompts &prompts, QObject *parent = nullptr);
+    RecordListController(RecordStore &store, Prompts &prompts, QObject *parent = nullptr);
     ~RecordListController() override;
 
     RecordListModel *model() { return &m_model; }
@@ -57,12 +44,13 @@ public:
     void setDateRangeSource(std::function<DateRange()> source) { m_dateRange = std::move(source); }
     void setExportWriter(ExportWriter writer) { m_exportWriter = std::move(writer); }
 
-    // One of the five entries of "查看状态": filter, check mark, part 0, reload on a worker.
-    void viewCommand(const QString &entry);
-    // `按钮2`: the date boxes' range, reload on a worker.
+    // One of the five entries of "查看状态" (every record or a filter): check mark, part 0, reload
+    // on a worker. A search is not among them.
+    void showView(ViewKind kind);
+    // The date-range search over the date boxes' range, reload on a worker.
     void dateRangeSearch();
-    // `按钮1`: field and text; nothing happens when either is empty.
-    void fieldSearch(const QString &field, const QString &text);
+    // The field search: nothing happens when the text is empty once its spaces are trimmed.
+    void fieldSearch(RecordFields::Field field, const QString &text);
     void headerClicked(int column);
 
     // With exportFile set, the reload is never outdated by a newer one before its file is written;
@@ -73,12 +61,11 @@ public:
     int generation() const { return m_generation.load(); }
     bool isLoading() const { return m_pending > 0; }
 
-    // Stops a reload that is reading rows, so that the user-interface thread gets the database at
-    // once; returns a token for resumeReloads. A stopped reload starts again on resume unless a
-    // newer one was started meanwhile (the command's own reload replaces it). An export is never
-    // stopped.
-    int pauseReloads();
-    void resumeReloads(int token);
+    // Every write of the user-interface thread goes through here. A reload reading rows meanwhile
+    // is stopped, so that the write gets the store at once. When write returns true (it changed
+    // records), the list is reloaded and shown before this returns; otherwise the stopped reload
+    // starts again. An export is never stopped. Returns what write returned.
+    bool write(const std::function<bool()> &write);
 
 Q_SIGNALS:
     void viewTextChanged(const QString &text); // status bar part 0
@@ -88,9 +75,13 @@ Q_SIGNALS:
     void loadingChanged(bool loading); // rows are being read, or no longer
 
 private:
+    // Stops a reload that is reading rows; returns a token for resumeReloads. A stopped reload
+    // starts again on resume unless a newer one was started meanwhile.
+    int pauseReloads();
+    void resumeReloads(int token);
     void applyResult(int generation, struct LoadResult &result);
 
-    Database &m_db;
+    RecordStore &m_store;
     Prompts &m_prompts;
     RecordListModel m_model;
     ViewState m_state;

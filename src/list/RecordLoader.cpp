@@ -1,7 +1,7 @@
 #include "RecordLoader.h"
 
-#include "Database.h"
 #include "DateText.h"
+#include "RecordStore.h"
 
 #include <condition_variable>
 #include <deque>
@@ -10,7 +10,7 @@
 
 namespace {
 
-// Rows as SQLite gave them: the reading thread copies their bytes and goes on stepping while a
+// Rows as the store gave them: the reading thread copies their bytes and goes on stepping while a
 // second thread converts the texts into the list's rows, so both cores share a long reload.
 struct RawChunk {
     // The stored date's bytes travel as one more field: the converter reads the date.
@@ -122,44 +122,34 @@ private:
 
 namespace {
 
-LoadResult loadOnce(Database &db, const ListQuery &query, const std::function<bool()> &cancelled,
+LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::function<bool()> &cancelled,
     TextCodec::StoredFile file, QThreadPool *pool)
 {
     LoadResult result;
     result.rows.setStoredFile(file);
-    RecordSet set = db.query(query.sql, query.values, cancelled);
-    if (!set.isOpen())
-        return result;
-    result.ok = true;
-    static const char *const names[RecordRows::FieldCount] = { "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs" };
-    const int idColumn = set.columnIndex(QStringLiteral("id"));
-    int columns[RecordRows::FieldCount + 1];
-    for (int f = 0; f < RecordRows::FieldCount; ++f)
-        columns[f] = set.columnIndex(QLatin1String(names[f]));
-    columns[RawChunk::DateField] = set.columnIndex(QStringLiteral("addtime"));
-
     Converter converter(result);
     RawChunk chunk;
-    set.step();
-    while (!set.atEnd()) {
+    // The text fields go first, in the order of the list's columns; the date travels last.
+    static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
+        RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
+        RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
+    const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
-        raw.id = set.integer(idColumn);
-        QByteArrayView cells[RecordRows::FieldCount + 1];
-        set.rawBytes(columns, RecordRows::FieldCount + 1, cells);
+        raw.id = int(row.id);
         for (int f = 0; f <= RecordRows::FieldCount; ++f) {
+            const QByteArrayView cell = row.fields[order[f]];
             raw.starts[f] = qsizetype(chunk.bytes.size());
-            raw.sizes[f] = cells[f].data() ? cells[f].size() : -1;
-            chunk.bytes.insert(chunk.bytes.end(), cells[f].begin(), cells[f].end());
+            raw.sizes[f] = cell.data() ? cell.size() : -1;
+            chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
         }
         if (chunk.rows.size() == chunkRows) {
             converter.push(std::move(chunk));
             chunk = converter.recycled();
         }
-        set.step();
-    }
-    result.cancelled = set.wasInterrupted();
-    const bool failed = set.failed();
-    set.close();
+    });
+    result.ok = read.ok || read.cancelled;
+    result.cancelled = read.cancelled;
+    const bool failed = !read.ok && !read.cancelled;
     if (!failed && !chunk.rows.empty())
         converter.push(std::move(chunk));
     converter.finish();
@@ -171,8 +161,8 @@ LoadResult loadOnce(Database &db, const ListQuery &query, const std::function<bo
         result.arrived = 0;
         result.followedUp = 0;
     }
-    if (!result.cancelled && query.sortField >= 0)
-        result.rows.sortByField(RecordRows::Field(query.sortField), query.sortDescending, pool);
+    if (!result.cancelled && reading.sortField >= 0)
+        result.rows.sortByField(RecordRows::Field(reading.sortField), reading.sortDescending, pool);
     return result;
 }
 
@@ -180,16 +170,17 @@ LoadResult loadOnce(Database &db, const ListQuery &query, const std::function<bo
 
 namespace RecordLoader {
 
-LoadResult load(Database &db, const ListQuery &query, const std::function<bool()> &cancelled, QThreadPool *pool)
+LoadResult load(
+    RecordStore &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
-    // A reading of every record tells the database whether any value in the file is not UTF-8. In
-    // the rare case that this changes how the rows just read are to be read (a file of UTF-8 alone
-    // holding a value that plausibility took for GBK), they are read once more.
+    // A reading of every record tells the store whether any value in it is not UTF-8. In the rare
+    // case that this changes how the rows just read are to be read (a file of UTF-8 alone holding a
+    // value that plausibility took for GBK), they are read once more.
     for (int reading = 0;; ++reading) {
-        const TextCodec::StoredFile file = db.storedFile();
-        LoadResult result = loadOnce(db, query, cancelled, file, pool);
-        if (!query.wholeTable || !result.ok || result.cancelled || !db.noteWholeTable(file, result.rows.storedCount())
-            || reading > 0)
+        const TextCodec::StoredFile file = store.storedFile();
+        LoadResult result = loadOnce(store, request, cancelled, file, pool);
+        if (!request.view.isWholeTable() || !result.ok || result.cancelled
+            || !store.noteWholeTable(file, result.rows.storedCount()) || reading > 0)
             return result;
     }
 }

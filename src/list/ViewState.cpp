@@ -1,109 +1,76 @@
 #include "ViewState.h"
 
 #include "RecordListModel.h"
-#include "StoredDateRange.h"
-#include "TextCodec.h"
 
 namespace {
-
-const char *const selectAll = "select * from main_qzpt_com";
-
-// The order expression of each sortable column. Text columns are ordered by their GBK key, which
-// puts Chinese names in pinyin order; dates, months and weekdays by their stored form.
-QString orderExpression(int column)
-{
-    switch (column) {
-    case 1:
-        return QStringLiteral("strftime('%m',addtime)");
-    case 2:
-        return QStringLiteral("addtime");
-    case 3:
-        return QStringLiteral("strftime('%w',addtime)");
-    case 4:
-        return QStringLiteral("gbk(zt)");
-    case 5:
-        return QStringLiteral("gbk(yys)");
-    case 6:
-        return QStringLiteral("gbk(yps)");
-    case 7:
-        return QStringLiteral("gbk(tel)");
-    case 8:
-        return QStringLiteral("gbk(msr)");
-    case 9:
-        return QStringLiteral("gbk(yndg)");
-    case 10:
-        return QStringLiteral("gbk(bs)");
-    case 11:
-        return QStringLiteral("gbk(yngs)");
-    }
-    return QString();
-}
-
-QString fieldColumn(const QString &view)
-{
-    static const QStringList fields = ListQueries::searchFields();
-    static const char *const columns[] = { "zt", "yys", "yps", "tel", "msr", "bs" };
-    const int i = int(fields.indexOf(view));
-    return i < 0 ? QString() : QString::fromLatin1(columns[i]);
-}
 
 QString rangeDate(const QDate &date)
 {
     return date.toString(QStringLiteral("yy年MM月dd日"));
 }
 
+struct Entry {
+    const char16_t *caption;
+    ViewKind kind;
+};
+const Entry entries[] = {
+    { u"所有信息", ViewKind::All },
+    { u"已到岗", ViewKind::Arrived },
+    { u"未到岗", ViewKind::NotArrived },
+    { u"已录用跟踪", ViewKind::FollowedUp },
+    { u"未录用跟踪", ViewKind::NotFollowedUp },
+};
+
 }
 
 bool ViewState::clickHeader(int column)
 {
-    if (column == sortColumn) {
-        sortDirection += 1;
-        if (sortDirection > 1)
-            sortDirection = 0;
-    } else {
-        sortDirection = 0;
-    }
+    if (column == sortColumn && sortDirection == SortDirection::Descending)
+        sortDirection = SortDirection::Ascending;
+    else
+        sortDirection = SortDirection::Descending;
     sortColumn = column;
     return sortColumn > 0;
 }
 
-namespace ListQueries {
+namespace ListViews {
 
 QStringList viewEntries()
 {
-    return { QStringLiteral("所有信息"), QStringLiteral("已到岗"), QStringLiteral("未到岗"),
-        QStringLiteral("已录用跟踪"), QStringLiteral("未录用跟踪") };
+    QStringList captions;
+    for (const Entry &entry : entries)
+        captions << QString::fromUtf16(entry.caption);
+    return captions;
 }
 
-QStringList searchFields()
+std::optional<ViewKind> viewOfEntry(const QString &entry)
 {
-    return { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("应聘者"), QStringLiteral("电话号码"),
-        QStringLiteral("面试人"), QStringLiteral("备注") };
+    for (const Entry &e : entries) {
+        if (entry == QString::fromUtf16(e.caption))
+            return e.kind;
+    }
+    return std::nullopt;
 }
 
-bool isFilterView(const QString &view)
+QString entryOfView(ViewKind kind)
 {
-    return !view.isEmpty() && viewEntries().mid(1).contains(view);
+    for (const Entry &e : entries) {
+        if (e.kind == kind)
+            return QString::fromUtf16(e.caption);
+    }
+    return QString();
 }
 
-bool isFieldView(const QString &view)
+std::vector<RecordFields::Field> searchFields()
 {
-    return searchFields().contains(view);
+    return { RecordFields::Entity, RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone,
+        RecordFields::Interviewer, RecordFields::Remark };
 }
 
-QString dateRangeView()
+QString searchCaption(RecordFields::Field field)
 {
-    return QStringLiteral("时间");
-}
-
-QString orderClause(const ViewState &state)
-{
-    const QString expression = orderExpression(state.sortColumn);
-    if (expression.isEmpty())
-        return QStringLiteral(" order by id desc");
-    const QString keyword = state.sortDirection == 0 ? QStringLiteral(" desc") : QStringLiteral(" asc");
-    // Equal keys keep the newest record first, so the order never depends on the table's layout.
-    return QStringLiteral(" order by ") + expression + keyword + QStringLiteral(", id desc");
+    // The remark's column caption names the reason for not arriving; the search names it shortly.
+    return field == RecordFields::Remark ? QStringLiteral("备注") : RecordFields::caption(field);
 }
 
 QStringList sortedCaptions(const ViewState &state)
@@ -116,72 +83,48 @@ QStringList sortedCaptions(const ViewState &state)
         sorted = QStringLiteral("到岗");
     else if (state.sortColumn == 11)
         sorted = QStringLiteral("录用");
-    captions[state.sortColumn] = sorted + (state.sortDirection == 0 ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
+    captions[state.sortColumn]
+        = sorted + (state.sortDirection == SortDirection::Descending ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
     return captions;
 }
 
-QString equalsEither(const QString &column, QVariantList &values, const QString &value)
+ListReading build(const ViewState &state, const QDate &first, const QDate &last)
 {
-    values << value << TextCodec::toGbk(value);
-    return storedText(column) + QStringLiteral(" in (?,?)");
-}
-
-QString storedText(const QString &column)
-{
-    return QStringLiteral("cast(") + column + QStringLiteral(" as text)");
-}
-
-ListQuery build(const ViewState &state, const QDate &first, const QDate &last)
-{
-    ListQuery query;
-    QString where;
-    const QString &view = state.view;
-    const QString yes = QStringLiteral("是");
-    // A flag stored by another tool as GBK bytes counts the same as one this program wrote.
-    if (view == QStringLiteral("已到岗")) {
-        where = QStringLiteral(" where ") + equalsEither(QStringLiteral("yndg"), query.values, yes);
-    } else if (view == QStringLiteral("未到岗")) {
-        where = QStringLiteral(" where not ") + equalsEither(QStringLiteral("yndg"), query.values, yes)
-            + QStringLiteral(" or yndg is null");
-    } else if (view == QStringLiteral("已录用跟踪")) {
-        where = QStringLiteral(" where ") + equalsEither(QStringLiteral("yngs"), query.values, yes);
-    } else if (view == QStringLiteral("未录用跟踪")) {
-        where = QStringLiteral(" where not ") + equalsEither(QStringLiteral("yngs"), query.values, yes)
-            + QStringLiteral(" or yngs is null");
-    } else if (isFieldView(view)) {
-        // The search text is bound inside '%' … '%', so % and _ in it still act as wildcards. A
-        // value stored as GBK bytes is searched for the GBK bytes of the text, at its characters'
-        // boundaries.
-        const QString column = fieldColumn(view);
-        where = QStringLiteral(" where ") + storedText(column) + QStringLiteral(" like ?");
-        query.values << QString(QLatin1Char('%') + state.searchText + QLatin1Char('%'));
-        const QByteArray gbk = TextCodec::toGbk(state.searchText);
-        if (gbk != state.searchText.toUtf8()) {
-            where = QStringLiteral(" where (") + storedText(column) + QStringLiteral(" like ? or gbkcontains(") + column
-                + QStringLiteral(", ?))");
-            query.values << QVariant(gbk);
-        }
-        query.isSearch = true;
-        query.part0
-            = QStringLiteral("根据") + view + QStringLiteral("，搜索：") + state.searchText + QStringLiteral(" 的结果");
-    } else if (view == dateRangeView()) {
-        // From the first day through the whole last day, as the dates read whatever their stored form:
-        // a stored date that carries a time of day on the last day is still inside, the day after is not.
-        where = QStringLiteral(" where ") + StoredDateRange::condition(first, last, query.values);
-        query.isSearch = true;
-        query.part0 = QStringLiteral("从") + rangeDate(first) + QStringLiteral("到") + rangeDate(last)
+    ListReading reading;
+    reading.view.kind = state.kind;
+    if (state.kind == ViewKind::FieldSearch) {
+        reading.view.searchField = state.searchField;
+        reading.view.searchText = state.searchText;
+        reading.isSearch = true;
+        reading.part0 = QStringLiteral("根据") + searchCaption(state.searchField) + QStringLiteral("，搜索：")
+            + state.searchText + QStringLiteral(" 的结果");
+    } else if (state.kind == ViewKind::DateRange) {
+        reading.view.first = first;
+        reading.view.last = last;
+        reading.isSearch = true;
+        reading.part0 = QStringLiteral("从") + rangeDate(first) + QStringLiteral("到") + rangeDate(last)
             + QStringLiteral("的信息");
     }
-    query.sql = QLatin1String(selectAll) + where;
-    query.wholeTable = where.isEmpty();
-    if (state.sortColumn >= 4 && state.sortColumn <= 11) {
-        query.sql += QStringLiteral(" order by id desc");
-        query.sortField = state.sortColumn - 4;
-        query.sortDescending = state.sortDirection == 0;
-    } else {
-        query.sql += orderClause(state);
+    // Columns 1 to 3 (month, date, weekday) are ordered by the store, the texts of 4 to 11 by the
+    // list itself once the rows are read newest first.
+    switch (state.sortColumn) {
+    case 1:
+        reading.view.order = StoredOrder::Month;
+        break;
+    case 2:
+        reading.view.order = StoredOrder::Date;
+        break;
+    case 3:
+        reading.view.order = StoredOrder::Weekday;
+        break;
+    default:
+        if (state.sortColumn >= 4 && state.sortColumn <= 11) {
+            reading.sortField = state.sortColumn - 4;
+            reading.sortDescending = state.sortDirection == SortDirection::Descending;
+        }
     }
-    return query;
+    reading.view.direction = state.sortDirection;
+    return reading;
 }
 
 int percent(int n, int total)
@@ -202,4 +145,4 @@ QString summary(int total, int arrived, int followedUp)
         + QString::number(percent(followedUp, total)) + QStringLiteral("%）");
 }
 
-} // namespace ListQueries
+} // namespace ListViews

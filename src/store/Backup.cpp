@@ -1,7 +1,7 @@
 #include "Backup.h"
 
-#include "Database.h"
 #include "Prompts.h"
+#include "RecordStore.h"
 
 #include <QDir>
 
@@ -39,7 +39,7 @@ QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &t
     return chosen.isEmpty() ? QString() : completedPath(chosen);
 }
 
-void copyTo(Database &db, Prompts &prompts, const QString &path)
+void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
 {
     if (db.isDatabaseFile(path)) {
         // The copy would replace the open file under the connection, and every later write fail.
@@ -55,7 +55,7 @@ void copyTo(Database &db, Prompts &prompts, const QString &path)
     }
 }
 
-void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDate &today)
+void run(RecordStore &db, Prompts &prompts, const QString &runDirectory, const QDate &today)
 {
     const QString path = choosePath(prompts, runDirectory, today);
     if (!path.isEmpty())

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-class Database;
+class RecordStore;
 class Prompts;
 
 // The toolbar's "备份数据库": a dated copy of the database file in the backup folder, or where the
@@ -21,8 +21,8 @@ QString completedPath(const QString &chosen);
 // nothing when the user cancelled.
 QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
 // Copies the database to path and says how it went. The open database file itself is refused.
-void copyTo(Database &db, Prompts &prompts, const QString &path);
+void copyTo(RecordStore &store, Prompts &prompts, const QString &path);
 // Both, one after the other.
-void run(Database &db, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
+void run(RecordStore &store, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
 
 } // namespace Backup

@@ -40,9 +40,9 @@ public:
     // Creates the data folder and the empty database when the file is missing or holds no byte at
     // all, then opens the file for reading and writing. A file that is not a readable SQLite
     // database counts as not opened.
-    bool openInRunDirectory(const QString &runDirectory);
+    bool openInRunDirectory(const QString &runDirectory) override;
 
-    bool isOpen() const;
+    bool isOpen() const override;
     // Opens the file for reading and writing. Refused, and the file left untouched: a file that is
     // no database, one cut off inside a page, one that can only be read, one in a folder where the
     // journal cannot be written, and one that another program keeps locked for longer than the
@@ -72,10 +72,10 @@ public:
     // goes to a temporary file beside path that replaces path only once it is complete. When the
     // file has been deleted under the open connection, the copy is made from what the connection
     // still reads, so the records can be saved.
-    bool copyTo(const QString &path);
+    bool copyTo(const QString &path) override;
 
     // Whether path names the open database file itself, by whatever name or link.
-    bool isDatabaseFile(const QString &path) const;
+    bool isDatabaseFile(const QString &path) const override;
 
     // The record operations (SqliteRecords.cpp).
     WriteResult insert(const Record &record) override;
@@ -86,17 +86,21 @@ public:
     bool readPairs(
         const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<RecordBatch> beginBatch() override;
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row) override;
+    std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    std::optional<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
     // it met; a scan of its own at open would cost as much as a reload of a million records.
-    TextCodec::StoredFile storedFile() const;
+    TextCodec::StoredFile storedFile() const override;
     // A reading of every record, made under the rule read, met the values in count: a file without
     // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
     // plausibility for the rest of the session, even after that value is changed or deleted. True
     // when the rows just read are to be read again, because the rule has changed in a way that
     // changes them.
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.

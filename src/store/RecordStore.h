@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Record.h"
+#include "RecordView.h"
 #include "StoreFault.h"
+#include "TextCodec.h"
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What became of one write. Not ok with no fault: the statement failed on its values (a text with
@@ -64,13 +68,44 @@ public:
     virtual int updateFromLine(qint64 id, const ImportedLine &line) = 0;
 };
 
-// The records in the words of the features: adding, changing and removing them and finding them
-// by id or by applicant and telephone. A kind of store implements it once, so that no window writes
-// a statement of its own. A text holding a single quote makes its operation fail unrun, as every
-// statement of the program always has.
+// The records in the words of the features: reading a view of them, counting them for the charts,
+// adding, changing and removing them, finding them by id or by applicant and telephone, copying
+// them for a backup. A kind of store implements it once, so that no window writes a statement of
+// its own. A text holding a single quote makes its operation fail unrun, as every statement of the
+// program always has. Every function may be called from any thread.
 class RecordStore {
 public:
     virtual ~RecordStore();
+
+    // Opens the records for reading and writing: the single-user file in the run directory's data
+    // folder (created empty when missing), or the log on a server. False when they cannot be used.
+    virtual bool openInRunDirectory(const QString &runDirectory) = 0;
+    virtual bool isOpen() const = 0;
+
+    // Reads the records of a view in its order, handing each to row. cancelled is asked now and
+    // then; once it answers true the reading stops and says so.
+    virtual ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row)
+        = 0;
+    // Records of each month of the year that satisfy the measure, January first, each in the month
+    // its stored date reads as, whatever form the date was stored in; nothing when the store could
+    // not count.
+    virtual std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) = 0;
+    // Records dated from the first day through the whole last day, split by the flag (arrived or
+    // followed up); nothing when the store could not count.
+    virtual std::optional<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) = 0;
+
+    // What is known of how the stored bytes of values are to be read (TextCodec::StoredFile).
+    virtual TextCodec::StoredFile storedFile() const = 0;
+    // A reading of every record, made under the rule read, met the values in count. True when the
+    // rows just read are to be read again, because what it learnt changes how they read.
+    virtual bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) = 0;
+
+    // Writes every record into a single-user file at path, through a file beside it that replaces
+    // path only once it is complete.
+    virtual bool copyTo(const QString &path) = 0;
+    // Whether path names the file the records are kept in, by whatever name or link.
+    virtual bool isDatabaseFile(const QString &path) const = 0;
 
     // Adds the record; its id is not used.
     virtual WriteResult insert(const Record &record) = 0;

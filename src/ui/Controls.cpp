@@ -1,5 +1,10 @@
 #include "Controls.h"
 
+#include "DatePicker.h"
+
+#include <QDate>
+#include <QDateEdit>
+
 namespace Controls {
 
 QFont pixelFont(int pixels, const QStringList &families)
@@ -9,6 +14,13 @@ QFont pixelFont(int pixels, const QStringList &families)
         font.setFamilies(families);
     font.setPixelSize(pixels);
     return font;
+}
+
+QDateEdit *dateBox(QWidget *parent, const char *name, int left, int top)
+{
+    auto *edit = place(new QDateEdit(QDate::currentDate(), parent), name, left, top, 110, 20);
+    DatePicker::setUp(edit);
+    return edit;
 }
 
 QLabel *fieldLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)

@@ -392,13 +392,13 @@ private:
             // Reloads on workers and on this thread, overlapping the import's batches.
             r.triggerMenu("查看状态", views.at(round % views.size()));
             r.list().headerClicked(1 + round % 11);
-            r.list().fieldSearch(QStringLiteral("应聘者"), QStringLiteral("新%1").arg(round));
+            r.list().fieldSearch(RecordFields::Applicant, QStringLiteral("新%1").arg(round));
             r.window->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
             ++round;
         }
         QVERIFY(r.settle());
-        overlapped = backupWhileImporting && editsWhileImporting > 0 && deletionsWhileImporting > 0
-            && addsWhileImporting > 0;
+        overlapped
+            = backupWhileImporting && editsWhileImporting > 0 && deletionsWhileImporting > 0 && addsWhileImporting > 0;
 
         // The counts add up to the lines read, and say what became of each.
         const QList<int> counts = summaryCounts(summary);

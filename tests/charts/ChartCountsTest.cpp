@@ -19,7 +19,7 @@ private slots:
     void rangeReadsEveryStoredForm_data();
     void rangeReadsEveryStoredForm();
     void queryThatCannotRun();
-    void flagConditionsBindTheirValues();
+    void flagsStoredByOtherToolsCount();
 
 private:
     static Months months(const std::array<int, 12> &counts) { return Months(counts.begin(), counts.end()); }
@@ -196,14 +196,34 @@ void ChartCountsTest::queryThatCannotRun()
     QVERIFY(!ChartCounts::monthly(closed, 2015, QStringLiteral("到岗人数占比")));
 }
 
-void ChartCountsTest::flagConditionsBindTheirValues()
+void ChartCountsTest::flagsStoredByOtherToolsCount()
 {
-    // The flag's value is bound, never written into the statement.
-    for (const ChartCounts::Condition &condition :
-        { ChartCounts::yesCondition(QStringLiteral("yndg")), ChartCounts::notYesCondition(QStringLiteral("yndg")) }) {
-        QVERIFY(!condition.sql.contains(QStringLiteral("是")));
-        // 是 as this program stores it, and as the GBK bytes an older program may have stored.
-        QCOMPARE(condition.values, (QVariantList { QStringLiteral("是"), QVariant(QByteArray("\xCA\xC7")) }));
+    // 是 as this program stores it, as GBK text and as a GBK BLOB from an older tool, all count as
+    // yes; 否, a GBK 否 and NULL as no.
+    TestDatabase store;
+    const QByteArray gbkYes("\xCA\xC7");
+    const QByteArray gbkNo("\xB7\xF1");
+    const QString insert
+        = QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) values('2015-04-02',?,%1,%1)");
+    QVERIFY(store.db().execute(
+        insert.arg(QStringLiteral("?")), { QStringLiteral("a"), QStringLiteral("是"), QStringLiteral("是") }));
+    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("b"), gbkYes, gbkYes }));
+    QVERIFY(store.db().execute(insert.arg(QStringLiteral("cast(? as blob)")), { QStringLiteral("c"), gbkYes, gbkYes }));
+    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("d"), gbkNo, gbkNo }));
+    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("e"), QVariant(), QVariant() }));
+
+    for (const auto &[measure, count] : { std::pair { "到岗人数占比", 3 }, std::pair { "未到岗人数占比", 2 },
+             std::pair { "录用跟踪占比", 3 }, std::pair { "未录用跟踪占比", 2 } }) {
+        const auto monthly = ChartCounts::monthly(store.db(), 2015, QString::fromUtf8(measure));
+        QVERIFY(monthly);
+        QCOMPARE(months(*monthly), only({ { 4, count } }));
+    }
+    for (const char *measure : { "是否到岗占比", "是否录用跟踪占比" }) {
+        const auto range
+            = ChartCounts::range(store.db(), QDate(2015, 4, 1), QDate(2015, 4, 30), QString::fromUtf8(measure));
+        QVERIFY(range);
+        QCOMPARE(range->yes, 3);
+        QCOMPARE(range->no, 2);
     }
 }
 

@@ -98,7 +98,7 @@ void RatioChartWindowTest::initTestCase()
 
 void RatioChartWindowTest::init()
 {
-    RatioChartWindow::setDefaultQuery(0);
+    RatioChartWindow::setPreferredChart(RatioChartWindow::Chart::Range);
     RatioChartWindow::setToday([] { return QDate(2016, 5, 20); });
     RatioChartWindow::setPrinterSource({});
     m_store.db().execute(QStringLiteral("delete from main_qzpt_com"));
@@ -140,6 +140,12 @@ void RatioChartWindowTest::add(const char *date, const QString &arrived, const Q
 }
 
 namespace {
+
+// The data tables name the chart whose button is the default: 1 the monthly chart's, 0 the range chart's.
+RatioChartWindow::Chart chartOf(int selector)
+{
+    return selector == 1 ? RatioChartWindow::Chart::Monthly : RatioChartWindow::Chart::Range;
+}
 
 QStringList monthNames()
 {
@@ -450,7 +456,7 @@ void RatioChartWindowTest::leavingAFieldPicksItsButton()
     QFETCH(QString, neighbour);
     QFETCH(int, selector);
 
-    RatioChartWindow::setDefaultQuery(startSelector);
+    RatioChartWindow::setPreferredChart(chartOf(startSelector));
     RatioChartWindow window(m_store.db(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -459,7 +465,7 @@ void RatioChartWindowTest::leavingAFieldPicksItsButton()
     QCOMPARE(monthly->isDefault(), startSelector == 1);
 
     moveFocus(window, field, neighbour);
-    QCOMPARE(RatioChartWindow::defaultQuery(), selector);
+    QCOMPARE(RatioChartWindow::preferredChart(), chartOf(selector));
     QCOMPARE(monthly->isDefault(), selector == 1);
     QCOMPARE(range->isDefault(), selector == 0);
 }
@@ -473,7 +479,7 @@ void RatioChartWindowTest::choiceOutlivesTheWindow()
         QVERIFY(QTest::qWaitForWindowActive(&first));
         moveFocus(first, QStringLiteral("组合框2"), QStringLiteral("按钮14"));
     }
-    QCOMPARE(RatioChartWindow::defaultQuery(), 1);
+    QCOMPARE(RatioChartWindow::preferredChart(), RatioChartWindow::Chart::Monthly);
 
     RatioChartWindow second(m_store.db(), m_prompts);
     QVERIFY(second.findChild<QPushButton *>(QStringLiteral("按钮1"))->isDefault());

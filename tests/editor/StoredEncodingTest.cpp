@@ -82,7 +82,7 @@ private Q_SLOTS:
             return result;
         };
         const auto view = [&](const char *entry) {
-            f.list.viewCommand(QString::fromUtf8(entry));
+            f.list.showView(*ListViews::viewOfEntry(QString::fromUtf8(entry)));
             QTest::qWaitFor([&f] { return !f.list.isLoading(); }, 10000);
             return names();
         };
@@ -97,13 +97,13 @@ private Q_SLOTS:
         QCOMPARE(view("未到岗"), (QStringList { "阿明", "王五", "李四" }));
         QCOMPARE(view("已录用跟踪"), (QStringList { "郑十", "李四" }));
 
-        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("张"));
+        f.list.fieldSearch(RecordFields::Applicant, QStringLiteral("张"));
         QCOMPARE(names(), QStringList { "张三" });
-        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("郑十"));
+        f.list.fieldSearch(RecordFields::Applicant, QStringLiteral("郑十"));
         QCOMPARE(names(), QStringList { "郑十" });
-        f.list.fieldSearch(QStringLiteral("备注"), QStringLiteral("未接通"));
+        f.list.fieldSearch(RecordFields::Remark, QStringLiteral("未接通"));
         QCOMPARE(names(), QStringList { "张三" });
-        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("138"));
+        f.list.fieldSearch(RecordFields::Telephone, QStringLiteral("138"));
         QCOMPARE(names(), (QStringList { "阿明", "郑十", "张三" }));
 
         view("所有信息");
@@ -184,7 +184,7 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, utf8 + gbk);
 
-        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("郑"));
+        f.list.fieldSearch(RecordFields::Applicant, QStringLiteral("郑"));
         QTRY_VERIFY(!f.list.isLoading());
         QStringList found;
         for (int row = 0; row < f.list.model()->rowCount(); ++row)

@@ -282,7 +282,7 @@ private Q_SLOTS:
                     v + QStringLiteral("\r\n第二行"), i % 3 ? QStringLiteral("是") : QStringLiteral("否") });
         }
         ViewState state;
-        const LoadResult loaded = RecordLoader::load(source.db(), ListQueries::build(state, {}, {}));
+        const LoadResult loaded = RecordLoader::load(source.db(), ListViews::build(state, {}, {}));
         QVERIFY(loaded.ok);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.csv"));

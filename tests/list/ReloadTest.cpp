@@ -120,7 +120,7 @@ private Q_SLOTS:
     void emptyResultShowsWelcome()
     {
         Fixture f;
-        f.list.viewCommand(QStringLiteral("所有信息"));
+        f.list.showView(ViewKind::All);
         QVERIFY(f.settle());
         QCOMPARE(f.list.model()->rowCount(), 0);
         QCOMPARE(f.part1, QStringLiteral("欢迎使用《远帆招聘通》"));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         f.add(QStringLiteral("2015-03-03"), QStringLiteral("c"), QStringLiteral(""), QStringLiteral(""));
         f.add(QStringLiteral("2015-03-04"), QStringLiteral("d"), QString(), QStringLiteral("是 "));
         f.add(QStringLiteral("2015-03-05"), QStringLiteral("e"), QStringLiteral("yes"), QStringLiteral("是"));
-        f.list.viewCommand(entry);
+        f.list.showView(*ListViews::viewOfEntry(entry));
         QCOMPARE(f.part0, entry);
         QCOMPARE(f.checked, entry);
         QVERIFY(f.settle());
@@ -162,13 +162,13 @@ private Q_SLOTS:
         f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"), QStringLiteral("是"));
         f.add(QStringLiteral("2015-03-03"), QStringLiteral("b"), QStringLiteral("否"));
         f.add(QStringLiteral("2015-03-02"), QStringLiteral("c"), QStringLiteral("是"));
-        f.list.viewCommand(QStringLiteral("已到岗"));
+        f.list.showView(ViewKind::Arrived);
         QVERIFY(f.settle());
         f.list.headerClicked(2);
         f.list.headerClicked(2); // 日期 ascending
         QCOMPARE(f.column(6), (QStringList { "a", "c" }));
         QCOMPARE(f.list.model()->captions().at(2), QStringLiteral("日期 ↑"));
-        f.list.viewCommand(QStringLiteral("所有信息"));
+        f.list.showView(ViewKind::All);
         QVERIFY(f.settle());
         QCOMPARE(f.column(6), (QStringList { "a", "c", "b" }));
         QCOMPARE(f.list.model()->captions().at(2), QStringLiteral("日期 ↑"));
@@ -237,17 +237,18 @@ private Q_SLOTS:
             pool.start([&release] { release.acquire(); });
         ViewState state;
         state.sortColumn = 6;
-        for (const int direction : { 0, 1 }) {
+        for (const SortDirection direction : { SortDirection::Descending, SortDirection::Ascending }) {
             state.sortDirection = direction;
-            const ListQuery query = ListQueries::build(state, {}, {});
-            QVERIFY(query.sortField >= 0);
-            const LoadResult loaded = RecordLoader::load(t.db(), query, {}, helpers == 0 ? nullptr : &pool);
+            const ListReading reading = ListViews::build(state, {}, {});
+            QVERIFY(reading.sortField >= 0);
+            const LoadResult loaded = RecordLoader::load(t.db(), reading, {}, helpers == 0 ? nullptr : &pool);
             QVERIFY(loaded.ok);
             QStringList ids;
             for (int r = 0; r < loaded.rows.size(); ++r)
                 ids << QString::number(loaded.rows.id(r));
-            QStringList expected
-                = t.rows(QStringLiteral("select id from main_qzpt_com") + ListQueries::orderClause(state));
+            QStringList expected = t.rows(
+                QStringLiteral("select id from main_qzpt_com order by gbk(yps) %1, id desc")
+                    .arg(direction == SortDirection::Descending ? QStringLiteral("desc") : QStringLiteral("asc")));
             QCOMPARE(ids, expected);
         }
         release.release();
@@ -259,15 +260,14 @@ private Q_SLOTS:
         f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"), {}, {}, QStringLiteral("13800001111"));
         f.add(QStringLiteral("2015-03-02"), QStringLiteral("b"), {}, {}, QStringLiteral("0591-1380"));
         f.add(QStringLiteral("2015-03-03"), QStringLiteral("c"), {}, {}, QStringLiteral("13900001111"));
-        f.list.viewCommand(QStringLiteral("所有信息"));
+        f.list.showView(ViewKind::All);
         QVERIFY(f.settle());
 
-        f.list.fieldSearch(QString(), QStringLiteral("138"));
-        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("   "));
-        QCOMPARE(f.list.state().view, QString());
+        f.list.fieldSearch(RecordFields::Telephone, QStringLiteral("   "));
+        QCOMPARE(f.list.state().kind, ViewKind::All);
         QCOMPARE(f.checked, QStringLiteral("所有信息"));
 
-        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral(" 138 "));
+        f.list.fieldSearch(RecordFields::Telephone, QStringLiteral(" 138 "));
         QCOMPARE(f.column(6), (QStringList { "b", "a" }));
         QCOMPARE(f.part0, QStringLiteral("根据电话号码，搜索：138 的结果"));
         QCOMPARE(f.checked, QString());
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(f.part0, QStringLiteral("根据电话号码，搜索：138 的结果"));
 
         // % and _ act as wildcards.
-        f.list.fieldSearch(QStringLiteral("电话号码"), QStringLiteral("139%111_"));
+        f.list.fieldSearch(RecordFields::Telephone, QStringLiteral("139%111_"));
         QCOMPARE(f.column(6), (QStringList { "c" }));
     }
 
@@ -317,12 +317,12 @@ private Q_SLOTS:
             { QStringLiteral("2015-03-02"), {}, {}, QStringLiteral("plain"), {}, {}, {}, QStringLiteral("甲乙"), {} });
         f.t.insert(
             { QStringLiteral("2015-03-03"), {}, {}, QStringLiteral("tab"), {}, {}, {}, QStringLiteral("甲\t乙"), {} });
-        f.list.viewCommand(QStringLiteral("所有信息"));
+        f.list.showView(ViewKind::All);
         QVERIFY(f.settle());
 
-        f.list.fieldSearch(QStringLiteral("备注"), typed);
+        f.list.fieldSearch(RecordFields::Remark, typed);
         if (searched.isEmpty()) {
-            QCOMPARE(f.list.state().view, QString());
+            QCOMPARE(f.list.state().kind, ViewKind::All);
             QCOMPARE(f.part0, QStringLiteral("所有信息"));
             QCOMPARE(f.list.model()->rowCount(), 3);
             return;
@@ -337,7 +337,7 @@ private Q_SLOTS:
         Fixture f;
         f.add(QStringLiteral("2015-03-01"), QStringLiteral("a"));
         f.list.reload({ true, QString() });
-        f.list.fieldSearch(QStringLiteral("应聘者"), QStringLiteral("O'Neil"));
+        f.list.fieldSearch(RecordFields::Applicant, QStringLiteral("O'Neil"));
         QCOMPARE(f.prompts.shown.size(), 1);
         QCOMPARE(f.prompts.shown.first().text, QStringLiteral("记录集没打开！"));
         QCOMPARE(f.prompts.shown.first().title, QStringLiteral("提示"));
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(list.model()->rowCount(), 0);
         QVERIFY(!QFile::exists(exported));
 
-        list.viewCommand(QStringLiteral("已到岗"));
+        list.showView(ViewKind::Arrived);
         QVERIFY(QTest::qWaitFor([&list] { return !list.isLoading(); }, 10000));
         QCOMPARE(prompts.texts(), QStringList(2, QStringLiteral("记录集没打开！")));
         QCOMPARE(list.model()->rowCount(), 0);
@@ -448,7 +448,7 @@ private Q_SLOTS:
         f.add(QStringLiteral("2015-03-08"), QStringLiteral("c"));
         f.add(QStringLiteral("2015-03-08 18:30:00"), QStringLiteral("d"));
         f.add(QStringLiteral("2015-03-09"), QStringLiteral("e"));
-        f.list.viewCommand(QStringLiteral("已到岗"));
+        f.list.showView(ViewKind::Arrived);
         QVERIFY(f.settle());
         f.first = first;
         f.last = last;
@@ -506,13 +506,13 @@ private Q_SLOTS:
                 i % 3 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
         f.t.db().execute(QStringLiteral("commit"));
 
-        const QStringList entries { QStringLiteral("所有信息"), QStringLiteral("已到岗"), QStringLiteral("未到岗") };
+        const ViewKind views[] { ViewKind::All, ViewKind::Arrived, ViewKind::NotArrived };
         for (int round = 0; round < 12; ++round) {
-            f.list.viewCommand(entries.at(round % 3));
+            f.list.showView(views[round % 3]);
             if (round == 5)
                 f.list.headerClicked(6); // a waiting reload in the middle of workers
         }
-        f.list.viewCommand(QStringLiteral("已到岗"));
+        f.list.showView(ViewKind::Arrived);
         QVERIFY(f.settle());
 
         QCOMPARE(f.list.model()->rowCount(), 6667);
@@ -541,15 +541,15 @@ private Q_SLOTS:
         QVERIFY(f.t.db().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
                                                 "where x < 200000) insert into main_qzpt_com (addtime,yps,yndg,yngs) "
                                                 "select '2015-03-07', 'n' || x, '否', '否' from c")));
-        f.list.viewCommand(QStringLiteral("未到岗"));
+        f.list.showView(ViewKind::NotArrived);
         const int started = f.list.generation();
-        {
-            ReloadPause pause(f.list);
-            QVERIFY(f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
-                                                    "values ('2015-03-08','new','否','否')")));
-            if (commandReloads)
-                f.list.reload();
-        }
+        bool inserted = false;
+        f.list.write([&] {
+            inserted = f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                                       "values ('2015-03-08','new','否','否')"));
+            return commandReloads;
+        });
+        QVERIFY(inserted);
         QVERIFY(f.settle());
         QCOMPARE(f.list.generation(), started + 2);
         QCOMPARE(f.list.model()->rowCount(), 200001);
