@@ -17,12 +17,13 @@ MonthlyMeasure monthlyMeasure(const QString &caption)
     return MonthlyMeasure::All;
 }
 
-std::optional<std::array<int, 12>> monthly(RecordStore &store, int year, const QString &measure)
+std::optional<std::array<int, 12>> monthly(RecordStore &store, int year, const QString &measure, StoreFault *fault)
 {
-    return store.countMonthly(year, monthlyMeasure(measure));
+    return store.countMonthly(year, monthlyMeasure(measure), fault);
 }
 
-std::optional<Range> range(RecordStore &store, const QDate &first, const QDate &last, const QString &measure)
+std::optional<Range> range(
+    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault)
 {
     Range range;
     RecordFields::Field flag;
@@ -35,7 +36,7 @@ std::optional<Range> range(RecordStore &store, const QDate &first, const QDate &
         range.yesName = QStringLiteral("已跟踪");
         range.noName = QStringLiteral("未跟踪");
     }
-    const std::optional<FlagCount> count = store.countRange(first, last, flag);
+    const std::optional<FlagCount> count = store.countRange(first, last, flag, fault);
     if (!count)
         return std::nullopt;
     range.yes = count->yes;

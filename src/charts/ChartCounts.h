@@ -20,7 +20,8 @@ MonthlyMeasure monthlyMeasure(const QString &caption);
 
 // Records of each month of the year that satisfy the measure, January first; nothing when the
 // store cannot count.
-std::optional<std::array<int, 12>> monthly(RecordStore &store, int year, const QString &measure);
+std::optional<std::array<int, 12>> monthly(
+    RecordStore &store, int year, const QString &measure, StoreFault *fault = nullptr);
 
 struct Range {
     QString yesName;
@@ -30,6 +31,7 @@ struct Range {
 };
 // Records from the first day through the whole last day, split by the flag the measure names
 // ("是否到岗占比": arrived, anything else: followed up); nothing when the store cannot count.
-std::optional<Range> range(RecordStore &store, const QDate &first, const QDate &last, const QString &measure);
+std::optional<Range> range(
+    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault = nullptr);
 
 } // namespace ChartCounts

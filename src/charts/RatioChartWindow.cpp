@@ -281,10 +281,11 @@ void RatioChartWindow::monthlyChart()
     const int year = whole ? int(std::round(typed)) : 0;
 
     const QString measure = m_monthlyMeasure->currentText();
-    const std::optional<std::array<int, 12>> counts
-        = runAndWait(m_counting, [this, year, measure] { return ChartCounts::monthly(m_store, year, measure); });
+    StoreFault fault = StoreFault::None;
+    const std::optional<std::array<int, 12>> counts = runAndWait(
+        m_counting, [this, year, measure, &fault] { return ChartCounts::monthly(m_store, year, measure, &fault); });
     if (!counts) {
-        m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        tellUncounted(fault);
         return;
     }
 
@@ -306,15 +307,24 @@ void RatioChartWindow::monthlyChart()
             + people(total) + QStringLiteral("）"));
 }
 
+void RatioChartWindow::tellUncounted(StoreFault fault)
+{
+    // A lost connection to the server is said as such.
+    const QString told = storeFaultMessage(fault);
+    m_prompts.message(
+        told.isEmpty() ? QStringLiteral("记录集没打开！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
+}
+
 void RatioChartWindow::rangeChart()
 {
     const QDate first = m_firstDay->date();
     const QDate last = m_lastDay->date();
     const QString measure = m_rangeMeasure->currentText();
-    const std::optional<ChartCounts::Range> counts = runAndWait(
-        m_counting, [this, first, last, measure] { return ChartCounts::range(m_store, first, last, measure); });
+    StoreFault fault = StoreFault::None;
+    const std::optional<ChartCounts::Range> counts = runAndWait(m_counting,
+        [this, first, last, measure, &fault] { return ChartCounts::range(m_store, first, last, measure, &fault); });
     if (!counts) {
-        m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        tellUncounted(fault);
         return;
     }
     const QList<ChartColours::ColourRef> colours

@@ -10,6 +10,7 @@
 #include <memory>
 
 class RecordStore;
+enum class StoreFault;
 class Prompts;
 class QChart;
 class QChartView;
@@ -76,6 +77,8 @@ private:
     // A field of the monthly row or of the range row lost the focus.
     void prefer(Chart chart);
     void applyDefaultButton();
+    // The store could not count: the user is told why.
+    void tellUncounted(StoreFault fault);
 
     // Replaces the chart's items and title.
     void showItems(const QList<Item> &items, const QString &title);

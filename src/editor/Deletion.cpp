@@ -34,6 +34,12 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
                         QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
                     break;
                 }
+                // So would every further row on a lost connection or without the right to delete.
+                if (removed.fault == StoreFault::Disconnected || removed.fault == StoreFault::Denied) {
+                    session.prompts.message(
+                        storeFaultMessage(removed.fault), QStringLiteral("提示"), Prompts::Icon::Error);
+                    break;
+                }
                 session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
             }
         }

@@ -222,7 +222,12 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     };
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
     const auto failure = [this, &notice](StoreFault fault) {
-        if (fault == StoreFault::Busy) {
+        const QString told = storeFaultMessage(fault);
+        if (fault == StoreFault::Conflict || fault == StoreFault::Gone) {
+            notice(told);
+        } else if (fault == StoreFault::Disconnected || fault == StoreFault::Denied) {
+            m_session.prompts.message(told, QStringLiteral("提示"), Prompts::Icon::Error);
+        } else if (fault == StoreFault::Busy) {
             m_session.prompts.message(
                 QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
         } else if (fault != StoreFault::None) {
@@ -262,6 +267,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         written = store.insert(record);
     } else {
         record.id = m_session.snapshot.id;
+        record.version = m_session.snapshot.version;
         const Lookup existing = store.findId(record.id);
         if (!existing.ok) {
             failure(existing.fault);
@@ -302,6 +308,8 @@ void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, in
         // The list shows the eight texts in the record's order from column 4 on.
         RecordFields::value(snapshot, RecordFields::Field(f)) = model->cellText(currentRow, 3 + f);
     }
+    // The version the row was read at: a save must find it still stored.
+    snapshot.version = currentRow < model->rows().size() ? model->rows().version(currentRow) : 0;
     if (snapshot.id < 1)
         session.mode = EditorMode::New;
 

@@ -36,6 +36,11 @@ QString storeFaultText(StoreFault fault)
         return QStringLiteral("磁盘空间已满，无法写入数据库！");
     case StoreFault::ReadOnly:
         return QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！");
+    case StoreFault::Disconnected:
+    case StoreFault::Denied:
+    case StoreFault::Conflict:
+    case StoreFault::Gone:
+        return storeFaultMessage(fault);
     case StoreFault::Io:
     case StoreFault::None:
         break;

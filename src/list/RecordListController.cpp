@@ -149,7 +149,10 @@ void RecordListController::applyResult(int generation, LoadResult &result)
         Q_EMIT loadingChanged(false);
     if (generation == m_generation.load() && !result.cancelled) {
         if (!result.ok) {
-            m_prompts.message(QStringLiteral("记录集没打开！"), QStringLiteral("提示"), Prompts::Icon::Error);
+            // A lost connection to the server is said as such.
+            const QString told = storeFaultMessage(result.fault);
+            m_prompts.message(
+                told.isEmpty() ? QStringLiteral("记录集没打开！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
         } else {
             m_model.setRows(std::move(result.rows));
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));

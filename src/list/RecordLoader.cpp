@@ -17,6 +17,7 @@ struct RawChunk {
     static constexpr int DateField = RecordRows::FieldCount;
     struct Row {
         int id;
+        qint32 version;
         qsizetype starts[RecordRows::FieldCount + 1];
         qsizetype sizes[RecordRows::FieldCount + 1]; // -1: NULL
     };
@@ -101,7 +102,7 @@ private:
                 ? 0
                 : DateText::parsePacked(
                     chunk.bytes.data() + raw.starts[RawChunk::DateField], raw.sizes[RawChunk::DateField]);
-            m_result.rows.appendStored(raw.id, date, fields);
+            m_result.rows.appendStored(raw.id, date, fields, raw.version);
             if (m_result.rows.isYes(row, RecordRows::Yndg))
                 ++m_result.arrived;
             if (m_result.rows.isYes(row, RecordRows::Yngs))
@@ -136,6 +137,7 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
     const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = int(row.id);
+        raw.version = qint32(row.version);
         for (int f = 0; f <= RecordRows::FieldCount; ++f) {
             const QByteArrayView cell = row.fields[order[f]];
             raw.starts[f] = qsizetype(chunk.bytes.size());
@@ -149,6 +151,7 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
     });
     result.ok = read.ok || read.cancelled;
     result.cancelled = read.cancelled;
+    result.fault = read.fault;
     const bool failed = !read.ok && !read.cancelled;
     if (!failed && !chunk.rows.empty())
         converter.push(std::move(chunk));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordRows.h"
+#include "StoreFault.h"
 #include "ViewState.h"
 
 #include <functional>
@@ -11,6 +12,7 @@ class RecordStore;
 struct LoadResult {
     bool ok = false; // false: the store could not read the view
     bool cancelled = false; // a newer reload took over before the rows were all read
+    StoreFault fault = StoreFault::None; // why the store could not read, when it says
     RecordRows rows;
     int arrived = 0;
     int followedUp = 0;

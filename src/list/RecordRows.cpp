@@ -39,7 +39,7 @@ void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fie
     appendStored(id, date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0, fields);
 }
 
-void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount])
+void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version)
 {
     // GB18030 never takes more than twice the bytes of the stored form.
     size_t bound = 0;
@@ -57,6 +57,7 @@ void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fie
         m_rowBlocks.push_back(std::unique_ptr<Row[]>(new Row[rowsPerBlock]));
     Row &row = m_rowBlocks.back()[m_count % rowsPerBlock];
     row.id = id;
+    row.version = version;
     row.date = packedDate;
     row.block = quint32(m_textBlocks.size() - 1);
     row.offset = quint32(block.size);

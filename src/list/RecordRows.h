@@ -42,10 +42,12 @@ public:
 
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
     void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
-    // The same with the date as DateText::parsePacked gives it.
-    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount]);
+    // The same with the date as DateText::parsePacked gives it, and the record's version on a
+    // server (0 where the store keeps none).
+    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0);
 
     int id(int row) const { return at(row).id; }
+    qint32 version(int row) const { return at(row).version; }
     QDate date(int row) const;
     // year * 10000 + month * 100 + day, 0 for a record without a readable date.
     qint32 packedDate(int row) const { return at(row).date; }
@@ -66,6 +68,7 @@ public:
 private:
     struct Row {
         qint32 id;
+        qint32 version;
         qint32 date; // year * 10000 + month * 100 + day, 0 for no date
         quint32 block;
         quint32 offset;

@@ -74,6 +74,10 @@ public:
     // still reads, so the records can be saved.
     bool copyTo(const QString &path) override;
 
+    // Writes a single-user file at path holding the records that next gives one by one (until it
+    // returns false), each with its id and its texts exactly as given, quotes and all. The file is
+    // written beside path and replaces it only once complete; false when it could not be written.
+    static bool writeFile(const QString &path, const std::function<bool(Record &record)> &next);
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;
 
@@ -88,8 +92,10 @@ public:
     std::unique_ptr<RecordBatch> beginBatch() override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row) override;
-    std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
-    std::optional<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    std::optional<std::array<int, 12>> countMonthly(
+        int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
+    std::optional<FlagCount> countRange(
+        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what

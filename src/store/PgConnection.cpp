@@ -22,11 +22,13 @@ public:
                 text = v.toString().toUtf8();
             else if (!v.isNull())
                 text = v.toString().toUtf8();
-            // A null QString or QByteArray is NULL too, as the file's store binds it; an empty one
-            // is an empty text. toUtf8 of an empty string may give a null array: keep it empty.
+            // As the file's store binds them: a null QByteArray is NULL too, a null QString is an
+            // empty text like an empty one (a record's empty field is stored as empty text, never
+            // NULL). toUtf8 of an empty string may give a null array: keep it empty.
             const bool null = v.isNull()
-                || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull())
                 || (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->isNull());
+            if (!null && text.isNull())
+                text = QByteArray("", 0);
             m_texts.push_back(text);
             m_pointers.push_back(null ? nullptr : m_texts.back().constData());
         }

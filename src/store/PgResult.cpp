@@ -75,6 +75,13 @@ bool PgResult::isNull(int row, int column) const
     return !m_result || PQgetisnull(m_result.get(), row, column);
 }
 
+QByteArrayView PgResult::view(int row, int column) const
+{
+    if (isNull(row, column))
+        return QByteArrayView();
+    return QByteArrayView(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
+}
+
 QByteArray PgResult::bytes(int row, int column) const
 {
     if (isNull(row, column))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
     // The value's bytes (UTF-8, as the connection asks the server for): a null array for NULL, an
     // empty but not null one for an empty text.
     QByteArray bytes(int row, int column) const;
+    // The same bytes without a copy, valid while the result lives; data() is null for NULL.
+    QByteArrayView view(int row, int column) const;
     // The value as text: a null string for NULL, an empty but not null one for an empty text.
     QString text(int row, int column) const;
     qint64 integer(int row, int column) const;

@@ -8,6 +8,9 @@
 // "否" and the remark's line breaks as CR LF.
 struct Record {
     qint64 id = 0;
+    // The server's count of the record's saves when it was read, which a save must still find; 0
+    // where the store keeps none.
+    qint64 version = 0;
     QString date;
     QString entity; // 主体, the hiring entity
     QString inviter; // 邀约者

@@ -18,6 +18,7 @@
 struct WriteResult {
     bool ok = false;
     StoreFault fault = StoreFault::None;
+    int changed = 0; // records the write changed
 };
 
 // The ids a lookup found. Not ok: the lookup could not read to its end, which proves nothing.
@@ -89,11 +90,15 @@ public:
         = 0;
     // Records of each month of the year that satisfy the measure, January first, each in the month
     // its stored date reads as, whatever form the date was stored in; nothing when the store could
-    // not count.
-    virtual std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) = 0;
+    // not count (fault, when given, then says why if the store knows).
+    virtual std::optional<std::array<int, 12>> countMonthly(
+        int year, MonthlyMeasure measure, StoreFault *fault = nullptr)
+        = 0;
     // Records dated from the first day through the whole last day, split by the flag (arrived or
     // followed up); nothing when the store could not count.
-    virtual std::optional<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) = 0;
+    virtual std::optional<FlagCount> countRange(
+        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr)
+        = 0;
 
     // What is known of how the stored bytes of values are to be read (TextCodec::StoredFile).
     virtual TextCodec::StoredFile storedFile() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Record.h"
+#include "StoreFault.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -44,6 +45,7 @@ struct RecordView {
 // this program writes them, or GBK as an older one may have.
 struct StoredRow {
     qint64 id = 0;
+    qint64 version = 0; // the server's count of the record's saves; 0 where the store keeps none
     std::array<QByteArrayView, RecordFields::Count> fields; // by RecordFields::Field
 };
 
@@ -51,6 +53,7 @@ struct StoredRow {
 struct ViewReading {
     bool ok = false; // false: the reading could not run or stopped on a fault of the store
     bool cancelled = false; // the caller asked it to stop before the rows were all read
+    StoreFault fault = StoreFault::None; // why it could not run, when the store says
 };
 
 // What a monthly chart counts: every record or those of one flag's value.

@@ -43,3 +43,57 @@ create table if not exists lookup_list (
 create or replace function gbk_key(value text) returns bytea
     language sql immutable strict parallel safe
     return convert_to(translate(value, E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+
+-- A stored date as year * 10000 + month * 100 + day, read as the program reads dates: 2015-03-07,
+-- 2015-3-7, 2015/3/7, 2015.3.7 or 2015年3月7日, after blanks, optionally followed by a time of day
+-- after a blank or a T; a year of three or four digits from 100 on. NULL for anything else. The
+-- list's date ranges, the charts and their index go by it, so a record counts in the day the list
+-- shows for it whatever form its date was stored in.
+create or replace function stored_date(value text) returns integer
+    language sql immutable strict parallel safe
+    return (
+        select case when y >= 100 and m between 1 and 12 then
+            case when d between 1 and extract(day from make_date(y, m, 1) + interval '1 month' - interval '1 day')
+                then y * 10000 + m * 100 + d end
+        end
+        from (select p[1]::integer as y, p[2]::integer as m, p[3]::integer as d
+              from regexp_match(value,
+                  '^[ \t\r\n]*([0-9]{1,4})[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?(?:[ \t\r\n T].*)?$') as p) as parts);
+
+create index if not exists main_qzpt_com_stored_date on main_qzpt_com (stored_date(addtime));
+
+-- Every statement that adds, changes or removes records tells the listening programs, so that each
+-- recruiter's list follows a colleague's changes. A transaction notifies once however many
+-- statements it runs (the server folds equal notifications), so an import of a million lines
+-- tells once per batch it commits.
+create or replace function main_qzpt_com_notify() returns trigger
+    language plpgsql
+as $$
+begin
+    perform pg_notify('main_qzpt_com_changed', '');
+    return null;
+end;
+$$;
+
+create or replace trigger main_qzpt_com_changed
+    after insert or update or delete or truncate on main_qzpt_com
+    for each statement execute function main_qzpt_com_notify();
+
+-- Every insert and update takes the next change number, so that a long import learns which records
+-- anyone added or changed meanwhile (it matches lines to records by applicant and telephone).
+create sequence if not exists main_qzpt_com_changes;
+alter table main_qzpt_com add column if not exists change_no bigint;
+create index if not exists main_qzpt_com_change_no on main_qzpt_com (change_no);
+
+create or replace function main_qzpt_com_number_change() returns trigger
+    language plpgsql
+as $$
+begin
+    new.change_no := nextval('main_qzpt_com_changes');
+    return new;
+end;
+$$;
+
+create or replace trigger main_qzpt_com_number_change
+    before insert or update on main_qzpt_com
+    for each row execute function main_qzpt_com_number_change();

@@ -179,7 +179,7 @@ ViewReading Database::readView(const RecordView &view, const std::function<bool(
     return reading;
 }
 
-std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure)
+std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure, StoreFault *)
 {
     QVariantList values;
     QString where;
@@ -222,7 +222,8 @@ std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasu
     return counts;
 }
 
-std::optional<FlagCount> Database::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
+std::optional<FlagCount> Database::countRange(
+    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *)
 {
     QVariantList values;
     const QString yes = isYes(flag, values);

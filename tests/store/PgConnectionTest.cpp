@@ -64,7 +64,8 @@ void PgConnectionTest::valuesGoThroughUnchanged_data()
     QTest::newRow("empty text") << QVariant(QString(QLatin1String(""))) << QByteArray("", 0);
     QTest::newRow("empty bytes") << QVariant(QByteArray("", 0)) << QByteArray("", 0);
     QTest::newRow("null variant") << QVariant() << QByteArray();
-    QTest::newRow("null text") << QVariant(QString()) << QByteArray();
+    // As in the file: an empty field of a record is stored as empty text, whether its string is null.
+    QTest::newRow("null text") << QVariant(QString()) << QByteArray("", 0);
     QTest::newRow("null bytes") << QVariant(QByteArray()) << QByteArray();
     QTest::newRow("integer") << QVariant(qint64(1) << 40) << QByteArray("1099511627776");
 }

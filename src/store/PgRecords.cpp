@@ -1,0 +1,624 @@
+// The record operations of a log on a PostgreSQL server: the statements over table main_qzpt_com
+// there. They give what the single-user file's statements give (SqliteRecords.cpp): the same
+// records in the same order for every view, the same counts, the same outcome for every write.
+#include "PgRecords.h"
+
+#include "Database.h"
+#include "PgSchema.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+// Appends a value and returns its placeholder.
+QString bind(QVariantList &values, const QVariant &value)
+{
+    values << value;
+    return QStringLiteral("$%1").arg(values.size());
+}
+
+// The file's LIKE ignores the case of ASCII letters, and of no other; the server's would not.
+QString asciiLower(const QString &expression)
+{
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(expression);
+}
+
+QString isYes(RecordFields::Field flag, QVariantList &values)
+{
+    return QStringLiteral("%1 = %2").arg(QLatin1String(RecordFields::column(flag)), bind(values, Record::yes()));
+}
+
+// Anything but 是, NULL included.
+QString isNotYes(RecordFields::Field flag, QVariantList &values)
+{
+    return QStringLiteral("%1 is distinct from %2")
+        .arg(QLatin1String(RecordFields::column(flag)), bind(values, Record::yes()));
+}
+
+qint64 packed(const QDate &date)
+{
+    return qint64(date.year()) * 10000 + date.month() * 100 + date.day();
+}
+
+// The stored date within the days, as the program reads dates (stored_date on the server).
+QString withinDays(const QDate &first, const QDate &last, QVariantList &values)
+{
+    return QStringLiteral("stored_date(addtime) between %1 and %2")
+        .arg(bind(values, packed(first)), bind(values, packed(last)));
+}
+
+QString viewCondition(const RecordView &view, QVariantList &values)
+{
+    switch (view.kind) {
+    case ViewKind::All:
+        return QString();
+    case ViewKind::Arrived:
+        return isYes(RecordFields::Arrived, values);
+    case ViewKind::NotArrived:
+        return isNotYes(RecordFields::Arrived, values);
+    case ViewKind::FollowedUp:
+        return isYes(RecordFields::FollowedUp, values);
+    case ViewKind::NotFollowedUp:
+        return isNotYes(RecordFields::FollowedUp, values);
+    case ViewKind::DateRange:
+        return withinDays(view.first, view.last, values);
+    case ViewKind::FieldSearch:
+        // % and _ act as wildcards, and nothing escapes them, as in the file.
+        return QStringLiteral("%1 like %2 escape ''")
+            .arg(asciiLower(QLatin1String(RecordFields::column(view.searchField))),
+                asciiLower(QStringLiteral("'%' || %1 || '%'").arg(bind(values, view.searchText))));
+    }
+    return QString();
+}
+
+// The file orders months and weekdays by SQLite's reading of a date: the stored form alone
+// (2015-03-07, with or without a valid time of day, trailing blanks allowed), any day from 01 to 31
+// taken, the month as written, the weekday of the day counted on from the month's first. Other
+// forms have none and sort lowest, like NULL. Dates sort by their stored text, byte by byte.
+const char *const sqliteDate = "addtime ~ '^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])"
+                               "([ T]([01][0-9]|2[0-4]):[0-5][0-9](:[0-5][0-9](\\.[0-9]+)?)?)? *$'";
+
+QString orderClause(const RecordView &view)
+{
+    QString key;
+    switch (view.order) {
+    case StoredOrder::Newest:
+        return QStringLiteral(" order by id desc");
+    case StoredOrder::Month:
+        key = QStringLiteral("case when %1 then substr(addtime, 6, 2) end").arg(QLatin1String(sqliteDate));
+        break;
+    case StoredOrder::Date:
+        key = QStringLiteral("addtime collate \"C\"");
+        break;
+    case StoredOrder::Weekday:
+        key = QStringLiteral("case when %1 and substr(addtime, 1, 4) <> '0000' then extract(dow from "
+                             "make_date(substr(addtime, 1, 4)::integer, substr(addtime, 6, 2)::integer, 1) "
+                             "+ (substr(addtime, 9, 2)::integer - 1)) end")
+                  .arg(QLatin1String(sqliteDate));
+        break;
+    }
+    const bool descending = view.direction == SortDirection::Descending;
+    return QStringLiteral(" order by %1 %2, id desc")
+        .arg(key, descending ? QStringLiteral("desc nulls last") : QStringLiteral("asc nulls first"));
+}
+
+// Every statement of the program fails unrun on a text holding a single quote; so do these.
+bool acceptable(const QVariantList &values)
+{
+    return Database::valuesAreAcceptable(values);
+}
+
+QVariantList fieldValues(const Record &record)
+{
+    QVariantList values;
+    for (int f = 0; f < RecordFields::Count; ++f)
+        values << RecordFields::value(record, RecordFields::Field(f));
+    return values;
+}
+
+const QByteArray selectColumns = "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version from main_qzpt_com";
+
+Lookup idsOf(const PgResult &result, StoreFault fault)
+{
+    Lookup lookup;
+    lookup.ok = result.ok();
+    lookup.fault = fault;
+    for (int r = 0; lookup.ok && r < result.rowCount(); ++r)
+        lookup.ids.push_back(result.integer(r, 0));
+    return lookup;
+}
+
+} // namespace
+
+PgRecords::PgRecords(const QString &conninfo)
+    : m_conninfo(conninfo)
+{
+}
+
+PgRecords::~PgRecords() = default;
+
+bool PgRecords::openInRunDirectory(const QString &)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    if (!m_writer.connection.open(m_conninfo)) {
+        m_errorMessage = m_writer.connection.errorMessage();
+        return false;
+    }
+    m_writer.used = true;
+    const PgResult schema = PgSchema::ensure(m_writer.connection);
+    if (!schema.ok()) {
+        m_errorMessage = schema.message();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool PgRecords::isOpen() const
+{
+    return m_open;
+}
+
+QString PgRecords::errorMessage() const
+{
+    return m_errorMessage;
+}
+
+QString PgRecords::where() const
+{
+    QMutexLocker locker(&const_cast<PgRecords *>(this)->m_writer.mutex);
+    PgConnection &connection = const_cast<PgRecords *>(this)->m_writer.connection;
+    const PgResult result = connection.execute("select current_database(), coalesce(inet_server_addr()::text, '')");
+    if (!result.ok())
+        return QString();
+    // A unix socket has no address: the server is on this machine.
+    const QString host = result.text(0, 1).section(QLatin1Char('/'), 0, 0);
+    return result.text(0, 0) + QLatin1Char('@') + (host.isEmpty() ? QStringLiteral("localhost") : host);
+}
+
+std::vector<int> PgRecords::sessionPids() const
+{
+    std::vector<int> pids;
+    for (const Session *session : { &m_reader, &m_writer, &m_batch }) {
+        QMutexLocker locker(&const_cast<Session *>(session)->mutex);
+        if (session->used)
+            pids.push_back(session->connection.serverPid());
+    }
+    return pids;
+}
+
+bool PgRecords::ready(Session &session, StoreFault *fault)
+{
+    if (fault)
+        *fault = StoreFault::None;
+    if (!m_open)
+        return false;
+    if (session.used && session.connection.isOpen())
+        return true;
+    // A connection that broke is made again by the next operation that needs it.
+    const bool connected = session.used ? session.connection.reconnect() : session.connection.open(m_conninfo);
+    if (!connected) {
+        if (fault)
+            *fault = StoreFault::Disconnected;
+        return false;
+    }
+    session.used = true;
+    return true;
+}
+
+StoreFault PgRecords::faultOf(const PgResult &result)
+{
+    switch (result.error()) {
+    case PgError::None:
+    case PgError::Other:
+    case PgError::Cancelled:
+        return StoreFault::None;
+    case PgError::ConnectionLost:
+        return StoreFault::Disconnected;
+    case PgError::PermissionDenied:
+        return StoreFault::Denied;
+    case PgError::Conflict:
+        return StoreFault::Busy;
+    }
+    return StoreFault::None;
+}
+
+PgResult PgRecords::read(Session &session, const std::function<PgResult(PgConnection &connection)> &run,
+    StoreFault *fault, const std::function<bool()> &handedOver)
+{
+    PgResult result;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ready(session, fault))
+            return result;
+        result = run(session.connection);
+        if (result.error() != PgError::ConnectionLost || (handedOver && handedOver()))
+            break;
+    }
+    if (fault)
+        *fault = faultOf(result);
+    return result;
+}
+
+ViewReading PgRecords::readView(const RecordView &view, const std::function<bool()> &cancelled,
+    const std::function<void(const StoredRow &row)> &row)
+{
+    ViewReading reading;
+    QVariantList values;
+    const QString where = viewCondition(view, values);
+    if (!acceptable(values))
+        return reading;
+    QMutexLocker locker(&m_reader.mutex);
+    const QByteArray sql
+        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(view).toUtf8();
+    StoredRow stored;
+    bool handedOver = false;
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            return connection.readRows(sql, values, [&](const PgResult &one) {
+                if (cancelled && cancelled())
+                    return false;
+                stored.id = one.integer(0, 0);
+                for (int f = 0; f < RecordFields::Count; ++f)
+                    stored.fields[size_t(f)] = one.view(0, f + 1);
+                stored.version = one.integer(0, 10);
+                handedOver = true;
+                row(stored);
+                return true;
+            });
+        },
+        &reading.fault, [&handedOver] { return handedOver; });
+    reading.cancelled = result.error() == PgError::Cancelled;
+    reading.ok = result.ok();
+    return reading;
+}
+
+std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure, StoreFault *fault)
+{
+    QVariantList values;
+    QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
+    switch (measure) {
+    case MonthlyMeasure::All:
+        break;
+    case MonthlyMeasure::Arrived:
+        where += QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
+        break;
+    case MonthlyMeasure::NotArrived:
+        where += QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
+        break;
+    case MonthlyMeasure::FollowedUp:
+        where += QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
+        break;
+    case MonthlyMeasure::NotFollowedUp:
+        where += QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
+        break;
+    }
+    // A year the date boxes cannot show (a year with a fraction comes as 0) holds no record.
+    if (year < 100 || year > 9999)
+        return std::array<int, 12> {};
+    QMutexLocker locker(&m_reader.mutex);
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            return connection.execute("select stored_date(addtime) / 100 % 100, count(*) from main_qzpt_com where "
+                    + where.toUtf8() + " group by 1",
+                values);
+        },
+        fault);
+    if (!result.ok())
+        return std::nullopt;
+    std::array<int, 12> counts {};
+    for (int r = 0; r < result.rowCount(); ++r) {
+        const qint64 month = result.integer(r, 0);
+        if (month >= 1 && month <= 12)
+            counts[size_t(month - 1)] = int(result.integer(r, 1));
+    }
+    return counts;
+}
+
+std::optional<FlagCount> PgRecords::countRange(
+    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+{
+    QVariantList values;
+    const QString yes = isYes(flag, values);
+    const QString within = withinDays(first, last, values);
+    QMutexLocker locker(&m_reader.mutex);
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            return connection.execute("select count(*) filter (where " + yes.toUtf8()
+                    + "), count(*) from main_qzpt_com where " + within.toUtf8(),
+                values);
+        },
+        fault);
+    if (!result.ok() || result.rowCount() != 1)
+        return std::nullopt;
+    FlagCount count;
+    count.yes = int(result.integer(0, 0));
+    count.no = int(result.integer(0, 1)) - count.yes;
+    return count;
+}
+
+bool PgRecords::copyTo(const QString &path)
+{
+    QMutexLocker locker(&m_reader.mutex);
+    if (!ready(m_reader, nullptr))
+        return false;
+    // One snapshot of the whole log, however long the copy takes and whoever writes meanwhile.
+    if (!m_reader.connection.execute("begin isolation level repeatable read read only").ok())
+        return false;
+    const PgResult result = m_reader.connection.execute(
+        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id");
+    m_reader.connection.execute("commit");
+    if (!result.ok())
+        return false;
+    int row = 0;
+    return Database::writeFile(path, [&](Record &record) {
+        if (row >= result.rowCount())
+            return false;
+        record.id = result.integer(row, 0);
+        for (int f = 0; f < RecordFields::Count; ++f)
+            RecordFields::value(record, RecordFields::Field(f)) = result.text(row, f + 1);
+        ++row;
+        return true;
+    });
+}
+
+WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
+{
+    WriteResult written;
+    if (!acceptable(values))
+        return written;
+    QMutexLocker locker(&m_writer.mutex);
+    if (!ready(m_writer, &written.fault))
+        return written;
+    const PgResult result = m_writer.connection.execute(sql, values);
+    written.ok = result.ok();
+    written.fault = faultOf(result);
+    written.changed = result.ok() ? int(result.affectedRows()) : 0;
+    return written;
+}
+
+WriteResult PgRecords::insert(const Record &record)
+{
+    return write("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
+                 "values($1,$2,$3,$4,$5,$6,$7,$8,$9)",
+        fieldValues(record));
+}
+
+WriteResult PgRecords::update(const Record &record)
+{
+    QVariantList values = fieldValues(record);
+    values << record.id << record.version;
+    // The server counts the record's versions; a save made over an older one than it holds would
+    // overwrite what a colleague saved meanwhile.
+    WriteResult written = write("update main_qzpt_com set addtime=$1,zt=$2,yys=$3,yps=$4,tel=$5,msr=$6,yndg=$7,"
+                                "bs=$8,yngs=$9,version=version+1 where id=$10 and version=$11",
+        values);
+    if (written.ok && written.changed == 0) {
+        const Lookup still = findId(record.id);
+        written.ok = false;
+        written.fault = !still.ok ? still.fault : still.ids.empty() ? StoreFault::Gone : StoreFault::Conflict;
+    }
+    return written;
+}
+
+WriteResult PgRecords::remove(qint64 id)
+{
+    return write("delete from main_qzpt_com where id=$1", { id });
+}
+
+Lookup PgRecords::findPair(const QString &applicant, const QString &telephone)
+{
+    // A text with a single quote finds no record: the write that follows then fails on it.
+    if (!acceptable({ applicant, telephone })) {
+        Lookup none;
+        none.ok = true;
+        return none;
+    }
+    QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_writer,
+        [&](PgConnection &connection) {
+            return connection.execute("select id from main_qzpt_com where yps=$1 and tel=$2", { applicant, telephone });
+        },
+        &fault);
+    return idsOf(result, fault);
+}
+
+Lookup PgRecords::findId(qint64 id)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_writer,
+        [id](PgConnection &connection) {
+            return connection.execute("select id from main_qzpt_com where id=$1", { id });
+        },
+        &fault);
+    return idsOf(result, fault);
+}
+
+bool PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
+{
+    QMutexLocker locker(&m_batch.mutex);
+    if (!ready(m_batch, nullptr))
+        return false;
+    const PgResult result = m_batch.connection.readRows(
+        "select id, yps, tel from main_qzpt_com where yps is not null and tel is not null", {},
+        [&sink](const PgResult &one) {
+            sink(one.integer(0, 0), one.text(0, 1), one.text(0, 2));
+            return true;
+        });
+    return result.ok();
+}
+
+int PgRecords::watchChanges()
+{
+    // The changes from now on: those numbered after the highest number given so far.
+    QMutexLocker watch(&m_watchMutex);
+    QMutexLocker locker(&m_batch.mutex);
+    qint64 seen = 0;
+    if (ready(m_batch, nullptr)) {
+        const PgResult result = m_batch.connection.execute("select coalesce(max(change_no), 0) from main_qzpt_com");
+        if (result.ok() && result.rowCount() == 1)
+            seen = result.integer(0, 0);
+    }
+    m_watchers[++m_lastWatcher] = seen;
+    return m_lastWatcher;
+}
+
+void PgRecords::unwatchChanges(int watcher)
+{
+    QMutexLocker watch(&m_watchMutex);
+    m_watchers.erase(watcher);
+}
+
+// An import's run of writes, inside one transaction on the batch connection.
+class PgBatch : public RecordBatch {
+public:
+    explicit PgBatch(PgRecords &records)
+        : m_records(records)
+        , m_locker(&records.m_batch.mutex)
+        , m_connection(records.m_batch.connection)
+    {
+        if (!records.ready(records.m_batch, &m_fault))
+            return;
+        const PgResult begun = m_connection.execute("begin");
+        m_open = begun.ok();
+        if (!m_open)
+            note(begun);
+    }
+
+    ~PgBatch() override
+    {
+        if (m_open)
+            m_connection.execute("rollback");
+    }
+
+    StoreFault fault() const override { return m_fault; }
+    bool isLocked() const override { return false; }
+    bool transactionLost() const override { return m_lost; }
+
+    bool commit() override
+    {
+        if (!m_open)
+            return false;
+        const PgResult committed = m_connection.execute("commit");
+        m_open = false;
+        if (!committed.ok())
+            note(committed);
+        return committed.ok();
+    }
+
+    std::vector<qint64> takeChangedRows(int watcher) override
+    {
+        std::vector<qint64> ids;
+        QMutexLocker watch(&m_records.m_watchMutex);
+        const auto found = m_records.m_watchers.find(watcher);
+        if (found == m_records.m_watchers.end() || !m_open)
+            return ids;
+        const PgResult result = run("select id, change_no from main_qzpt_com where change_no > $1", { found->second });
+        for (int r = 0; r < result.rowCount(); ++r) {
+            ids.push_back(result.integer(r, 0));
+            found->second = std::max(found->second, result.integer(r, 1));
+        }
+        return ids;
+    }
+
+    qint64 insert(const Record &record) override
+    {
+        const PgResult result = run("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
+                                    "values($1,$2,$3,$4,$5,$6,$7,$8,$9) returning id",
+            fieldValues(record));
+        return result.ok() && result.rowCount() == 1 ? result.integer(0, 0) : -1;
+    }
+
+    bool pairOf(qint64 id, QString &applicant, QString &telephone) override
+    {
+        const PgResult result = run("select yps, tel from main_qzpt_com where id=$1", { id });
+        if (!result.ok() || result.rowCount() != 1 || result.isNull(0, 0) || result.isNull(0, 1))
+            return false;
+        applicant = result.text(0, 0);
+        telephone = result.text(0, 1);
+        return true;
+    }
+
+    bool holdsPair(qint64 id, const ImportedLine &line) override
+    {
+        const PgResult result = run("select id from main_qzpt_com where id=$1 and yps=$2 and tel=$3",
+            { id, line.record.applicant, line.record.telephone });
+        return result.ok() && result.rowCount() == 1;
+    }
+
+    bool holdsLine(qint64 id, const ImportedLine &line) override
+    {
+        // The same comparison as the file's: the date exactly, NULL and empty alike for the names,
+        // the remark with its CR LF pairs read as the spaces an export writes for them.
+        const PgResult result
+            = run("select addtime is not distinct from $1 and coalesce(zt,'') = $2 and coalesce(yys,'') = $3 and "
+                  "coalesce(msr,'') = $4 and yndg is not distinct from $5 and "
+                  "replace(coalesce(bs,''), E'\\r\\n', ' ') = $6 and yngs is not distinct from $7 "
+                  "from main_qzpt_com where id=$8 and yps=$9 and tel=$10",
+                lineValues(id, line));
+        return result.ok() && result.rowCount() == 1 && result.bytes(0, 0) == "t";
+    }
+
+    int updateFromLine(qint64 id, const ImportedLine &line) override
+    {
+        const PgResult result = run("update main_qzpt_com set addtime=$1,zt=$2,yys=$3,msr=$4,yndg=$5,"
+                                    "bs=case when replace(bs, E'\\r\\n', ' ') = $6 then bs else $6 end,yngs=$7,"
+                                    "version=version+1 where id=$8 and yps=$9 and tel=$10",
+            lineValues(id, line));
+        return result.ok() ? int(result.affectedRows()) : -1;
+    }
+
+private:
+    static QVariantList lineValues(qint64 id, const ImportedLine &line)
+    {
+        const Record &r = line.record;
+        return { r.date, r.entity, r.inviter, r.interviewer, r.arrived, r.remark, r.followedUp, id, r.applicant,
+            r.telephone };
+    }
+
+    // Runs one statement of the batch. A statement that fails ends the whole transaction on the
+    // server: the batch says it was lost, and the import then stores its lines one by one, each in
+    // a batch of its own, so that each fails or succeeds alone, as in the file.
+    PgResult run(const QByteArray &sql, const QVariantList &values)
+    {
+        if (!m_open)
+            return PgResult();
+        // A text with a single quote fails unrun and leaves the transaction as it was.
+        if (!acceptable(values))
+            return PgResult(PgError::Other, QStringLiteral("a text holds a single quote"));
+        const PgResult result = m_connection.execute(sql, values);
+        if (!result.ok()) {
+            m_lost = true;
+            const StoreFault fault = PgRecords::faultOf(result);
+            if (m_fault == StoreFault::None)
+                m_fault = fault;
+        }
+        return result;
+    }
+
+    // A fault of the server ends the batch: nothing of it is stored.
+    void note(const PgResult &result)
+    {
+        m_lost = true;
+        if (m_fault == StoreFault::None)
+            m_fault = PgRecords::faultOf(result);
+    }
+
+    PgRecords &m_records;
+    QMutexLocker<QMutex> m_locker;
+    PgConnection &m_connection;
+    bool m_open = false;
+    bool m_lost = false;
+    StoreFault m_fault = StoreFault::None;
+};
+
+std::unique_ptr<RecordBatch> PgRecords::beginBatch()
+{
+    return std::make_unique<PgBatch>(*this);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "PgConnection.h"
+#include "RecordStore.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+// The records of a log kept on a PostgreSQL server, shared by a team. It behaves as the single-user
+// file does, with the same views, orders, counts and outcomes, and adds what sharing needs: a save
+// over a record that a colleague changed or deleted since it was read is refused, and a lost
+// connection is told as such and tried again by the next operation.
+//
+// Three connections, each used by one thread at a time under its own lock: one reads views and
+// counts on the workers (a newer reload cancels the running one), one serves the writes of the
+// user-interface thread, one the import's batches. So a save never waits for a long reading.
+class PgRecords : public RecordStore {
+public:
+    explicit PgRecords(const QString &conninfo);
+    ~PgRecords() override;
+
+    // Connects and creates the log's tables when they are missing and the login may create them.
+    // The run directory plays no part.
+    bool openInRunDirectory(const QString &runDirectory) override;
+    bool isOpen() const override;
+    // Why the last connection failed, in libpq's words.
+    QString errorMessage() const;
+    // The database and its host, as the window title names them ("hr@db.example.com").
+    QString where() const;
+    // The server processes of our sessions: notifications they sent are our own.
+    std::vector<int> sessionPids() const;
+    const QString &conninfo() const { return m_conninfo; }
+
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row) override;
+    std::optional<std::array<int, 12>> countMonthly(
+        int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
+    std::optional<FlagCount> countRange(
+        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
+    // A server stores text as UTF-8 alone.
+    TextCodec::StoredFile storedFile() const override { return TextCodec::StoredFile::Utf8Only; }
+    bool noteWholeTable(TextCodec::StoredFile, const TextCodec::StoredCount &) override { return false; }
+    bool copyTo(const QString &path) override;
+    // A log on a server is no file of this machine.
+    bool isDatabaseFile(const QString &) const override { return false; }
+
+    WriteResult insert(const Record &record) override;
+    // Refused with StoreFault::Conflict when the record's version is no longer the stored one, and
+    // with StoreFault::Gone when the record no longer exists.
+    WriteResult update(const Record &record) override;
+    WriteResult remove(qint64 id) override;
+    Lookup findPair(const QString &applicant, const QString &telephone) override;
+    Lookup findId(qint64 id) override;
+    bool readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    std::unique_ptr<RecordBatch> beginBatch() override;
+    int watchChanges() override;
+    void unwatchChanges(int watcher) override;
+
+    // One of the three connections with its lock.
+    struct Session {
+        QMutex mutex;
+        PgConnection connection;
+        bool used = false; // opened at least once: a broken one is reconnected
+    };
+
+private:
+    friend class PgBatch;
+    // Takes the session's lock and makes sure its connection stands, reconnecting a lost one. False
+    // when it cannot be had; fault then says why.
+    bool ready(Session &session, StoreFault *fault);
+    static StoreFault faultOf(const PgResult &result);
+    // Runs a reading on the session, whose lock the caller holds. A connection found lost by it
+    // is made again and the reading run once more, as long as it has handed over nothing: a
+    // reading changes nothing, so nothing can be done twice, and a server that came back after a
+    // restart is not worth a message. fault says why it failed.
+    PgResult read(Session &session, const std::function<PgResult(PgConnection &connection)> &run, StoreFault *fault,
+        const std::function<bool()> &handedOver = {});
+    WriteResult write(const QByteArray &sql, const QVariantList &values);
+
+    QString m_conninfo;
+    QString m_errorMessage;
+    bool m_open = false;
+    Session m_reader;
+    Session m_writer;
+    Session m_batch;
+    QMutex m_watchMutex;
+    int m_lastWatcher = 0;
+    std::map<int, qint64> m_watchers; // watcher → the highest change number it has seen
+};

@@ -1,0 +1,359 @@
+#include "PgRecords.h"
+#include "CsvFormat.h"
+#include "CsvImport.h"
+#include "Database.h"
+#include "DateText.h"
+#include "TestServer.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The log on a server against the single-user file: the same records give the same views in the
+// same order, the same counts and the same import, and the server adds what sharing needs.
+class PgRecordsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void viewsAsInTheFile_data();
+    void viewsAsInTheFile();
+    void countsAsInTheFile();
+    void pairsAsInTheFile();
+    void importAsInTheFile();
+    void saveOverAColleaguesChangeIsRefused();
+    void backupIsASingleUserFile();
+    void lostConnectionIsToldAndMendedByTheNextCommand();
+
+private:
+    // Both stores, filled with the same records.
+    void fill();
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_file;
+    std::unique_ptr<PgRecords> m_pg;
+};
+
+namespace {
+
+// Dates in every form users stored, and none; flags of every kind; names that meet the searches'
+// edge cases: case, wildcards, CR LF, Chinese.
+QList<Record> sampleRecords()
+{
+    const QStringList dates { "2015-03-07", "2015-03-07 10:30", "2015/3/9", "2015年12月1日", "2016-02-29", "2016-02-30",
+        "", QString(), "明天", "2014-12-31T08:00", " 2015-06-15", "999-01-01", "2015-6-1" };
+    const QStringList flags { "是", "否", "", QString(), "yes", "是 " };
+    const QStringList names { "张三", "李四", "王五", "Anna", "anna", "ANNA-Maria", "50%折扣", "a_b", "O\\Neil", "赵六",
+        "", QString() };
+    const QStringList remarks { "没来", "电话未接通\r\n改天再约", "", QString(), "100% 到岗", "备注_1" };
+    QList<Record> records;
+    for (int i = 0; i < 240; ++i) {
+        Record r;
+        r.date = dates.at(i % dates.size());
+        r.entity = names.at((i * 7) % names.size());
+        r.inviter = names.at((i * 5 + 1) % names.size());
+        r.applicant = names.at(i % names.size()) + (i % 3 ? QString::number(i % 17) : QString());
+        r.telephone = i % 11 ? QStringLiteral("1380000%1").arg(i % 50, 4, 10, QLatin1Char('0')) : QString();
+        r.interviewer = names.at((i * 3 + 2) % names.size());
+        r.arrived = flags.at(i % flags.size());
+        r.remark = remarks.at((i * 13) % remarks.size());
+        r.followedUp = flags.at((i / 2) % flags.size());
+        records << r;
+    }
+    return records;
+}
+
+// Every row a reading hands over, as one text each: id, version aside, and the stored fields.
+QStringList rowsOf(RecordStore &store, const RecordView &view, bool *ok = nullptr)
+{
+    QStringList rows;
+    const ViewReading reading = store.readView(view, {}, [&rows](const StoredRow &row) {
+        QStringList cells { QString::number(row.id) };
+        for (const QByteArrayView &field : row.fields)
+            cells << (field.data() ? QString::fromUtf8(field) : QStringLiteral("<NULL>"));
+        rows << cells.join(QLatin1Char('|'));
+    });
+    if (ok)
+        *ok = reading.ok;
+    return rows;
+}
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+} // namespace
+
+void PgRecordsTest::init()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    m_server = std::make_unique<TestServer>();
+    QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_file = std::make_unique<Database>();
+    QVERIFY(m_file->openInRunDirectory(m_dir->path()));
+    m_pg = std::make_unique<PgRecords>(m_server->conninfo());
+    QVERIFY2(m_pg->openInRunDirectory(QString()), qPrintable(m_pg->errorMessage()));
+}
+
+void PgRecordsTest::cleanup()
+{
+    m_pg.reset();
+    m_file.reset();
+    m_dir.reset();
+    m_server.reset();
+}
+
+void PgRecordsTest::fill()
+{
+    for (const Record &r : sampleRecords()) {
+        QVERIFY(m_file->insert(r).ok);
+        QVERIFY(m_pg->insert(r).ok);
+    }
+}
+
+void PgRecordsTest::viewsAsInTheFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+
+    const QDate none;
+    QTest::newRow("all") << int(ViewKind::All) << 0 << QString() << none << none;
+    QTest::newRow("已到岗") << int(ViewKind::Arrived) << 0 << QString() << none << none;
+    QTest::newRow("未到岗") << int(ViewKind::NotArrived) << 0 << QString() << none << none;
+    QTest::newRow("已录用跟踪") << int(ViewKind::FollowedUp) << 0 << QString() << none << none;
+    QTest::newRow("未录用跟踪") << int(ViewKind::NotFollowedUp) << 0 << QString() << none << none;
+    QTest::newRow("March 2015") << int(ViewKind::DateRange) << 0 << QString() << QDate(2015, 3, 1)
+                                << QDate(2015, 3, 31);
+    QTest::newRow("a year and more") << int(ViewKind::DateRange) << 0 << QString() << QDate(2014, 12, 31)
+                                     << QDate(2016, 2, 29);
+    QTest::newRow("first after last") << int(ViewKind::DateRange) << 0 << QString() << QDate(2015, 4, 1)
+                                      << QDate(2015, 3, 1);
+    QTest::newRow("year 999") << int(ViewKind::DateRange) << 0 << QString() << QDate(999, 1, 1) << QDate(999, 1, 1);
+    const struct {
+        const char *name;
+        RecordFields::Field field;
+        const char *text;
+    } searches[] = {
+        { "Chinese", RecordFields::Applicant, "张" },
+        { "ASCII case ignored", RecordFields::Entity, "anna" },
+        { "ASCII case ignored, upper", RecordFields::Inviter, "ANNA-M" },
+        { "percent is a wildcard", RecordFields::Remark, "100%到" },
+        { "underscore is a wildcard", RecordFields::Remark, "备注_" },
+        { "underscore in a name", RecordFields::Interviewer, "a_b" },
+        { "backslash is no escape", RecordFields::Applicant, "O\\N" },
+        { "line break", RecordFields::Remark, "通\r\n改" },
+        { "telephone digits", RecordFields::Telephone, "00001" },
+    };
+    for (const auto &s : searches)
+        QTest::newRow(s.name) << int(ViewKind::FieldSearch) << int(s.field) << QString::fromUtf8(s.text) << none
+                              << none;
+}
+
+void PgRecordsTest::viewsAsInTheFile()
+{
+    QFETCH(int, kind);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    fill();
+    RecordView view;
+    view.kind = ViewKind(kind);
+    view.searchField = RecordFields::Field(field);
+    view.searchText = text;
+    view.first = first;
+    view.last = last;
+    for (const StoredOrder order :
+        { StoredOrder::Newest, StoredOrder::Month, StoredOrder::Date, StoredOrder::Weekday }) {
+        for (const SortDirection direction : { SortDirection::Descending, SortDirection::Ascending }) {
+            view.order = order;
+            view.direction = direction;
+            bool fileOk = false;
+            bool serverOk = false;
+            const QStringList expected = rowsOf(*m_file, view, &fileOk);
+            const QStringList rows = rowsOf(*m_pg, view, &serverOk);
+            QVERIFY(fileOk && serverOk);
+            QCOMPARE(rows, expected);
+        }
+    }
+}
+
+void PgRecordsTest::countsAsInTheFile()
+{
+    fill();
+    // The years the chart window takes (it refuses those before 2000).
+    for (int year : { 2014, 2015, 2016, 2017 }) {
+        for (const MonthlyMeasure measure : { MonthlyMeasure::All, MonthlyMeasure::Arrived, MonthlyMeasure::NotArrived,
+                 MonthlyMeasure::FollowedUp, MonthlyMeasure::NotFollowedUp }) {
+            const auto expected = m_file->countMonthly(year, measure);
+            const auto counted = m_pg->countMonthly(year, measure);
+            QVERIFY(expected && counted);
+            QCOMPARE(*counted, *expected);
+        }
+    }
+    const std::pair<QDate, QDate> ranges[] = { { QDate(2015, 3, 7), QDate(2015, 3, 7) },
+        { QDate(2014, 1, 1), QDate(2016, 12, 31) }, { QDate(2016, 3, 1), QDate(2016, 2, 1) } };
+    for (const auto &[first, last] : ranges) {
+        for (const RecordFields::Field flag : { RecordFields::Arrived, RecordFields::FollowedUp }) {
+            const auto expected = m_file->countRange(first, last, flag);
+            const auto counted = m_pg->countRange(first, last, flag);
+            QVERIFY(expected && counted);
+            QCOMPARE(counted->yes, expected->yes);
+            QCOMPARE(counted->no, expected->no);
+        }
+    }
+}
+
+void PgRecordsTest::pairsAsInTheFile()
+{
+    fill();
+    for (const auto &[applicant, telephone] : { std::pair { "张三", "13800000000" },
+             std::pair { "anna4", "13800000040" }, std::pair { "Anna4", "13800000040" }, std::pair { "无人", "1" } }) {
+        const Lookup expected = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        const Lookup found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        QVERIFY(expected.ok && found.ok);
+        QCOMPARE(found.ids, expected.ids);
+    }
+    // A text with a single quote finds nothing and is stored nowhere, as in the file.
+    Record quoted;
+    quoted.applicant = QStringLiteral("O'Neil");
+    QVERIFY(!m_pg->insert(quoted).ok);
+    QVERIFY(m_pg->findPair(quoted.applicant, QString()).ids.empty());
+}
+
+void PgRecordsTest::importAsInTheFile()
+{
+    fill();
+    // Lines that update records (one with its remark's line break flattened, one unchanged), add
+    // new ones, and fail on their date.
+    QByteArray bytes = CsvFormat::headerLine();
+    const auto line = [&bytes](const QString &date, const QString &applicant, const QString &telephone,
+                          const QString &remark, const QString &arrived) {
+        const QDate d = DateText::parse(date);
+        bytes += gbk(QStringList { DateText::monthText(d), date, DateText::weekdayText(d), QStringLiteral("远帆"),
+                     QStringLiteral("小李"), applicant, telephone, QStringLiteral("刘经理"), arrived, remark,
+                     QStringLiteral("否") }
+                         .join(QLatin1Char(',')))
+            + "\r\n";
+    };
+    line(QStringLiteral("2015-05-01"), QStringLiteral("李四1"), QStringLiteral("13800000001"), QStringLiteral("改了"),
+        QStringLiteral("是"));
+    line(QStringLiteral("2015-05-02"), QStringLiteral("新人"), QStringLiteral("13900000001"), QStringLiteral("新"),
+        QStringLiteral("否"));
+    line(QStringLiteral("3/7/2015"), QStringLiteral("王五2"), QStringLiteral("13800000002"), QString(),
+        QStringLiteral("否"));
+    line(QStringLiteral("2015-05-03"), QStringLiteral("新人"), QStringLiteral("13900000001"), QStringLiteral("再"),
+        QStringLiteral("是"));
+    ImportProgress intoFile;
+    QCOMPARE(CsvImport::run(*m_file, bytes, intoFile), CsvImport::Outcome::Finished);
+    QCOMPARE(intoFile.summary(), QStringLiteral("【导入CSV】添加成功：1个，失败：0个。更新成功：2个，失败：1个。"));
+    ImportProgress intoServer;
+    QCOMPARE(CsvImport::run(*m_pg, bytes, intoServer), CsvImport::Outcome::Finished);
+    QCOMPARE(intoServer.summary(), intoFile.summary());
+    QCOMPARE(rowsOf(*m_pg, RecordView()), rowsOf(*m_file, RecordView()));
+
+    // Every record written back as an export writes it (remarks flattened, flags as they are)
+    // merges the same way into both.
+    QByteArray again = CsvFormat::headerLine();
+    m_file->readView(RecordView(), {}, [&again](const StoredRow &row) {
+        const QString date = QString::fromUtf8(row.fields[RecordFields::Date]);
+        const QDate d = DateText::parse(date);
+        QStringList fields { DateText::monthText(d), d.isValid() ? DateText::dateText(d) : date,
+            DateText::weekdayText(d) };
+        for (int f = RecordFields::Entity; f < RecordFields::Count; ++f)
+            fields << QString::fromUtf8(row.fields[size_t(f)]).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        again += gbk(fields.join(QLatin1Char(','))) + "\r\n";
+    });
+    ImportProgress fileAgain;
+    QCOMPARE(CsvImport::run(*m_file, again, fileAgain), CsvImport::Outcome::Finished);
+    ImportProgress serverAgain;
+    QCOMPARE(CsvImport::run(*m_pg, again, serverAgain), CsvImport::Outcome::Finished);
+    QCOMPARE(serverAgain.summary(), fileAgain.summary());
+    QCOMPARE(rowsOf(*m_pg, RecordView()), rowsOf(*m_file, RecordView()));
+}
+
+void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
+{
+    fill();
+    PgRecords colleague(m_server->conninfo());
+    QVERIFY(colleague.openInRunDirectory(QString()));
+    // Both read record 5 at the same version.
+    Record mine;
+    m_pg->readView(RecordView(), {}, [&mine](const StoredRow &row) {
+        if (row.id == 5) {
+            mine.id = row.id;
+            mine.version = row.version;
+        }
+    });
+    QVERIFY(mine.version > 0);
+    Record theirs = mine;
+    theirs.remark = QStringLiteral("同事改的");
+    QVERIFY(colleague.update(theirs).ok);
+
+    mine.remark = QStringLiteral("我改的");
+    const WriteResult refused = m_pg->update(mine);
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.fault, StoreFault::Conflict);
+    QCOMPARE(m_server->admin().execute("select bs from main_qzpt_com where id=5").text(0, 0), theirs.remark);
+
+    // Read again, the save goes through.
+    m_pg->readView(RecordView(), {}, [&mine](const StoredRow &row) {
+        if (row.id == 5)
+            mine.version = row.version;
+    });
+    QVERIFY(m_pg->update(mine).ok);
+
+    QVERIFY(colleague.remove(5).ok);
+    const WriteResult gone = m_pg->update(mine);
+    QVERIFY(!gone.ok);
+    QCOMPARE(gone.fault, StoreFault::Gone);
+}
+
+void PgRecordsTest::backupIsASingleUserFile()
+{
+    fill();
+    // Ids as stored, gaps included.
+    QVERIFY(m_pg->remove(3).ok);
+    QVERIFY(m_file->remove(3).ok);
+    const QString path = m_dir->filePath(QStringLiteral("backup.qzpt"));
+    QVERIFY(m_pg->copyTo(path));
+    Database backup;
+    QVERIFY(backup.open(path));
+    QCOMPARE(rowsOf(backup, RecordView()), rowsOf(*m_file, RecordView()));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+}
+
+void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
+{
+    fill();
+    // The server ends every session of ours, as a restart would.
+    QVERIFY(m_server->admin()
+                .execute("select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() "
+                         "and pid <> pg_backend_pid()")
+                .ok());
+    Record added;
+    added.applicant = QStringLiteral("断线后");
+    const WriteResult lost = m_pg->insert(added);
+    QVERIFY(!lost.ok);
+    QCOMPARE(lost.fault, StoreFault::Disconnected);
+    QCOMPARE(storeFaultMessage(lost.fault), QStringLiteral("与服务器的连接已断开！"));
+    // The next command connects again.
+    QVERIFY(m_pg->insert(added).ok);
+    bool ok = false;
+    QCOMPARE(rowsOf(*m_pg, RecordView(), &ok).size(), sampleRecords().size() + 1);
+    QVERIFY(ok);
+}
+
+QTEST_GUILESS_MAIN(PgRecordsTest)
+#include "PgRecordsTest.moc"
