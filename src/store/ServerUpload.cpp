@@ -71,38 +71,6 @@ void appendStored(QByteArray &buffer, QByteArrayView value, TextCodec::StoredFil
     appendEscaped(buffer, utf8.constData(), utf8.size());
 }
 
-// What the file's values are read by: a file in which every name is UTF-8 was written by this
-// program alone and is read as UTF-8 throughout, as the list reads it after its first reading.
-struct FileReading {
-    bool isLog = false; // the file opens as a database with the log's table
-    qint64 readable = 0; // the records read before the end or before a damaged page
-    bool failed = false; // reading stopped before the end
-    TextCodec::StoredFile stored = TextCodec::StoredFile::Utf8Only;
-};
-
-FileReading readFile(Database &db)
-{
-    FileReading reading;
-    RecordSet set = db.query(QString::fromLatin1(readSql));
-    reading.isLog = set.isOpen();
-    int columns[columnCount - firstNameColumn];
-    for (int c = firstNameColumn; c < columnCount; ++c)
-        columns[c - firstNameColumn] = c;
-    QByteArrayView values[columnCount - firstNameColumn];
-    for (set.step(); !set.atEnd(); set.step()) {
-        ++reading.readable;
-        if (reading.stored != TextCodec::StoredFile::Utf8Only)
-            continue;
-        set.rawBytes(columns, columnCount - firstNameColumn, values);
-        for (const QByteArrayView &value : values) {
-            if (value.data() && TextCodec::isStoredGbk(value.data(), value.size(), TextCodec::StoredFile::Utf8Only))
-                reading.stored = TextCodec::StoredFile::MayHoldGbk;
-        }
-    }
-    reading.failed = set.failed();
-    return reading;
-}
-
 // The steps of one upload, each of which may end it; the transaction is rolled back by the caller
 // when one fails.
 class Upload {
@@ -170,52 +138,27 @@ public:
         return !serverFails(m_server.endCopy(), QStringLiteral("无法上传名单"));
     }
 
-    bool copyRecords(Database &db, TextCodec::StoredFile file, qint64 &copied)
+    // What the file's values are read by: a file in which every name is UTF-8 was written by this
+    // program alone and is read as UTF-8 throughout, as the list reads it after its first reading.
+    // The records are copied on that assumption; the first name that is not UTF-8 proves it wrong,
+    // and they are copied again by plausibility. Knowing it beforehand would take a reading of the
+    // whole file of its own, for the rare file that holds another tool's GBK.
+    bool copyRecords(Database &db, qint64 &copied)
     {
-        const QString step = QStringLiteral("无法上传记录");
-        PgResult result
-            = m_server.beginCopy("copy main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) from stdin");
-        if (serverFails(result, step))
+        if (serverFails(m_server.execute("savepoint records"), QStringLiteral("无法上传记录")))
             return false;
-        RecordSet set = db.query(QString::fromLatin1(readSql));
-        int columns[columnCount];
-        for (int c = 0; c < columnCount; ++c)
-            columns[c] = c;
-        QByteArrayView values[columnCount];
-        QByteArray buffer;
-        buffer.reserve(flushSize + 64 * 1024);
-        bool sent = set.isOpen();
-        copied = 0;
-        for (set.step(); sent && !set.atEnd(); set.step()) {
-            set.rawBytes(columns, columnCount, values);
-            for (int c = 0; c < columnCount; ++c) {
-                if (c > 0)
-                    buffer += '\t';
-                appendStored(buffer, values[c], file);
-            }
-            buffer += '\n';
-            ++copied;
-            if (buffer.size() >= flushSize) {
-                sent = m_server.putCopyData(buffer);
-                buffer.clear();
+        for (;;) {
+            switch (copyRecordsReadAs(db, m_file, copied)) {
+            case Copy::Done:
+                return true;
+            case Copy::Failed:
+                return false;
+            case Copy::FileHoldsGbk:
+                m_file = TextCodec::StoredFile::MayHoldGbk;
+                if (serverFails(m_server.execute("rollback to savepoint records"), QStringLiteral("无法上传记录")))
+                    return false;
             }
         }
-        if (sent && !buffer.isEmpty())
-            sent = m_server.putCopyData(buffer);
-        if (!set.isOpen() || set.failed()) {
-            // Ending the COPY with a reason makes the server store none of its lines.
-            m_server.endCopy(QStringLiteral("upload stopped"));
-            m_err << QStringLiteral("上传失败，服务器上没有留下任何内容：文件读到第 %1 条记录时出错。").arg(copied + 1)
-                  << Qt::endl;
-            return false;
-        }
-        if (!sent) {
-            // The server stopped taking lines; why comes with the end of the COPY.
-            result = m_server.endCopy(QStringLiteral("upload stopped"));
-            return !serverFails(
-                result.ok() ? PgResult(PgError::ConnectionLost, m_server.errorMessage()) : result, step);
-        }
-        return !serverFails(m_server.endCopy(), step);
     }
 
     bool moveIdentityOn()
@@ -228,8 +171,69 @@ public:
     }
 
 private:
+    enum class Copy { Done, Failed, FileHoldsGbk };
+
+    Copy copyRecordsReadAs(Database &db, TextCodec::StoredFile file, qint64 &copied)
+    {
+        const QString step = QStringLiteral("无法上传记录");
+        PgResult result
+            = m_server.beginCopy("copy main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) from stdin");
+        if (serverFails(result, step))
+            return Copy::Failed;
+        RecordSet set = db.query(QString::fromLatin1(readSql));
+        int columns[columnCount];
+        for (int c = 0; c < columnCount; ++c)
+            columns[c] = c;
+        QByteArrayView values[columnCount];
+        QByteArray buffer;
+        buffer.reserve(flushSize + 64 * 1024);
+        bool sent = set.isOpen();
+        bool holdsGbk = false;
+        copied = 0;
+        for (set.step(); sent && !holdsGbk && !set.atEnd(); set.step()) {
+            set.rawBytes(columns, columnCount, values);
+            for (int c = 0; c < columnCount; ++c) {
+                if (c > 0)
+                    buffer += '\t';
+                if (c >= firstNameColumn && file == TextCodec::StoredFile::Utf8Only && values[c].data()
+                    && TextCodec::isStoredGbk(values[c].data(), values[c].size(), file))
+                    holdsGbk = true;
+                appendStored(buffer, values[c], file);
+            }
+            buffer += '\n';
+            ++copied;
+            if (buffer.size() >= flushSize) {
+                sent = m_server.putCopyData(buffer);
+                buffer.clear();
+            }
+        }
+        if (holdsGbk) {
+            // Ending the COPY with a reason makes the server store none of its lines.
+            m_server.endCopy(QStringLiteral("read again"));
+            return Copy::FileHoldsGbk;
+        }
+        if (sent && !buffer.isEmpty())
+            sent = m_server.putCopyData(buffer);
+        if (!set.isOpen() || set.failed()) {
+            m_server.endCopy(QStringLiteral("upload stopped"));
+            m_err << QStringLiteral("上传失败，服务器上没有留下任何内容：文件读到第 %1 条记录时出错"
+                                    "（文件已损坏或被其他程序占用）。")
+                         .arg(copied + 1)
+                  << Qt::endl;
+            return Copy::Failed;
+        }
+        if (!sent) {
+            // The server stopped taking lines; why comes with the end of the COPY.
+            result = m_server.endCopy(QStringLiteral("upload stopped"));
+            serverFails(result.ok() ? PgResult(PgError::ConnectionLost, m_server.errorMessage()) : result, step);
+            return Copy::Failed;
+        }
+        return serverFails(m_server.endCopy(), step) ? Copy::Failed : Copy::Done;
+    }
+
     PgConnection &m_server;
     QTextStream &m_err;
+    TextCodec::StoredFile m_file = TextCodec::StoredFile::Utf8Only;
 };
 
 } // namespace
@@ -247,18 +251,9 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
         return 1;
     }
     Database db;
-    const bool opened = db.open(info.absoluteFilePath());
-    const FileReading reading = opened ? readFile(db) : FileReading();
-    if (!reading.isLog) {
+    if (!db.open(info.absoluteFilePath()) || !db.query(QString::fromLatin1(readSql)).isOpen()) {
         err << QStringLiteral("无法上传：文件“%1”不是招聘记录文件，或者无法读写（只读、损坏或被其他程序占用）。")
                    .arg(file)
-            << Qt::endl;
-        return 1;
-    }
-    if (reading.failed) {
-        err << QStringLiteral("无法上传：文件“%1”读到第 %2 条记录时出错（文件已损坏或被其他程序占用）。")
-                   .arg(file)
-                   .arg(reading.readable + 1)
             << Qt::endl;
         return 1;
     }
@@ -273,7 +268,7 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
     std::vector<int> listCounts;
     qint64 records = 0;
     const bool copied = upload.logIsEmpty() && upload.copyLists(info.absolutePath(), listCounts)
-        && upload.copyRecords(db, reading.stored, records) && upload.moveIdentityOn()
+        && upload.copyRecords(db, records) && upload.moveIdentityOn()
         && !upload.serverFails(server.execute("commit"), QStringLiteral("无法完成上传"));
     if (!copied) {
         server.execute("rollback");
