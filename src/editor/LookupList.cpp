@@ -2,11 +2,9 @@
 
 #include "Database.h"
 #include "EditorSession.h"
-#include "TextCodec.h"
+#include "LookupListFile.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 
 namespace LookupList {
 
@@ -16,20 +14,17 @@ const QString lineEnd = QStringLiteral("\r\n");
 
 QString filePath(const QString &runDirectory, const QString &name)
 {
-    return QDir(Database::dataFolder(runDirectory)).filePath(name + QStringLiteral(".txt"));
+    return LookupListFile::path(Database::dataFolder(runDirectory), name);
 }
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return TextCodec::fromGbk(file.readAll());
+    return LookupListFile::readText(path);
 }
 
 QStringList names(const QString &text)
 {
-    return text.split(lineEnd, Qt::SkipEmptyParts);
+    return LookupListFile::names(text);
 }
 
 QString preferredValue(const Record &snapshot, const QString &name)

@@ -113,6 +113,16 @@ QString PgConnection::errorMessage() const
     return m_errorMessage;
 }
 
+QString PgConnection::databaseName() const
+{
+    return m_connection ? QString::fromUtf8(PQdb(m_connection)) : QString();
+}
+
+QString PgConnection::hostName() const
+{
+    return m_connection ? QString::fromUtf8(PQhost(m_connection)) : QString();
+}
+
 int PgConnection::serverPid() const
 {
     return m_connection ? PQbackendPID(m_connection) : 0;

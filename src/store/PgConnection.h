@@ -44,6 +44,10 @@ public:
     bool reconnect();
     // Why the last open or reconnect failed, or why the connection broke.
     QString errorMessage() const;
+    // The database and the host of the open connection, as libpq reports them: for a connection
+    // over a unix socket the host is the socket's folder. Empty when no connection is open.
+    QString databaseName() const;
+    QString hostName() const;
     // The server process of our session (what pg_terminate_backend takes, and what our own
     // notifications carry as their sender).
     int serverPid() const;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class PgConnection;
+
+// What the program is asked to do as it starts: open the single-user file, open a team's log on a
+// PostgreSQL server, or move a single-user log onto a server. The server comes from the command
+// line (--server) or, when the command line names none, from server.ini in the data folder
+// ([server] connection=...), so that an office sets it once for every user of a shared copy.
+struct CommandLine {
+    enum class Action {
+        Run, // open the log: the single-user file, or the server's when conninfo is set
+        Upload, // copy uploadFile onto the server, then end
+        Help, // print message on standard output, end with 0
+        Refuse // print message on standard error, end with 2: the arguments cannot be followed
+    };
+
+    Action action = Action::Run;
+    // The server's libpq connection string or URI; empty for the single-user file.
+    QString conninfo;
+    QString uploadFile;
+    QString message;
+
+    // Reads arguments (the program's name first, as QCoreApplication::arguments gives them) and
+    // the server.ini of the run directory's data folder.
+    static CommandLine parse(const QStringList &arguments, const QString &runDirectory);
+    static QString helpText();
+    // The data folder's server.ini.
+    static QString settingsFile(const QString &runDirectory);
+
+    // The main window's title for a log on a server: "远帆招聘系统 — 数据库@主机", from an open
+    // connection, or from a connection string before connecting (what the string names; libpq
+    // takes the database's name from the login's when it names none). A unix socket's folder is
+    // shown as localhost: it is the machine itself, and a folder tells the user nothing.
+    static QString windowTitle(const PgConnection &connection);
+    static QString windowTitle(const QString &conninfo);
+};

@@ -1,0 +1,237 @@
+#include "ServerUpload.h"
+
+#include "Database.h"
+#include "PgConnection.h"
+#include "PgSchema.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "TextCodec.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// A single-user log moved onto a real server: every value arrives as the list shows it, the lists
+// come along in their order, and an upload that cannot finish leaves the server's log empty.
+class ServerUploadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void copiesRecordsAndLists();
+    void readsTheFileAsTheListDoes_data();
+    void readsTheFileAsTheListDoes();
+    void leavesNothingWhenItCannotFinish_data();
+    void leavesNothingWhenItCannotFinish();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+namespace {
+
+const QString insertSql = QStringLiteral(
+    "insert into main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) values (?,?,?,?,?,?,?,?,?,?)");
+
+// A record of the file with its own id; a QByteArray is stored as those bytes (another tool's GBK).
+bool insertRecord(Database &db, qint64 id, const QVariantList &fields)
+{
+    return db.execute(insertSql, QVariantList { id } + fields);
+}
+
+void writeList(const QString &runDirectory, const QString &name, const QByteArray &bytes)
+{
+    QFile file(QDir(Database::dataFolder(runDirectory)).filePath(name + QStringLiteral(".txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The server's rows of a query, cells joined by '|', NULL as "<null>".
+QStringList serverRows(PgConnection &db, const QByteArray &sql)
+{
+    const PgResult result = db.execute(sql);
+    if (!result.ok())
+        return { result.message() };
+    QStringList rows;
+    for (int r = 0; r < result.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < result.columnCount(); ++c)
+            cells << (result.isNull(r, c) ? QStringLiteral("<null>") : result.text(r, c));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+struct Streams {
+    QString outText;
+    QString errText;
+    QTextStream out { &outText };
+    QTextStream err { &errText };
+};
+
+} // namespace
+
+void ServerUploadTest::init()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    m_server = std::make_unique<TestServer>();
+    QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
+}
+
+void ServerUploadTest::cleanup()
+{
+    m_server.reset();
+}
+
+void ServerUploadTest::copiesRecordsAndLists()
+{
+    TestDatabase file;
+    Database &db = file.db();
+    const QVariant null;
+    // Each record holds values that COPY's text format or the server's text would spoil if they
+    // were passed on as they are.
+    QVERIFY(insertRecord(db, 3,
+        { QStringLiteral("2015-03-07"), QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"),
+            QStringLiteral("13800000000"), QStringLiteral("刘经理"), QStringLiteral("是"),
+            QStringLiteral("第一行\r\n第二行\t制表 C:\\新建\\ \\N"), QStringLiteral("否") }));
+    QVERIFY(insertRecord(db, 7,
+        { QStringLiteral("下周三"), TextCodec::toGbk(QStringLiteral("星海")), null,
+            TextCodec::toGbk(QStringLiteral("李四")), QStringLiteral("13900000000"), null, QString(""), null,
+            QStringLiteral("否") }));
+    QVERIFY(insertRecord(db, 42,
+        { QStringLiteral("2016-1-5"), QByteArray("\xff\xfe", 2), QByteArray("甲\0乙", 7), QStringLiteral("王五"),
+            QStringLiteral("13700000000"), QStringLiteral("\\."), QStringLiteral("否"), QStringLiteral("\n"),
+            QStringLiteral("是") }));
+    // Another tool's BLOBs: the list reads them as their text, GBK or UTF-8.
+    QVERIFY(db.execute(QStringLiteral("update main_qzpt_com set tel = cast(tel as blob), yps = cast(? as blob) "
+                                      "where id = 7"),
+        { TextCodec::toGbk(QStringLiteral("李四")) }));
+    writeList(
+        file.runDirectory(), QStringLiteral("主体"), TextCodec::toGbk(QStringLiteral("远帆\r\n星海\r\n远帆\r\n\r\n")));
+    writeList(file.runDirectory(), QStringLiteral("面试人"), TextCodec::toGbk(QStringLiteral("王经理\r\n李\r总\t\\")));
+
+    Streams s;
+    PgConnection &server = m_server->admin();
+    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(s.errText, QString());
+    QCOMPARE(s.outText, QStringLiteral("已上传 3 条记录；名单：主体 3 个，邀约者 0 个，面试人 2 个。\n"));
+
+    const QStringList expected {
+        QStringLiteral("3|2015-03-07|远帆|小李|张三|13800000000|刘经理|是|第一行\r\n第二行\t制表 C:\\新建\\ \\N|否"),
+        QStringLiteral("7|下周三|星海|<null>|李四|13900000000|<null>||<null>|否"),
+        QStringLiteral("42|2016-1-5|\uFFFD|甲乙|王五|13700000000|\\.|否|\n|是"),
+    };
+    QCOMPARE(
+        serverRows(server, "select id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs from main_qzpt_com order by id"),
+        expected);
+    const QStringList lists { QStringLiteral("msr|1|王经理"), QStringLiteral("msr|2|李\r总\t\\"),
+        QStringLiteral("zt|1|远帆"), QStringLiteral("zt|2|星海"), QStringLiteral("zt|3|远帆") };
+    QCOMPARE(serverRows(server, "select list, position, name from lookup_list order by list, position"), lists);
+
+    // The next record added on the server takes the id after the highest uploaded one.
+    QCOMPARE(serverRows(server, "insert into main_qzpt_com (yps) values ('赵六') returning id"),
+        QStringList { QStringLiteral("43") });
+}
+
+void ServerUploadTest::readsTheFileAsTheListDoes_data()
+{
+    QTest::addColumn<bool>("fileHoldsGbk");
+    QTest::addColumn<QString>("shown");
+    // D6 A3 CA AE: the GBK bytes of 郑十, and valid UTF-8 as well. In a file that holds other GBK
+    // values they are read as GBK; in a file of UTF-8 alone they are the UTF-8 this program wrote.
+    QTest::newRow("file of UTF-8 alone") << false << QStringLiteral("\u05A3\u02AE");
+    QTest::newRow("file holding GBK") << true << QStringLiteral("郑十");
+}
+
+void ServerUploadTest::readsTheFileAsTheListDoes()
+{
+    QFETCH(bool, fileHoldsGbk);
+    QFETCH(QString, shown);
+    TestDatabase file;
+    const QVariant null;
+    QVERIFY(insertRecord(file.db(), 1,
+        { QStringLiteral("2015-03-07"), null, null, QByteArray("\xD6\xA3\xCA\xAE"), null, null, null, null, null }));
+    if (fileHoldsGbk) {
+        QVERIFY(insertRecord(file.db(), 2,
+            { QStringLiteral("2015-03-07"), null, null, TextCodec::toGbk(QStringLiteral("张三")), null, null, null,
+                null, null }));
+    }
+    Streams s;
+    PgConnection &server = m_server->admin();
+    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(serverRows(server, "select yps from main_qzpt_com where id = 1"), QStringList { shown });
+}
+
+void ServerUploadTest::leavesNothingWhenItCannotFinish_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("server log holds a record") << "server record" << QStringLiteral("不是空的");
+    QTest::newRow("server log holds a list name") << "server name" << QStringLiteral("不是空的");
+    QTest::newRow("id too large for the server") << "large id" << QStringLiteral("上传失败");
+    QTest::newRow("last record refused by the server") << "refused value" << QStringLiteral("上传失败");
+    QTest::newRow("file damaged halfway") << "damaged file" << QStringLiteral("出错");
+    QTest::newRow("file is no log") << "no log" << QStringLiteral("不是招聘记录文件");
+    QTest::newRow("file missing") << "missing file" << QStringLiteral("找不到文件");
+    QTest::newRow("no connection") << "no connection" << QStringLiteral("没有连接到服务器");
+}
+
+void ServerUploadTest::leavesNothingWhenItCannotFinish()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, said);
+    PgConnection &admin = m_server->admin();
+    QVERIFY(PgSchema::ensure(admin).ok());
+
+    // A file long enough that its records go to the server in several pieces, with lists.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hrdate.qzpt"));
+    {
+        QVERIFY(Database::createEmpty(path));
+        Database db;
+        QVERIFY(db.open(path));
+        QVERIFY(fillRecords(db, 30000));
+        const QVariant none;
+        if (problem == "large id")
+            QVERIFY(insertRecord(db, 3000000000LL, { none, none, none, none, none, none, none, none, none }));
+        if (problem == "refused value")
+            QVERIFY(
+                insertRecord(db, 40000, { none, none, none, QStringLiteral("拒收"), none, none, none, none, none }));
+    }
+    QFile list(dir.filePath(QStringLiteral("主体.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(TextCodec::toGbk(QStringLiteral("远帆\r\n星海\r\n")));
+    list.close();
+
+    QString file = path;
+    PgConnection unopened;
+    PgConnection *server = &admin;
+    if (problem == "server record")
+        QVERIFY(admin.execute("insert into main_qzpt_com (yps) values ($1)", { QStringLiteral("张三") }).ok());
+    if (problem == "server name")
+        QVERIFY(admin.execute("insert into lookup_list values ('yys', 1, $1)", { QStringLiteral("小李") }).ok());
+    if (problem == "refused value")
+        QVERIFY(admin.execute("alter table main_qzpt_com add check (yps <> '拒收')").ok());
+    if (problem == "damaged file")
+        QVERIFY(damageTablePage(path));
+    if (problem == "no log")
+        file = list.fileName();
+    if (problem == "missing file")
+        file = dir.filePath(QStringLiteral("none.qzpt"));
+    if (problem == "no connection")
+        server = &unopened;
+
+    Streams s;
+    QCOMPARE(ServerUpload::run(file, *server, s.out, s.err), 1);
+    QVERIFY2(s.errText.contains(said), qPrintable(s.errText));
+    QCOMPARE(s.outText, QString());
+    const int before = problem.startsWith(QStringLiteral("server")) ? 1 : 0;
+    QCOMPARE(
+        admin.execute("select (select count(*) from main_qzpt_com) + (select count(*) from lookup_list)").integer(0, 0),
+        before);
+}
+
+QTEST_GUILESS_MAIN(ServerUploadTest)
+#include "ServerUploadTest.moc"
