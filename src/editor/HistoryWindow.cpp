@@ -35,14 +35,12 @@ QString actionText(HistoryEntry::Action action)
 QString HistoryWindow::describe(const HistoryEntry &entry)
 {
     QStringList lines;
-    if (entry.action != HistoryEntry::Changed)
-        lines << actionText(entry.action);
     for (const HistoryEntry::FieldChange &change : entry.changes) {
-        if (entry.action == HistoryEntry::Deleted)
-            lines << change.caption + QStringLiteral("：") + shown(change.before);
-        else
-            lines << change.caption + QStringLiteral("：") + shown(change.before) + QStringLiteral(" → ")
-                    + shown(change.after);
+        QString line = change.caption + QStringLiteral("：") + shown(change.before);
+        // A deletion lists what the record held; there is no after.
+        if (entry.action != HistoryEntry::Deleted)
+            line += QStringLiteral(" → ") + shown(change.after);
+        lines << line;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -75,6 +73,10 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryEntry> &entries, const QSt
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(true);
     m_table->setShowGrid(false);
+    // An entry of several lines reads as one with room around it and a line under it.
+    m_table->setStyleSheet(
+        QStringLiteral("QTableWidget::item { padding: 4px 8px; border-bottom: 1px solid palette(midlight); }"
+                       "QHeaderView::section { padding: 3px 8px; }"));
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setHighlightSections(false);
@@ -85,9 +87,7 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryEntry> &entries, const QSt
             entry.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             entry.who,
             actionText(entry.action),
-            // A change lists its fields only; the action column says the rest.
-            entry.action == HistoryEntry::Added ? QString() : describe(entry).section(QLatin1Char('\n'),
-                entry.action == HistoryEntry::Changed ? 0 : 1),
+            describe(entry),
         };
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
@@ -97,8 +97,17 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryEntry> &entries, const QSt
         ++row;
     }
     m_table->resizeColumnsToContents();
+    // At least as wide as their usual contents, also while the list is empty.
+    const QFontMetrics metrics(m_table->font());
+    const int padding = 24;
+    const QString widest[]
+        = { QStringLiteral("2000-00-00 00:00:00"), QStringLiteral("recruiter"), QStringLiteral("修改") };
+    for (int column = Time; column < Changes; ++column)
+        m_table->setColumnWidth(
+            column, qMax(m_table->columnWidth(column), metrics.horizontalAdvance(widest[column]) + padding));
     m_table->horizontalHeader()->setSectionResizeMode(Changes, QHeaderView::Stretch);
     m_table->resizeRowsToContents();
+    m_table->setCurrentCell(-1, -1);
     layout->addWidget(m_table);
 
     if (entries.empty()) {
@@ -111,6 +120,7 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryEntry> &entries, const QSt
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("关闭按钮"));
     close->setDefault(true);
+    close->setFocus();
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

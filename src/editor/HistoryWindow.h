@@ -15,11 +15,12 @@ class HistoryWindow : public QDialog {
     Q_OBJECT
 public:
     // title names the record in the line above the list ("张三 13800000000"); none: no line.
-    explicit HistoryWindow(const std::vector<HistoryEntry> &entries, const QString &title = QString(),
-        QWidget *parent = nullptr);
+    explicit HistoryWindow(
+        const std::vector<HistoryEntry> &entries, const QString &title = QString(), QWidget *parent = nullptr);
 
-    // What an entry says in the list's last column: "新增", a line per changed field
-    // ("电话号码：138… → 139…"), or "删除" with a line for each value the record had.
+    // What an entry says in the list's last column, beside its action (新增, 修改, 删除): for a
+    // change a line per changed field ("电话号码：138… → 139…"), for a deletion a line for each
+    // value the record had ("电话号码：139…"), for an addition nothing. An empty value is "（空）".
     static QString describe(const HistoryEntry &entry);
 
 private:

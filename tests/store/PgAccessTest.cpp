@@ -66,8 +66,8 @@ void PgAccessTest::init()
         QVERIFY(!name.isEmpty());
         m_logins[QLatin1String(level)] = name;
         if (grant)
-            QVERIFY(admin.execute(QString::fromLatin1(grant).arg(QString::fromUtf8(admin.identifier(name))).toUtf8())
-                        .ok());
+            QVERIFY(
+                admin.execute(QString::fromLatin1(grant).arg(QString::fromUtf8(admin.identifier(name))).toUtf8()).ok());
     }
 }
 
@@ -96,13 +96,33 @@ void PgAccessTest::rightsOfEachLogin_data()
     QTest::addColumn<QString>("deleteTooltip");
     QTest::addColumn<QString>("changeTooltip");
     // S see, C change, I import, D delete, B back up, L lookup lists, H history
-    QTest::newRow("viewer") << "viewer" << "SH" << "只读" << "需要管理员权限" << "需要招聘专员权限";
-    QTest::newRow("recruiter") << "recruiter" << "SCIH" << "招聘专员" << "需要管理员权限" << "";
-    QTest::newRow("admin") << "admin" << "SCIDBLH" << "管理员" << "" << "";
+    QTest::newRow("viewer") << "viewer"
+                            << "SH"
+                            << "只读"
+                            << "需要管理员权限"
+                            << "需要招聘专员权限";
+    QTest::newRow("recruiter") << "recruiter"
+                               << "SCIH"
+                               << "招聘专员"
+                               << "需要管理员权限"
+                               << "";
+    QTest::newRow("admin") << "admin"
+                           << "SCIDBLH"
+                           << "管理员"
+                           << ""
+                           << "";
     // Rights granted to the login itself count as a role's do: SELECT alone on the records makes a
     // viewer of it, though without the history it is not a whole one.
-    QTest::newRow("SELECT granted directly") << "direct" << "S" << "无权限" << "需要管理员权限" << "需要招聘专员权限";
-    QTest::newRow("nothing granted") << "nobody" << "" << "无权限" << "需要管理员权限" << "需要招聘专员权限";
+    QTest::newRow("SELECT granted directly") << "direct"
+                                             << "S"
+                                             << "无权限"
+                                             << "需要管理员权限"
+                                             << "需要招聘专员权限";
+    QTest::newRow("nothing granted") << "nobody"
+                                     << ""
+                                     << "无权限"
+                                     << "需要管理员权限"
+                                     << "需要招聘专员权限";
 }
 
 void PgAccessTest::rightsOfEachLogin()
@@ -137,7 +157,8 @@ void PgAccessTest::serverRefuses_data()
     const QByteArray update = "update main_qzpt_com set bs = '已联系' where id = 1000";
     const QByteArray remove = "delete from main_qzpt_com where id = 1000";
     const QByteArray listWrite = "insert into lookup_list values ('zt', 9, '远帆')";
-    const QByteArray historyWrite = "insert into record_history (record_id, at, who, action) values (1000, now(), 'x', 'insert')";
+    const QByteArray historyWrite
+        = "insert into record_history (record_id, at, who, action) values (1000, now(), 'x', 'insert')";
     QTest::newRow("viewer reads") << "viewer" << QByteArray("select * from main_qzpt_com") << true;
     QTest::newRow("viewer inserts") << "viewer" << insert << false;
     QTest::newRow("viewer updates") << "viewer" << update << false;
