@@ -24,7 +24,7 @@ private slots:
     void serverRefuses();
     void serverStampsWhatever();
     void historyOfARecord();
-    void deletedHistoryOnlyForAdministrators();
+    void temporaryTablesDivertNothing();
 
 private:
     PgConnection &as(const QString &login);
@@ -316,18 +316,24 @@ void PgAccessTest::historyOfARecord()
     QCOMPARE(describe(PgAccess::history(viewer, id + 1), m_logins), QStringList { QStringLiteral("added recruiter") });
 }
 
-void PgAccessTest::deletedHistoryOnlyForAdministrators()
+void PgAccessTest::temporaryTablesDivertNothing()
 {
-    PgConnection &admin = m_server->admin();
-    QVERIFY(admin.execute("insert into main_qzpt_com (id, yps) values (1, '张三')").ok());
+    // A login may make temporary tables of the log's names, which come first in its search path
+    // and which it owns. The history is still written to the log's own table...
+    PgConnection &recruiter = as(QStringLiteral("recruiter"));
+    QVERIFY(recruiter.execute("create temporary table record_history (like record_history including all)").ok());
+    QVERIFY(recruiter.execute("insert into main_qzpt_com (id, yps) values (1, '张三')").ok());
+    PgConnection &admin = as(QStringLiteral("admin"));
+    QCOMPARE(admin.execute("select count(*) from record_history").integer(0, 0), 1);
     QVERIFY(admin.execute("delete from main_qzpt_com").ok());
-    // A login may make a temporary table of the records' name, which it owns and so may delete
-    // from: the server still asks about the log's own table.
+
+    // ...and the history of deleted records stays hidden from a viewer that owns a table named as
+    // the records, from which it may delete.
     PgConnection &viewer = as(QStringLiteral("viewer"));
     QVERIFY(viewer.execute("create temporary table main_qzpt_com (id integer)").ok());
     QVERIFY(viewer.execute("insert into main_qzpt_com values (1)").ok());
     QCOMPARE(viewer.execute("select count(*) from record_history").integer(0, 0), 0);
-    QCOMPARE(as(QStringLiteral("admin")).execute("select count(*) from record_history").integer(0, 0), 2);
+    QCOMPARE(admin.execute("select count(*) from record_history").integer(0, 0), 2);
 }
 
 QTEST_GUILESS_MAIN(PgAccessTest)
