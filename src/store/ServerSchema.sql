@@ -1,6 +1,8 @@
 -- The recruitment log on a PostgreSQL server. The program runs this script when a log's tables are
 -- missing, in one transaction; an administrator may run it by hand just as well (psql -1 -f). It
--- creates the tables that are missing and leaves those that exist as they are.
+-- creates the tables that are missing and leaves those that exist as they are, with their rows; the
+-- functions, triggers and the history's policy it makes anew, so that running it again brings a log
+-- made by an older program up to date.
 
 -- The records: the columns of the single-user file, texts as text and the id as an integer, so
 -- that an office's own reports read them the same way; beside them what a team needs. version
