@@ -309,7 +309,7 @@ void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, in
         RecordFields::value(snapshot, RecordFields::Field(f)) = model->cellText(currentRow, 3 + f);
     }
     // The version the row was read at: a save must find it still stored.
-    snapshot.version = currentRow < model->rows().size() ? model->rows().version(currentRow) : 0;
+    snapshot.version = currentRow >= 0 && currentRow < model->rows().size() ? model->rows().version(currentRow) : 0;
     if (snapshot.id < 1)
         session.mode = EditorMode::New;
 

@@ -25,6 +25,7 @@ bool exists(PgConnection &connection, PgResult *failure)
     // Looked up by name, as an unqualified statement finds them: in the connection's search path.
     const PgResult found = connection.execute("select to_regclass('main_qzpt_com') is not null"
                                               " and to_regclass('lookup_list') is not null"
+                                              " and to_regclass('record_history') is not null"
                                               " and to_regprocedure('gbk_key(text)') is not null"
                                               " and to_regprocedure('stored_date(text)') is not null"
                                               " and to_regprocedure('main_qzpt_com_notify()') is not null"

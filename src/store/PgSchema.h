@@ -6,8 +6,9 @@
 
 class PgConnection;
 
-// The log's tables and functions on a server (ServerSchema.sql): the records, the lookup lists and
-// the sort key of texts, in the connection's default schema.
+// The log's tables and functions on a server (ServerSchema.sql): the records, the lookup lists, the
+// records' history with the triggers that keep it, and the sort key of texts, in the connection's
+// default schema.
 namespace PgSchema {
 
 // The script that creates them.

@@ -1,6 +1,8 @@
 -- The recruitment log on a PostgreSQL server. The program runs this script when a log's tables are
 -- missing, in one transaction; an administrator may run it by hand just as well (psql -1 -f). It
--- creates the tables that are missing and leaves those that exist as they are.
+-- creates the tables that are missing and leaves those that exist as they are, with their rows; the
+-- functions, triggers and the history's policy it makes anew, so that running it again brings a log
+-- made by an older program up to date.
 
 -- The records: the columns of the single-user file, texts as text and the id as an integer, so
 -- that an office's own reports read them the same way; beside them what a team needs. version
@@ -85,8 +87,9 @@ create sequence if not exists main_qzpt_com_changes;
 alter table main_qzpt_com add column if not exists change_no bigint;
 create index if not exists main_qzpt_com_change_no on main_qzpt_com (change_no);
 
+-- It takes the number with its owner's rights, so that a login needs no grant on the sequence.
 create or replace function main_qzpt_com_number_change() returns trigger
-    language plpgsql
+    language plpgsql security definer
 as $$
 begin
     new.change_no := nextval('main_qzpt_com_changes');
@@ -94,6 +97,142 @@ begin
 end;
 $$;
 
+do $$
+begin
+    execute format('alter function main_qzpt_com_number_change() set search_path = %I, pg_temp', current_schema());
+end
+$$;
+
 create or replace trigger main_qzpt_com_number_change
     before insert or update on main_qzpt_com
     for each row execute function main_qzpt_com_number_change();
+
+-- A record's id never changes, and what a record says about its own saves is the server's word,
+-- whatever a client sends: an insert is version 1 by the session's login, now; a save counts the
+-- version up and stamps who and when, keeping who added the record. A save that changes none of the
+-- record's values is no change: its version and stamps stay, as the history records nothing for it.
+-- The program saves with "where id = $1 and version = $2", so a save over a version that a colleague
+-- changed meanwhile finds no row. session_user is the login itself, also inside a function that
+-- runs with its owner's rights.
+create or replace function main_qzpt_com_stamp() returns trigger
+    language plpgsql
+as $$
+begin
+    if tg_op = 'INSERT' then
+        new.version := 1;
+        new.created_by := session_user;
+        new.created_at := now();
+        new.changed_by := null;
+        new.changed_at := null;
+        return new;
+    end if;
+    if new.id is distinct from old.id then
+        raise exception 'a record''s id cannot change (% to %)', old.id, new.id
+            using errcode = 'integrity_constraint_violation';
+    end if;
+    new.created_by := old.created_by;
+    new.created_at := old.created_at;
+    if (new.addtime, new.zt, new.yys, new.yps, new.tel, new.msr, new.yndg, new.bs, new.yngs)
+        is not distinct from
+        (old.addtime, old.zt, old.yys, old.yps, old.tel, old.msr, old.yndg, old.bs, old.yngs) then
+        new.version := old.version;
+        new.changed_by := old.changed_by;
+        new.changed_at := old.changed_at;
+    else
+        new.version := old.version + 1;
+        new.changed_by := session_user;
+        new.changed_at := now();
+    end if;
+    return new;
+end
+$$;
+
+create or replace trigger main_qzpt_com_stamp before insert or update on main_qzpt_com
+    for each row execute function main_qzpt_com_stamp();
+
+-- Who added, changed and deleted which record when, written by the server alone: the triggers
+-- below write it with the rights of the table's owner, and no login is granted to write it. changes
+-- holds, for a change, each changed column as {"column": [old, new]}; for a deletion the values the
+-- record had ({"column": [old, null]}, empty ones left out), since they are nowhere else any more;
+-- for an insert nothing, as the values are the record's own and each later change says what it
+-- replaced. record_id refers to no record: the history of a deleted record stays.
+create table if not exists record_history (
+    entry bigint generated always as identity primary key,
+    record_id integer not null,
+    at timestamptz not null,
+    who text not null,
+    action text not null check (action in ('insert', 'update', 'delete')),
+    changes jsonb
+);
+create index if not exists record_history_record on record_history (record_id, entry);
+
+-- One statement writes its entries at once, from the rows it changed (transition tables), instead
+-- of one insert per row: an import that changes a million records writes a million entries in one
+-- go. A change that left every value as it was writes none.
+create or replace function record_history_write() returns trigger
+    language plpgsql security definer
+as $$
+begin
+    if tg_op = 'INSERT' then
+        insert into record_history (record_id, at, who, action)
+        select n.id, now(), session_user, 'insert' from new_rows n;
+    elsif tg_op = 'UPDATE' then
+        insert into record_history (record_id, at, who, action, changes)
+        select n.id, now(), session_user, 'update', jsonb_strip_nulls(jsonb_build_object(
+            'addtime', case when n.addtime is distinct from o.addtime then jsonb_build_array(o.addtime, n.addtime) end,
+            'zt', case when n.zt is distinct from o.zt then jsonb_build_array(o.zt, n.zt) end,
+            'yys', case when n.yys is distinct from o.yys then jsonb_build_array(o.yys, n.yys) end,
+            'yps', case when n.yps is distinct from o.yps then jsonb_build_array(o.yps, n.yps) end,
+            'tel', case when n.tel is distinct from o.tel then jsonb_build_array(o.tel, n.tel) end,
+            'msr', case when n.msr is distinct from o.msr then jsonb_build_array(o.msr, n.msr) end,
+            'yndg', case when n.yndg is distinct from o.yndg then jsonb_build_array(o.yndg, n.yndg) end,
+            'bs', case when n.bs is distinct from o.bs then jsonb_build_array(o.bs, n.bs) end,
+            'yngs', case when n.yngs is distinct from o.yngs then jsonb_build_array(o.yngs, n.yngs) end))
+        from old_rows o join new_rows n on n.id = o.id
+        where (n.addtime, n.zt, n.yys, n.yps, n.tel, n.msr, n.yndg, n.bs, n.yngs)
+            is distinct from (o.addtime, o.zt, o.yys, o.yps, o.tel, o.msr, o.yndg, o.bs, o.yngs);
+    else
+        insert into record_history (record_id, at, who, action, changes)
+        select o.id, now(), session_user, 'delete', jsonb_strip_nulls(jsonb_build_object(
+            'addtime', case when o.addtime is not null then jsonb_build_array(o.addtime, null) end,
+            'zt', case when o.zt is not null then jsonb_build_array(o.zt, null) end,
+            'yys', case when o.yys is not null then jsonb_build_array(o.yys, null) end,
+            'yps', case when o.yps is not null then jsonb_build_array(o.yps, null) end,
+            'tel', case when o.tel is not null then jsonb_build_array(o.tel, null) end,
+            'msr', case when o.msr is not null then jsonb_build_array(o.msr, null) end,
+            'yndg', case when o.yndg is not null then jsonb_build_array(o.yndg, null) end,
+            'bs', case when o.bs is not null then jsonb_build_array(o.bs, null) end,
+            'yngs', case when o.yngs is not null then jsonb_build_array(o.yngs, null) end))
+        from old_rows o;
+    end if;
+    return null;
+end
+$$;
+
+-- The function runs with its owner's rights, so it finds its tables in the log's own schema alone,
+-- and never in a temporary table that a login made under the same name.
+do $$
+begin
+    execute format('alter function record_history_write() set search_path = %I, pg_temp', current_schema());
+end
+$$;
+
+create or replace trigger record_history_insert after insert on main_qzpt_com
+    referencing new table as new_rows
+    for each statement execute function record_history_write();
+create or replace trigger record_history_update after update on main_qzpt_com
+    referencing old table as old_rows new table as new_rows
+    for each statement execute function record_history_write();
+create or replace trigger record_history_delete after delete on main_qzpt_com
+    referencing old table as old_rows
+    for each statement execute function record_history_write();
+
+-- Whoever may read the history reads that of the records that exist; the history of deleted records
+-- only those who may delete records (the administrators). Decided by privilege, not by role name,
+-- like everything the program asks of the server. The table names are bound here, when the policy
+-- is made, so that a temporary table of the same name changes nothing.
+alter table record_history enable row level security;
+drop policy if exists record_history_read on record_history;
+create policy record_history_read on record_history for select
+    using (has_table_privilege('main_qzpt_com'::regclass, 'delete')
+        or exists (select from main_qzpt_com r where r.id = record_history.record_id));

@@ -133,8 +133,8 @@ void PgSchemaTest::programsCreatingAtOnce()
             QVERIFY2(result.ok(), qPrintable(result.message()));
         QVERIFY(PgSchema::exists(m_server->admin()));
         QVERIFY(m_server->admin()
-                    .executeScript("drop table main_qzpt_com; drop table lookup_list;"
-                                   " drop function gbk_key(text);")
+                    .executeScript("drop table record_history; drop table main_qzpt_com;"
+                                   " drop table lookup_list; drop function gbk_key(text);")
                     .ok());
     }
 }
