@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Database.h"
+#include "LayoutCheck.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
@@ -342,6 +343,10 @@ private Q_SLOTS:
             QTEST(title->x(), "titleLeft");
         QTEST(w.part(0)->width(), "part0");
         QCOMPARE(w.part(1)->width(), 750);
+        // Known fault: the status bar's two parts, whose widths the layout rule takes from the outer
+        // width, are together wider than the bar, so the second runs past its right edge or over the first.
+        QEXPECT_FAIL("", "the status bar's parts do not fit in the bar", Continue);
+        VERIFY_LAYOUT(&w.window);
         // Widening again brings the title back.
         w.window.resize(QSize(1021, 700) - frame);
         QTRY_VERIFY(title->isVisible());
@@ -356,6 +361,10 @@ private Q_SLOTS:
         // The design size is the outer size, frame and caption bar included.
         QCOMPARE(w.window.frameGeometry().size(), QSize(1021, 700));
         QCOMPARE(w.table()->size(), QSize(1002, 552));
+        // Known fault: the status bar's two parts, whose widths the layout rule takes from the outer
+        // width, are together wider than the bar, so the second runs past its right edge or over the first.
+        QEXPECT_FAIL("", "the status bar's parts do not fit in the bar", Continue);
+        VERIFY_LAYOUT(&w.window);
     }
 
     // The date boxes reach back before 1752, so the range search finds every date the list shows.
