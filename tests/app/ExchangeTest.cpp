@@ -3,6 +3,7 @@
 #include "ExchangeCommands.h"
 #include "FileSizeLimit.h"
 #include "MainWindow.h"
+#include "OtherProgram.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -19,8 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <sqlite3.h>
 
 namespace {
 QByteArray gbk(const QString &text)
@@ -272,11 +271,9 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.settle());
         w.db.setBusyTimeout(100);
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(Database::databaseFile(w.dir.path()).toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "begin immediate; insert into main_qzpt_com (yps) values ('其他程序')", nullptr,
-                     nullptr, nullptr),
-            SQLITE_OK);
+        OtherProgram other(Database::databaseFile(w.dir.path()));
+        QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
+            qPrintable(other.errorMessage()));
         const QString path = w.importFile(2000);
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
@@ -287,8 +284,8 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
-        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        QVERIFY(other.run(QStringLiteral("rollback")));
+        other.close();
         QCOMPARE(w.table()->model()->rowCount(), 0);
 
         // Once the other program lets go, the same file is taken whole.

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 #include "Database.h"
+#include "LayoutCheck.h"
+#include "OtherProgram.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -26,8 +28,6 @@
 
 #include <functional>
 #include <memory>
-
-#include <sqlite3.h>
 
 namespace {
 // A main window over a fresh run directory, started as the program starts it.
@@ -142,7 +142,7 @@ private Q_SLOTS:
             QVERIFY(fillRecords(filling, 200));
         }
         std::unique_ptr<WriteProtection> protection;
-        sqlite3 *other = nullptr;
+        std::unique_ptr<OtherProgram> other;
         if (fault == QStringLiteral("garbage") || fault == QStringLiteral("zero bytes")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -155,9 +155,9 @@ private Q_SLOTS:
             if (!protection->isActive())
                 QSKIP("this file system lets the test's user write whatever its permissions say");
         } else {
-            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other, "begin exclusive; delete from main_qzpt_com", nullptr, nullptr, nullptr),
-                SQLITE_OK);
+            other = std::make_unique<OtherProgram>(path);
+            QVERIFY2(other->run(QStringLiteral("begin exclusive; delete from main_qzpt_com")),
+                qPrintable(other->errorMessage()));
             w.db.setBusyTimeout(200);
         }
         QFile file(path);
@@ -166,8 +166,7 @@ private Q_SLOTS:
         file.close();
 
         QCOMPARE(w.window.start(), starts);
-        if (other)
-            sqlite3_close_v2(other);
+        other.reset();
         if (!starts) {
             QCOMPARE(w.prompts.shown.size(), 1);
             QCOMPARE(w.prompts.shown.first().text, QStringLiteral("数据库打开失败！"));
@@ -202,14 +201,13 @@ private Q_SLOTS:
         QVERIFY(fillRecords(w.db, 50));
         w.window.list().reload({ true, QString() });
         const QString path = Database::databaseFile(w.dir.path());
-        sqlite3 *other = nullptr;
+        std::unique_ptr<OtherProgram> other;
         if (deleted) {
             QVERIFY(QFile::remove(path));
         } else {
-            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other, "begin immediate; insert into main_qzpt_com (yps) values ('其他程序')",
-                         nullptr, nullptr, nullptr),
-                SQLITE_OK);
+            other = std::make_unique<OtherProgram>(path);
+            QVERIFY2(other->run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
+                qPrintable(other->errorMessage()));
         }
 
         bool editorStayedOpen = false;
@@ -254,8 +252,8 @@ private Q_SLOTS:
             return;
         }
         // The other program lets go: the same save goes through.
-        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        QVERIFY(other->run(QStringLiteral("rollback")));
+        other.reset();
         QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
         w.window.list().reload({ true, QString() });
         QCOMPARE(w.table()->model()->rowCount(), 51);
@@ -345,6 +343,10 @@ private Q_SLOTS:
             QTEST(title->x(), "titleLeft");
         QTEST(w.part(0)->width(), "part0");
         QCOMPARE(w.part(1)->width(), 750);
+        // Known fault: the status bar's two parts, whose widths the layout rule takes from the outer
+        // width, are together wider than the bar, so the second runs past its right edge or over the first.
+        QEXPECT_FAIL("", "the status bar's parts do not fit in the bar", Continue);
+        VERIFY_LAYOUT(&w.window);
         // Widening again brings the title back.
         w.window.resize(QSize(1021, 700) - frame);
         QTRY_VERIFY(title->isVisible());
@@ -359,6 +361,10 @@ private Q_SLOTS:
         // The design size is the outer size, frame and caption bar included.
         QCOMPARE(w.window.frameGeometry().size(), QSize(1021, 700));
         QCOMPARE(w.table()->size(), QSize(1002, 552));
+        // Known fault: the status bar's two parts, whose widths the layout rule takes from the outer
+        // width, are together wider than the bar, so the second runs past its right edge or over the first.
+        QEXPECT_FAIL("", "the status bar's parts do not fit in the bar", Continue);
+        VERIFY_LAYOUT(&w.window);
     }
 
     // The date boxes reach back before 1752, so the range search finds every date the list shows.

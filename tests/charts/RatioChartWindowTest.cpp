@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 
 #include "ChartColours.h"
+#include "LayoutCheck.h"
 #include "PieLabelLayout.h"
 #include "PieLabels.h"
 
@@ -265,6 +266,7 @@ void RatioChartWindowTest::chartAsDesigned()
 
     auto *print = window.findChild<QPushButton *>(QStringLiteral("按钮14"));
     QCOMPARE(print->iconSize(), QSize(16, 14));
+    VERIFY_LAYOUT(&window, { QStringLiteral("饼形图控件1") });
 }
 
 void RatioChartWindowTest::chartFollowsHeight_data()
@@ -290,6 +292,7 @@ void RatioChartWindowTest::chartFollowsHeight()
     QTRY_COMPARE(window.frameGeometry().height(), height);
     // The width follows the height alone, never the window's width.
     QCOMPARE(window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->geometry(), chart);
+    VERIFY_LAYOUT(&window, { QStringLiteral("饼形图控件1") });
 }
 
 void RatioChartWindowTest::dateBoxesTakeAnyDate_data()
@@ -414,6 +417,7 @@ void RatioChartWindowTest::smallestWindowShowsEverything()
         if (control->objectName() != QStringLiteral("饼形图控件1"))
             QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
     }
+    VERIFY_LAYOUT(&window, { QStringLiteral("饼形图控件1") });
     // Every month of the legend inside the window.
     auto *view = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"));
     QLegend *legend = view->chart()->legend();

@@ -1,5 +1,6 @@
 #include "LookupListEditor.h"
 #include "EditorFixture.h"
+#include "LayoutCheck.h"
 #include "RecordEditor.h"
 
 #include <QComboBox>
@@ -126,6 +127,7 @@ private Q_SLOTS:
         QCOMPARE(control<QWidget>(&editor, "编辑框1")->geometry(), QRect(0, 31, 280, 336));
         QCOMPARE(control<QPushButton>(&editor, "按钮1")->geometry(), QRect(152, 376, 96, 40));
         QVERIFY(control<QPushButton>(&editor, "按钮1")->isDefault());
+        VERIFY_LAYOUT(&editor);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "RecordEditor.h"
 #include "DateText.h"
 #include "EditorFixture.h"
+#include "LayoutCheck.h"
 #include "LookupListEditor.h"
 
 #include <QCheckBox>
@@ -318,6 +319,7 @@ private Q_SLOTS:
         QCOMPARE(save->font().pixelSize(), 16);
         QCOMPARE(control<QWidget>(&editor, "编辑框1")->font().pixelSize(), 12);
         QCOMPARE(control<QDateEdit>(&editor, "日期框1")->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+        VERIFY_LAYOUT(&editor);
     }
 
     // Tab from the first field walks each form down to "保存" and round again; a tab is never typed

@@ -1,3 +1,4 @@
+#include "OtherProgram.h"
 #include "RecordListController.h"
 #include "RecordLoader.h"
 #include "ScriptedPrompts.h"
@@ -7,8 +8,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -55,16 +54,8 @@ struct Fixture {
 // The records the list's order reads before a read of the file fails.
 int rowsBeforeFailure(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "select * from main_qzpt_com order by id desc", -1, &stmt, nullptr);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        ++rows;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return OtherProgram(path, OtherProgram::Access::ReadOnly)
+        .rowsRead(QStringLiteral("select * from main_qzpt_com order by id desc"));
 }
 
 }
@@ -376,14 +367,11 @@ private Q_SLOTS:
         Database db;
         db.setBusyTimeout(100);
         QVERIFY(db.openInRunDirectory(dir.path()));
-        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> other(nullptr, &sqlite3_close_v2);
+        std::unique_ptr<OtherProgram> other;
         if (!damaged) {
-            sqlite3 *raw = nullptr;
-            sqlite3_open(path.toUtf8().constData(), &raw);
-            other.reset(raw);
-            QCOMPARE(sqlite3_exec(
-                         raw, "begin exclusive; delete from main_qzpt_com where id < 10", nullptr, nullptr, nullptr),
-                SQLITE_OK);
+            other = std::make_unique<OtherProgram>(path);
+            QVERIFY2(other->run(QStringLiteral("begin exclusive; delete from main_qzpt_com where id < 10")),
+                qPrintable(other->errorMessage()));
         }
 
         ScriptedPrompts prompts;

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "OtherProgram.h"
 #include "TestDatabase.h"
 #include "WriteProtection.h"
 
@@ -8,8 +9,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -49,14 +48,6 @@ int countRows(Database &db, bool *failed = nullptr)
         *failed = !set.isOpen() || set.failed();
     return rows;
 }
-
-// A second connection, as another program on the same file would hold it.
-struct OtherProgram {
-    sqlite3 *db = nullptr;
-    explicit OtherProgram(const QString &path) { sqlite3_open(path.toUtf8().constData(), &db); }
-    ~OtherProgram() { sqlite3_close_v2(db); }
-    int run(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-};
 
 enum class Fault {
     Garbage,
@@ -131,7 +122,8 @@ private Q_SLOTS:
             break;
         case Fault::LockedByAnotherProgram:
             other = std::make_unique<OtherProgram>(path);
-            QCOMPARE(other->run("begin exclusive; insert into main_qzpt_com (yps) values ('其他程序')"), SQLITE_OK);
+            QVERIFY2(other->run(QStringLiteral("begin exclusive; insert into main_qzpt_com (yps) values ('其他程序')")),
+                qPrintable(other->errorMessage()));
             break;
         }
         if (protection && !protection->isActive())
@@ -191,7 +183,9 @@ private Q_SLOTS:
         QVERIFY(db.openInRunDirectory(dir.path()));
 
         OtherProgram other(Database::databaseFile(dir.path()));
-        QCOMPARE(other.run(begin + "; update main_qzpt_com set bs = '其他程序' where id <= 10"), SQLITE_OK);
+        QVERIFY2(other.run(QString::fromUtf8(begin)
+                     + QStringLiteral("; update main_qzpt_com set bs = '其他程序' where id <= 10")),
+            qPrintable(other.errorMessage()));
 
         bool failed = false;
         const int rows = countRows(db, &failed);
@@ -207,7 +201,7 @@ private Q_SLOTS:
         }
 
         // Once the other program is done, everything works again; its work stands.
-        QCOMPARE(other.run("commit"), SQLITE_OK);
+        QVERIFY2(other.run(QStringLiteral("commit")), qPrintable(other.errorMessage()));
         QVERIFY(db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
         QCOMPARE(countRows(db, &failed), storedRecords + 1);
         QVERIFY(!failed);

@@ -1,12 +1,11 @@
 #include "Database.h"
+#include "OtherProgram.h"
 #include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 namespace {
 QByteArray fileBytes(const QString &path)
@@ -86,15 +85,12 @@ private Q_SLOTS:
         const QString path = Database::databaseFile(dir.path());
         QDir(dir.path()).mkdir(QStringLiteral("date"));
         {
-            sqlite3 *raw = nullptr;
-            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(raw,
+            OtherProgram older(path);
+            QVERIFY2(older.run(QStringLiteral(
                          "create table main_qzpt_com (id integer primary key, addtime, zt, yys, yps, tel, msr, "
                          "yndg, bs, yngs, extra); insert into main_qzpt_com (addtime, yps) values ('2015-03-07', "
-                         "'老记录');",
-                         nullptr, nullptr, nullptr),
-                SQLITE_OK);
-            sqlite3_close(raw);
+                         "'老记录');")),
+                qPrintable(older.errorMessage()));
         }
         const QByteArray before = fileBytes(path);
         {
@@ -241,14 +237,12 @@ private Q_SLOTS:
             return QStringLiteral("%1 %2").arg(set.integer(0)).arg(set.integer(1));
         };
         const QString before = sum();
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(Database::databaseFile(t.runDirectory()).toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other,
-                     "update main_qzpt_com set yps = yps || 'xx' where id % 7 = 0; "
-                     "insert into main_qzpt_com (yps) values ('from another program')",
-                     nullptr, nullptr, nullptr),
-            SQLITE_OK);
-        sqlite3_close(other);
+        {
+            OtherProgram other(Database::databaseFile(t.runDirectory()));
+            QVERIFY2(other.run(QStringLiteral("update main_qzpt_com set yps = yps || 'xx' where id % 7 = 0; "
+                                              "insert into main_qzpt_com (yps) values ('from another program')")),
+                qPrintable(other.errorMessage()));
+        }
         QVERIFY(sum() != before);
         QCOMPARE(t.rows(QStringLiteral("select count(*) from main_qzpt_com where yps like '%xx'")),
             QStringList { QStringLiteral("2857") });
