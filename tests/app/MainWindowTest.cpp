@@ -200,6 +200,8 @@ private Q_SLOTS:
         w.db.setBusyTimeout(200);
         QVERIFY(fillRecords(w.db, 50));
         w.window.list().reload({ true, QString() });
+        // The start's own reload may still be on its way out; a command would read it again.
+        QTRY_VERIFY(!w.window.list().isLoading());
         const QString path = Database::databaseFile(w.dir.path());
         std::unique_ptr<OtherProgram> other;
         if (deleted) {
