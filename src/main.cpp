@@ -7,12 +7,72 @@
 #include "WidgetPrompts.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#ifdef RECRUITMENT_SERVER_EDITION
+#include "CommandLine.h"
+#include "LiveList.h"
+#include "PgConnection.h"
+#include "PgRecords.h"
+#include "ServerUpload.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+
+#ifdef RECRUITMENT_SERVER_EDITION
+namespace {
+
+// What the command line asks of the program that needs no window: help, a refusal of the
+// arguments, an upload. Run without a display, as a server's administrator would. Nothing when the
+// program is to open its window.
+std::optional<int> runWithoutWindow(const CommandLine &command)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        out << command.message << Qt::endl;
+        return 0;
+    case CommandLine::Action::Refuse:
+        err << command.message << Qt::endl;
+        return 2;
+    case CommandLine::Action::Upload: {
+        PgConnection server;
+        if (!server.open(command.conninfo)) {
+            err << QStringLiteral("无法连接到服务器：") << server.errorMessage().trimmed() << Qt::endl;
+            return 1;
+        }
+        return ServerUpload::run(command.uploadFile, server, out, err);
+    }
+    case CommandLine::Action::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The command line asks for no window unless it is to run the program.
+bool wantsNoWindow(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
+    return CommandLine::parse(QCoreApplication::arguments(), runDirectory).action != CommandLine::Action::Run;
+}
+
+}
+#endif
 
 int main(int argc, char *argv[])
 {
+#ifdef RECRUITMENT_SERVER_EDITION
+    if (wantsNoWindow(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
+        return *runWithoutWindow(CommandLine::parse(QCoreApplication::arguments(), runDirectory));
+    }
+#endif
     QApplication app(argc, argv);
     ApplicationSetup::apply();
 
@@ -20,12 +80,32 @@ int main(int argc, char *argv[])
     // folder cannot be written.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
-    Database db;
     WidgetPrompts widgetPrompts;
     // A copy run from its own folder opens its file dialogs in the folders beside the program file; an
     // installed copy, whose data folder is hidden, in the user's documents folder.
     UserFolderPrompts userFolderPrompts(widgetPrompts, UserFolderPrompts::documentsFolder());
     Prompts &prompts = runDirectory == programFolder ? static_cast<Prompts &>(widgetPrompts) : userFolderPrompts;
+
+    std::unique_ptr<RecordStore> store;
+    QString title;
+#ifdef RECRUITMENT_SERVER_EDITION
+    // --server, or the data folder's server.ini: the team's log on a server instead of the file.
+    const CommandLine command = CommandLine::parse(QCoreApplication::arguments(), runDirectory);
+    if (!command.conninfo.isEmpty()) {
+        auto server = std::make_unique<PgRecords>(command.conninfo);
+        // Never the local file instead: the user is told, and the program ends.
+        if (!server->openInRunDirectory(runDirectory)) {
+            prompts.message(QStringLiteral("无法连接到服务器！\n") + server->errorMessage().trimmed(),
+                QStringLiteral("提示"), Prompts::Icon::Error);
+            return 1;
+        }
+        title = QStringLiteral("远帆招聘系统 — ") + server->where();
+        store = std::move(server);
+    }
+#endif
+    if (!store)
+        store = std::make_unique<Database>();
+    RecordStore &db = *store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.
@@ -41,6 +121,16 @@ int main(int argc, char *argv[])
     }
     if (!window.start())
         return 0;
+    if (!title.isEmpty())
+        window.setWindowTitle(title);
+#ifdef RECRUITMENT_SERVER_EDITION
+    // A colleague's change shows in the list within a second or two, without F5.
+    std::unique_ptr<LiveList> live;
+    if (auto *server = dynamic_cast<PgRecords *>(store.get())) {
+        live = std::make_unique<LiveList>(*server, window.list());
+        live->start();
+    }
+#endif
     window.show();
     return app.exec();
 }

@@ -19,12 +19,14 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -103,6 +105,8 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     connect(m_list.get(), &RecordListController::summaryChanged, this,
         [this](const QString &text) { showPart(m_part1, text); });
     connect(m_list.get(), &RecordListController::viewChecked, this, &MainWindow::checkViewEntry);
+    connect(m_list.get(), &RecordListController::rowsAboutToBeReplaced, this, &MainWindow::rememberShownRecords);
+    connect(m_list.get(), &RecordListController::rowsReplaced, this, &MainWindow::showRememberedRecords);
     // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
     connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
         if (loading)
@@ -399,6 +403,52 @@ void MainWindow::run(Command command)
         backUp();
         break;
     }
+}
+
+void MainWindow::rememberShownRecords()
+{
+    m_shown = ShownRecords();
+    const RecordRows &rows = m_list->model()->rows();
+    const QModelIndex current = m_table->currentIndex();
+    if (current.isValid() && current.row() < rows.size()) {
+        m_shown.current = rows.id(current.row());
+        m_shown.currentColumn = current.column();
+    }
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        if (index.row() < rows.size())
+            m_shown.selected.insert(rows.id(index.row()));
+    m_shown.scroll = m_table->verticalScrollBar()->value();
+    m_shown.horizontalScroll = m_table->horizontalScrollBar()->value();
+}
+
+void MainWindow::showRememberedRecords()
+{
+    // The same records stay selected and current wherever they are now; the list stays scrolled
+    // where it was. Nothing of it when the list was emptied before the rows came.
+    if (m_shown.current < 0 && m_shown.selected.isEmpty()) {
+        m_shown = ShownRecords();
+        return;
+    }
+    const RecordRows &rows = m_list->model()->rows();
+    QItemSelection selection;
+    int currentRow = -1;
+    const int lastColumn = RecordListModel::ColumnCount - 1;
+    for (int row = 0; row < rows.size(); ++row) {
+        const int id = rows.id(row);
+        if (id == m_shown.current)
+            currentRow = row;
+        if (m_shown.selected.contains(id)) {
+            selection.select(m_list->model()->index(row, 0), m_list->model()->index(row, lastColumn));
+        }
+    }
+    QItemSelectionModel *model = m_table->selectionModel();
+    if (currentRow >= 0)
+        model->setCurrentIndex(
+            m_list->model()->index(currentRow, m_shown.currentColumn), QItemSelectionModel::NoUpdate);
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_table->verticalScrollBar()->setValue(m_shown.scroll);
+    m_table->horizontalScrollBar()->setValue(m_shown.horizontalScroll);
+    m_shown = ShownRecords();
 }
 
 void MainWindow::backUp()

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <memory>
 
 class QAction;
@@ -69,6 +70,17 @@ private:
     void modifyCurrentRow();
     void checkViewEntry(const QString &entry);
     QList<int> selectedRows() const;
+    // New rows replace those shown: the records selected and current stay so, the list scrolled.
+    void rememberShownRecords();
+    void showRememberedRecords();
+    struct ShownRecords {
+        QSet<int> selected; // ids
+        int current = -1; // id
+        int currentColumn = 1;
+        int scroll = 0;
+        int horizontalScroll = 0;
+    };
+    ShownRecords m_shown;
 
     QString m_runDirectory;
     RecordStore &m_db;

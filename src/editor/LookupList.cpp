@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EditorSession.h"
 #include "LookupListFile.h"
+#include "RecordStore.h"
 
 #include <QComboBox>
 
@@ -38,10 +39,23 @@ QString preferredValue(const Record &snapshot, const QString &name)
     return QString();
 }
 
+QString listText(EditorSession &session, const QString &name)
+{
+    // A log shared on a server keeps the lists beside its records; a file leaves them to the files.
+    if (const std::optional<QString> kept = session.db.lookupListText(name))
+        return *kept;
+    return readText(filePath(session.runDirectory, name));
+}
+
 void fillCombo(
     QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred)
 {
-    QString listText = readText(filePath(runDirectory, name)) + lineEnd;
+    fillComboFromText(combo, readText(filePath(runDirectory, name)), mode, preferred);
+}
+
+void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred)
+{
+    QString listText = text + lineEnd;
     // A plain substring search, as the list has always done: a name that only appears inside a
     // longer one ("张三" in "小张三") counts as present.
     if (mode == EditorMode::Modify && !listText.contains(preferred + lineEnd))

@@ -30,5 +30,10 @@ QString preferredValue(const Record &snapshot, const QString &name);
 // the box's text. The file itself is never changed.
 void fillCombo(
     QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred);
+// The same from a list's text.
+void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred);
+
+// A list's text for the session: from the store when it keeps the lists, else from its file.
+QString listText(EditorSession &session, const QString &name);
 
 } // namespace LookupList

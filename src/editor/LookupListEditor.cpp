@@ -6,6 +6,7 @@
 #include "LookupList.h"
 #include "OuterSize.h"
 #include "Prompts.h"
+#include "RecordStore.h"
 #include "TextCodec.h"
 
 #include <QAction>
@@ -61,14 +62,28 @@ void LookupListEditor::load()
     setWindowTitle(m_listName + QStringLiteral("管理"));
     m_prompt->setText(QStringLiteral("一行一个") + m_listName + QStringLiteral("："));
     // The file's CR LF line ends are the box's line breaks; everything else is shown as it is.
-    m_text->setPlainText(LookupList::readText(m_path).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_text->setPlainText(
+        LookupList::listText(m_session, m_listName).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void LookupListEditor::save()
 {
     // Lines go back exactly as typed, joined by CR LF: none is trimmed, dropped or sorted, and no
     // line end is added after the last one.
-    const QByteArray bytes = TextCodec::toGbk(m_text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    const QString text = m_text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (m_session.db.lookupListText(m_listName)) {
+        // A shared log keeps the list on its server.
+        const WriteResult saved = m_session.db.saveLookupList(m_listName, text);
+        if (!saved.ok) {
+            const QString told = storeFaultMessage(saved.fault);
+            m_session.prompts.message(
+                told.isEmpty() ? QStringLiteral("保存失败！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
+            return;
+        }
+        tellSaved();
+        return;
+    }
+    const QByteArray bytes = TextCodec::toGbk(text);
     // A read-only list stays as it is, although the folder would let a new file take its place.
     const QFileInfo existing(m_path);
     QSaveFile file(m_path);
@@ -79,10 +94,15 @@ void LookupListEditor::save()
         return;
     }
 
+    tellSaved();
+}
+
+void LookupListEditor::tellSaved()
+{
     m_session.prompts.message(QStringLiteral("保存") + m_listName + QStringLiteral("成功！"),
         QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     if (m_recordEditorCombo) {
-        LookupList::fillCombo(m_recordEditorCombo, m_session.runDirectory, m_listName, m_session.mode,
+        LookupList::fillComboFromText(m_recordEditorCombo, LookupList::listText(m_session, m_listName), m_session.mode,
             LookupList::preferredValue(m_session.snapshot, m_listName));
     }
     accept();

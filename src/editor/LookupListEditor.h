@@ -18,6 +18,8 @@ public:
 
     // "保存": writes the box's text as the whole file, reports, refills the combo box and closes.
     void save();
+    // The list is stored: the user is told, the record editor's box refilled, the window closed.
+    void tellSaved();
 
 private:
     void buildControls();

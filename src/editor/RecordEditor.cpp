@@ -165,7 +165,7 @@ void RecordEditor::fill()
     }
 
     for (const QString &name : { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("面试人") }) {
-        LookupList::fillCombo(lookupCombo(name), m_session.runDirectory, name, m_session.mode,
+        LookupList::fillComboFromText(lookupCombo(name), LookupList::listText(m_session, name), m_session.mode,
             LookupList::preferredValue(snapshot, name));
     }
 

@@ -87,7 +87,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
-    m_model.clear();
+    if (!request.live)
+        m_model.clear();
     const QStringList captions = ListViews::sortedCaptions(m_state);
     if (!captions.isEmpty())
         m_model.setCaptions(captions);
@@ -99,7 +100,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (reading.isSearch) {
         Q_EMIT viewChecked(QString());
         Q_EMIT viewTextChanged(reading.part0);
-        Q_EMIT summaryChanged(QString());
+        if (!request.live)
+            Q_EMIT summaryChanged(QString());
     }
 
     if (m_pending++ == 0)
@@ -109,7 +111,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     // The export's outcome travels with this reload alone: other reloads may settle in the same turn
     // of the waiting loop below, after this one.
     const auto outcome = std::make_shared<ExportOutcome>(ExportOutcome::None);
-    m_pool.start([this, reading, generation, exportFile, writer, outcome] {
+    const bool live = request.live;
+    m_pool.start([this, reading, generation, exportFile, writer, outcome, live] {
         // An export reads all its rows even when a newer reload takes over the list meanwhile.
         const bool exporting = !exportFile.isEmpty() && writer;
         auto result = std::make_shared<LoadResult>(RecordLoader::load(
@@ -120,9 +123,9 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
             exported = writer(result->rows, exportFile) ? ExportOutcome::Written : ExportOutcome::Failed;
         QMetaObject::invokeMethod(
             this,
-            [this, result, generation, exported, outcome] {
+            [this, result, generation, exported, outcome, live] {
                 *outcome = exported;
-                applyResult(generation, *result);
+                applyResult(generation, *result, live);
             },
             Qt::QueuedConnection);
     });
@@ -143,18 +146,22 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     return ExportOutcome::None;
 }
 
-void RecordListController::applyResult(int generation, LoadResult &result)
+void RecordListController::applyResult(int generation, LoadResult &result, bool live)
 {
     if (--m_pending == 0)
         Q_EMIT loadingChanged(false);
     if (generation == m_generation.load() && !result.cancelled) {
-        if (!result.ok) {
+        if (!result.ok && live) {
+            // The rows shown stay; the next command of the user says what is wrong.
+        } else if (!result.ok) {
             // A lost connection to the server is said as such.
             const QString told = storeFaultMessage(result.fault);
             m_prompts.message(
                 told.isEmpty() ? QStringLiteral("记录集没打开！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
         } else {
+            Q_EMIT rowsAboutToBeReplaced();
             m_model.setRows(std::move(result.rows));
+            Q_EMIT rowsReplaced();
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));
         }
     }

@@ -18,6 +18,10 @@ class Prompts;
 struct ReloadRequest {
     bool wait = false; // true: return once the rows are in the list
     QString exportFile; // when set, the rows of this reload are also written to this file
+    // Someone else changed records: the list keeps showing its rows until the new ones replace
+    // them (the window keeps its selection and scroll position across), and a reading that fails
+    // is not told: the user's next command tells it.
+    bool live = false;
 };
 
 // Runs the record-list reloads. A reload captures the view state, reads the rows on a worker and
@@ -73,13 +77,17 @@ Q_SIGNALS:
     void viewChecked(const QString &entry); // the checked entry of "查看状态"; empty: none
     void reloadSettled(int generation); // a reload's result was shown or dropped
     void loadingChanged(bool loading); // rows are being read, or no longer
+    // Around the moment new rows replace those shown: the window keeps the selection and the scroll
+    // position of the records it shows across it.
+    void rowsAboutToBeReplaced();
+    void rowsReplaced();
 
 private:
     // Stops a reload that is reading rows; returns a token for resumeReloads. A stopped reload
     // starts again on resume unless a newer one was started meanwhile.
     int pauseReloads();
     void resumeReloads(int token);
-    void applyResult(int generation, struct LoadResult &result);
+    void applyResult(int generation, struct LoadResult &result, bool live);
 
     RecordStore &m_store;
     Prompts &m_prompts;

@@ -4,6 +4,7 @@
 #include "PgRecords.h"
 
 #include "Database.h"
+#include "LookupListFile.h"
 #include "PgSchema.h"
 
 #include <QMutexLocker>
@@ -140,6 +141,8 @@ PgRecords::~PgRecords() = default;
 bool PgRecords::openInRunDirectory(const QString &)
 {
     QMutexLocker locker(&m_writer.mutex);
+    if (m_open)
+        return true;
     if (!m_writer.connection.open(m_conninfo)) {
         m_errorMessage = m_writer.connection.errorMessage();
         return false;
@@ -452,6 +455,59 @@ bool PgRecords::readPairs(const std::function<void(qint64, const QString &, cons
             return true;
         });
     return result.ok();
+}
+
+namespace {
+QString listColumn(const QString &name)
+{
+    for (const LookupListFile::List &list : LookupListFile::lists()) {
+        if (list.name == name)
+            return QString::fromLatin1(list.column);
+    }
+    return QString();
+}
+}
+
+std::optional<QString> PgRecords::lookupListText(const QString &name)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    const PgResult result = read(
+        m_writer,
+        [&name](PgConnection &connection) {
+            return connection.execute(
+                "select coalesce(string_agg(name, E'\\r\\n' order by position), '') from lookup_list where list=$1",
+                { listColumn(name) });
+        },
+        nullptr);
+    return result.ok() && result.rowCount() == 1 ? result.text(0, 0) : QString();
+}
+
+WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
+{
+    WriteResult written;
+    const QString column = listColumn(name);
+    if (column.isEmpty())
+        return written;
+    QMutexLocker locker(&m_writer.mutex);
+    if (!ready(m_writer, &written.fault))
+        return written;
+    PgConnection &connection = m_writer.connection;
+    // The whole list at once: a colleague reads the old list or the new one, never half of each.
+    PgResult result = connection.execute("begin");
+    if (result.ok())
+        result = connection.execute("delete from lookup_list where list=$1", { column });
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (int i = 0; result.ok() && i < lines.size(); ++i) {
+        result = connection.execute(
+            "insert into lookup_list (list, position, name) values ($1, $2, $3)", { column, i + 1, lines.at(i) });
+    }
+    if (result.ok())
+        result = connection.execute("commit");
+    if (!result.ok())
+        connection.execute("rollback");
+    written.ok = result.ok();
+    written.fault = faultOf(result);
+    return written;
 }
 
 int PgRecords::watchChanges()

@@ -56,6 +56,9 @@ public:
     bool readPairs(
         const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<RecordBatch> beginBatch() override;
+    std::optional<QString> lookupListText(const QString &name) override;
+    // Every line as typed, empty ones included, so that the list reads back exactly.
+    WriteResult saveLookupList(const QString &name, const QString &text) override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
 

@@ -134,6 +134,12 @@ public:
     virtual int watchChanges() = 0;
     virtual void unwatchChanges(int watcher) = 0;
 
+    // The three lookup lists that feed the editor's name fields ("主体", "邀约者", "面试人"), as one
+    // text of CR LF lines. A shared log keeps them beside its records; a single-user file leaves
+    // them to the text files in its folder, and says so with nothing.
+    virtual std::optional<QString> lookupListText(const QString &) { return std::nullopt; }
+    virtual WriteResult saveLookupList(const QString &, const QString &) { return {}; }
+
     // Whether the record's texts may be stored at all: a text with a single quote may not.
     static bool acceptsTexts(const Record &record);
 };

@@ -1,0 +1,96 @@
+#include "LiveList.h"
+
+#include "PgRecords.h"
+#include "RecordListController.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+namespace {
+const QString channel = QStringLiteral("main_qzpt_com_changed");
+}
+
+LiveList::LiveList(PgRecords &records, RecordListController &list, QObject *parent)
+    : QObject(parent)
+    , m_records(records)
+    , m_list(list)
+{
+    m_retry.setInterval(2000);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (listen()) {
+            m_retry.stop();
+            // What changed while nobody listened is read now.
+            refreshSoon();
+        }
+    });
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, &LiveList::refresh);
+    // A reload of the list's own that ends lets a waiting change through.
+    connect(&m_list, &RecordListController::loadingChanged, this, [this](bool loading) {
+        if (!loading && m_waiting)
+            refreshSoon();
+    });
+}
+
+LiveList::~LiveList() = default;
+
+bool LiveList::start()
+{
+    if (listen())
+        return true;
+    m_retry.start();
+    return false;
+}
+
+bool LiveList::listen()
+{
+    m_notifier.reset();
+    const bool connected
+        = m_connection.isOpen() || (m_opened ? m_connection.reconnect() : m_connection.open(m_records.conninfo()));
+    if (!connected || !m_connection.listen(channel))
+        return false;
+    m_opened = true;
+    m_notifier = std::make_unique<QSocketNotifier>(m_connection.socket(), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &LiveList::readNotifications);
+    return true;
+}
+
+void LiveList::readNotifications()
+{
+    std::vector<PgNotification> notifications;
+    if (!m_connection.takeNotifications(notifications)) {
+        // The server went away: listen again as soon as it is back.
+        m_notifier.reset();
+        m_retry.start();
+        return;
+    }
+    const std::vector<int> ours = m_records.sessionPids();
+    const bool others = std::any_of(notifications.begin(), notifications.end(), [&ours](const PgNotification &n) {
+        return n.channel == channel && std::find(ours.begin(), ours.end(), n.senderPid) == ours.end();
+    });
+    if (others)
+        refreshSoon();
+}
+
+void LiveList::refreshSoon()
+{
+    m_waiting = true;
+    if (m_refresh.isActive())
+        return;
+    const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : m_interval;
+    m_refresh.start(int(std::max<qint64>(0, m_interval - since)));
+}
+
+void LiveList::refresh()
+{
+    // A reload still reading is left to finish; its end brings this one.
+    if (m_list.isLoading())
+        return;
+    m_waiting = false;
+    m_lastRefresh.start();
+    Q_EMIT refreshing();
+    ReloadRequest request;
+    request.live = true;
+    m_list.reload(request);
+}

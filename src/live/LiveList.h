@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PgConnection.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class PgRecords;
+class QSocketNotifier;
+class RecordListController;
+
+// Keeps a recruiter's list current with what colleagues add, change and delete on the server: it
+// listens to the server's notifications on a connection of its own and reloads the list when
+// another session changed records, keeping the view, the order, the search, the selection and the
+// scroll position. Changes made by this program's own sessions are left out: each command reloads
+// after its own writes. A run of notifications (a colleague's import commits a batch a second)
+// brings one reload at a time, at most one every so often.
+class LiveList : public QObject {
+    Q_OBJECT
+public:
+    LiveList(PgRecords &records, RecordListController &list, QObject *parent = nullptr);
+    ~LiveList() override;
+
+    // Starts listening; false when the server cannot be reached now (it is tried again).
+    bool start();
+    // The shortest time between two reloads it starts; 500 ms unless set otherwise.
+    void setInterval(int milliseconds) { m_interval = milliseconds; }
+
+Q_SIGNALS:
+    // A colleague's change was seen and the list is being read again.
+    void refreshing();
+
+private:
+    bool listen();
+    void readNotifications();
+    void refreshSoon();
+    void refresh();
+
+    PgRecords &m_records;
+    RecordListController &m_list;
+    PgConnection m_connection;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_retry; // brings a lost connection back
+    QTimer m_refresh; // one reload for a run of notifications
+    QElapsedTimer m_lastRefresh;
+    int m_interval = 500;
+    bool m_opened = false; // connected once: later it reconnects
+    bool m_waiting = false; // a change came in while a reload of ours was still reading
+};
