@@ -371,7 +371,28 @@ bool MainWindow::start()
     // A list handed over by startReading is reading all records already.
     if (m_list->generation() == 0)
         m_list->showView(ViewKind::All);
+    applyRights();
     return true;
+}
+
+void MainWindow::applyRights()
+{
+    // A command the login may not run is offered disabled, its tooltip saying why; the server
+    // would refuse it anyway. A single-user file allows everything.
+    const AccessRights rights = m_db.rights();
+    const auto limit = [&rights](QAction *action, AccessRights::Command needed) {
+        if (!action || rights.allows(needed))
+            return;
+        action->setEnabled(false);
+        action->setToolTip(rights.denial(needed));
+    };
+    limit(action(Command::AddRecord), AccessRights::Change);
+    limit(action(Command::Delete), AccessRights::Delete);
+    limit(action(Command::Backup), AccessRights::BackUp);
+    limit(m_exchangeMenu->findChild<QAction *>(QStringLiteral("导入CSV表格"), Qt::FindDirectChildrenOnly),
+        AccessRights::Import);
+    if (!rights.allows(AccessRights::Change))
+        m_title->setToolTip(QStringLiteral("当前权限：") + rights.level());
 }
 
 void MainWindow::run(Command command)

@@ -71,6 +71,7 @@ private:
     void checkViewEntry(const QString &entry);
     QList<int> selectedRows() const;
     // New rows replace those shown: the records selected and current stay so, the list scrolled.
+    void applyRights();
     void rememberShownRecords();
     void showRememberedRecords();
     struct ShownRecords {

@@ -4,6 +4,7 @@
 #include "DatePicker.h"
 #include "DateText.h"
 #include "EditorSession.h"
+#include "HistoryWindow.h"
 #include "LookupList.h"
 #include "LookupListEditor.h"
 #include "OuterSize.h"
@@ -76,6 +77,60 @@ RecordEditor::RecordEditor(EditorSession &session, QWidget *parent)
     setObjectName(QStringLiteral("RecordEditor"));
     buildControls();
     fill();
+    applyRights();
+    showStamp();
+}
+
+void RecordEditor::applyRights()
+{
+    // A login that may not change records or lists sees the form, but not a button that the
+    // server would refuse; the tooltip says why.
+    const AccessRights rights = m_session.db.rights();
+    if (!rights.allows(AccessRights::Change)) {
+        m_save->setEnabled(false);
+        m_save->setToolTip(rights.denial(AccessRights::Change));
+    }
+    if (!rights.allows(AccessRights::EditLookupLists)) {
+        for (const char *name : { "超级按钮1", "超级按钮2", "超级按钮3" }) {
+            if (auto *button = findChild<QToolButton *>(QString::fromUtf8(name))) {
+                button->setEnabled(false);
+                button->setToolTip(rights.denial(AccessRights::EditLookupLists));
+            }
+        }
+    }
+}
+
+void RecordEditor::showStamp()
+{
+    // A log on a server tells who added the record and who changed it last, under the form, with
+    // its history a click away. The window grows by the line; a single-user file keeps no stamps.
+    if (m_session.mode != EditorMode::Modify)
+        return;
+    const std::optional<RecordStamp> stamp = m_session.db.stamp(m_session.snapshot.id);
+    if (!stamp || !stamp->found)
+        return;
+    const auto when = [](const QDateTime &at) { return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+    QString text = stamp->createdBy + QStringLiteral(" 添加于 ") + when(stamp->createdAt);
+    if (!stamp->changedBy.isNull())
+        text += QStringLiteral("\n") + stamp->changedBy + QStringLiteral(" 最后修改于 ") + when(stamp->changedAt);
+    OuterSize::apply(this, QSize(337, 475 + 44), OuterSize::Sizing::Fixed);
+    auto *line = place(new QLabel(text, this), QStringLiteral("透明标签9"), QRect(24, 442, 200, 36));
+    line->setTextFormat(Qt::PlainText);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *historyButton
+        = place(new QPushButton(QStringLiteral("修改记录"), this), QStringLiteral("按钮2"), QRect(232, 446, 72, 28));
+    const AccessRights rights = m_session.db.rights();
+    if (!rights.allows(AccessRights::ReadHistory)) {
+        historyButton->setEnabled(false);
+        historyButton->setToolTip(rights.denial(AccessRights::ReadHistory));
+    }
+    setTabOrder(m_save, historyButton);
+    connect(historyButton, &QPushButton::clicked, this, [this] {
+        const std::optional<std::vector<HistoryEntry>> entries = m_session.db.history(m_session.snapshot.id);
+        HistoryWindow window(entries.value_or(std::vector<HistoryEntry>()),
+            m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone, this);
+        window.exec();
+    });
 }
 
 void RecordEditor::buildControls()

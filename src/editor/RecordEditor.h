@@ -34,6 +34,8 @@ public:
 private:
     void buildControls();
     void fill();
+    void applyRights();
+    void showStamp();
     void showWeekday();
     void openLookupListEditor(const QString &listName);
     bool storeRecord(const QString &applicant, const QString &telephone);

@@ -5,6 +5,7 @@
 
 #include "Database.h"
 #include "LookupListFile.h"
+#include "PgAccess.h"
 #include "PgSchema.h"
 
 #include <QMutexLocker>
@@ -153,8 +154,46 @@ bool PgRecords::openInRunDirectory(const QString &)
         m_errorMessage = schema.message();
         return false;
     }
+    // What the login may do, from its privileges: the window offers no command the server would
+    // refuse.
+    m_rights = PgAccess::privileges(m_writer.connection);
     m_open = true;
     return true;
+}
+
+AccessRights PgRecords::rights() const
+{
+    return m_rights;
+}
+
+std::optional<RecordStamp> PgRecords::stamp(qint64 id)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    PgResult failure;
+    RecordStamp found;
+    read(
+        m_writer,
+        [&](PgConnection &connection) {
+            found = PgAccess::stamp(connection, id, &failure);
+            return failure;
+        },
+        nullptr);
+    return found;
+}
+
+std::optional<std::vector<HistoryEntry>> PgRecords::history(qint64 id)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    PgResult failure;
+    std::vector<HistoryEntry> entries;
+    read(
+        m_writer,
+        [&](PgConnection &connection) {
+            entries = PgAccess::history(connection, id, &failure);
+            return failure;
+        },
+        nullptr);
+    return entries;
 }
 
 bool PgRecords::isOpen() const

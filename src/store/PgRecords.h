@@ -59,6 +59,9 @@ public:
     std::optional<QString> lookupListText(const QString &name) override;
     // Every line as typed, empty ones included, so that the list reads back exactly.
     WriteResult saveLookupList(const QString &name, const QString &text) override;
+    AccessRights rights() const override;
+    std::optional<RecordStamp> stamp(qint64 id) override;
+    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
 
@@ -86,6 +89,7 @@ private:
     QString m_conninfo;
     QString m_errorMessage;
     bool m_open = false;
+    AccessRights m_rights;
     Session m_reader;
     Session m_writer;
     Session m_batch;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AccessRights.h"
+#include "HistoryEntry.h"
 #include "Record.h"
+#include "RecordStamp.h"
 #include "RecordView.h"
 #include "StoreFault.h"
 #include "TextCodec.h"
@@ -139,6 +142,15 @@ public:
     // them to the text files in its folder, and says so with nothing.
     virtual std::optional<QString> lookupListText(const QString &) { return std::nullopt; }
     virtual WriteResult saveLookupList(const QString &, const QString &) { return {}; }
+
+    // What the login may do: everything with a single-user file; on a server, what its privileges
+    // on the log's tables allow, as found when the log was opened.
+    virtual AccessRights rights() const { return AccessRights::everything(); }
+    // Who added the record and when, who changed it last and when; nothing from a store that keeps
+    // no such stamps.
+    virtual std::optional<RecordStamp> stamp(qint64) { return std::nullopt; }
+    // The record's history, newest first; nothing from a store that keeps none.
+    virtual std::optional<std::vector<HistoryEntry>> history(qint64) { return std::nullopt; }
 
     // Whether the record's texts may be stored at all: a text with a single quote may not.
     static bool acceptsTexts(const Record &record);
