@@ -329,7 +329,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         if (existing.ids.empty()) {
-            notice(QStringLiteral("该记录已不存在！"));
+            notice(store.isShared() ? storeFaultMessage(StoreFault::Gone) : QStringLiteral("该记录已不存在！"));
             return false;
         }
         written = store.update(record);

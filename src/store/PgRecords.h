@@ -59,6 +59,7 @@ public:
     std::optional<QString> lookupListText(const QString &name) override;
     // Every line as typed, empty ones included, so that the list reads back exactly.
     WriteResult saveLookupList(const QString &name, const QString &text) override;
+    bool isShared() const override { return true; }
     AccessRights rights() const override;
     std::optional<RecordStamp> stamp(qint64 id) override;
     std::optional<std::vector<HistoryEntry>> history(qint64 id) override;

@@ -143,6 +143,9 @@ public:
     virtual std::optional<QString> lookupListText(const QString &) { return std::nullopt; }
     virtual WriteResult saveLookupList(const QString &, const QString &) { return {}; }
 
+    // Whether colleagues share the records (a log on a server): what they did meanwhile is told as
+    // theirs.
+    virtual bool isShared() const { return false; }
     // What the login may do: everything with a single-user file; on a server, what its privileges
     // on the log's tables allow, as found when the log was opened.
     virtual AccessRights rights() const { return AccessRights::everything(); }

@@ -1,0 +1,276 @@
+#include "LiveList.h"
+#include "MainWindow.h"
+#include "PgRecords.h"
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+#include "TestServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A recruiter's program on the team's log: the main window over the server as one login.
+struct Recruiter {
+    explicit Recruiter(const QString &conninfo)
+        : store(conninfo)
+    {
+    }
+    QTemporaryDir dir;
+    PgRecords store;
+    ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+
+    bool start()
+    {
+        window = std::make_unique<MainWindow>(dir.path(), store, prompts);
+        return window->start() && settle();
+    }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !window->list().isLoading(); }, 10000);
+    }
+    QTableView *table() { return window->findChild<QTableView *>(QStringLiteral("超级列表框1")); }
+    const RecordRows &rows() { return window->list().model()->rows(); }
+    int rowOf(qint64 id)
+    {
+        for (int row = 0; row < rows().size(); ++row)
+            if (rows().id(row) == id)
+                return row;
+        return -1;
+    }
+    // Runs act on the editor that the command opens, then closes it.
+    void inEditor(MainWindow::Command command, const std::function<void(QWidget *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            if (QWidget *editor = QApplication::activeModalWidget()) {
+                act(editor);
+                if (editor->isVisible())
+                    editor->close();
+            }
+        });
+        window->run(command);
+    }
+};
+
+Record record(const QString &applicant, const QString &telephone)
+{
+    Record r;
+    r.date = QStringLiteral("2026-12-14");
+    r.entity = QStringLiteral("远帆科技");
+    r.applicant = applicant;
+    r.telephone = telephone;
+    r.arrived = Record::no();
+    r.followedUp = Record::no();
+    return r;
+}
+
+} // namespace
+
+// Two recruiters on one log: what each sees of the other's work, a save over a colleague's, a
+// server that goes away, and what a login may do.
+class TeamEditionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!TestServer::isConfigured())
+            QSKIP("no test server: run through ctest, which starts one");
+        m_server = std::make_unique<TestServer>();
+        QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
+        PgRecords owner(m_server->conninfo());
+        QVERIFY(owner.openInRunDirectory(QString()));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(owner.insert(record(QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i))).ok);
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    // A colleague's new record shows within a second or two without F5; the list keeps the
+    // record selected and current that the user had.
+    void colleaguesRecordShowsLive()
+    {
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        LiveList live(mine.store, mine.window->list());
+        QVERIFY(live.start());
+        const int row = mine.rowOf(2);
+        QVERIFY(row >= 0);
+        mine.table()->selectRow(row);
+
+        PgRecords colleague(m_server->conninfo());
+        QVERIFY(colleague.openInRunDirectory(QString()));
+        QVERIFY(colleague.insert(record(QStringLiteral("同事加的"), QStringLiteral("13900000000"))).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 4, 5000);
+        QCOMPARE(mine.window->list().model()->cellText(0, 6), QStringLiteral("同事加的"));
+        const QModelIndexList selected = mine.table()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(mine.rows().id(selected.first().row()), 2);
+        QCOMPARE(mine.rows().id(mine.table()->currentIndex().row()), 2);
+        QVERIFY(mine.prompts.shown.isEmpty());
+
+        // A colleague's deletion too; the summary follows.
+        QVERIFY(colleague.remove(1).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 3, 5000);
+        QTRY_VERIFY(mine.window->findChild<QLabel *>(QStringLiteral("part1"))
+                        ->text()
+                        .startsWith(QStringLiteral("当前共：3人")));
+    }
+
+    // Both open record 2; the colleague saves first. The second save is refused, the editor stays
+    // open with what was typed; read again, it saves.
+    void saveOverAColleaguesIsRefused()
+    {
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        mine.table()->selectRow(mine.rowOf(2));
+        PgRecords colleague(m_server->conninfo());
+        QVERIFY(colleague.openInRunDirectory(QString()));
+
+        bool stayedOpen = false;
+        QString kept;
+        mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+            Record theirs = record(QStringLiteral("应聘者2"), QStringLiteral("13800000002"));
+            theirs.id = 2;
+            theirs.version = 1;
+            theirs.remark = QStringLiteral("同事先改的");
+            QVERIFY(colleague.update(theirs).ok);
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("我改的"));
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            stayedOpen = editor->isVisible();
+            kept = editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->toPlainText();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, QStringLiteral("我改的"));
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！"));
+        QCOMPARE(mine.prompts.shown.last().title, QStringLiteral("墨川提醒您："));
+        QCOMPARE(m_server->admin().execute("select bs from main_qzpt_com where id = 2").text(0, 0),
+            QStringLiteral("同事先改的"));
+
+        // The list read again (F5), the same save goes through.
+        mine.window->list().reload({ true, QString() });
+        mine.table()->selectRow(mine.rowOf(2));
+        mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("我改的"));
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        });
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("保存成功！"));
+
+        // Deleted meanwhile by the colleague.
+        mine.table()->selectRow(mine.rowOf(3));
+        mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+            QVERIFY(colleague.remove(3).ok);
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            stayedOpen = editor->isVisible();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("该记录已被他人删除！"));
+    }
+
+    // The server cannot be reached: a save says so, never anything else, and keeps the input;
+    // once the server takes connections again the same save goes through.
+    void lostConnectionIsSaid()
+    {
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        const QByteArray database = m_server->admin().execute("select current_database()").bytes(0, 0);
+        const auto allowConnections = [this, &database](bool allow) {
+            PgConnection postgres;
+            QVERIFY(postgres.open(m_server->conninfo() + QStringLiteral(" dbname=postgres")));
+            QVERIFY(postgres
+                        .execute("alter database " + postgres.identifier(QString::fromUtf8(database))
+                            + (allow ? " allow_connections true" : " allow_connections false"))
+                        .ok());
+            if (!allow) {
+                QVERIFY(postgres
+                            .execute("select pg_terminate_backend(pid) from pg_stat_activity where datname = $1",
+                                { QString::fromUtf8(database) })
+                            .ok());
+            }
+        };
+        allowConnections(false);
+        bool stayedOpen = false;
+        mine.inEditor(MainWindow::Command::AddRecord, [&](QWidget *editor) {
+            editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("断线时"));
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            stayedOpen = editor->isVisible();
+            QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
+            QCOMPARE(mine.prompts.shown.last().title, QStringLiteral("提示"));
+            QCOMPARE(mine.prompts.shown.last().icon, Prompts::Icon::Error);
+
+            allowConnections(true);
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("保存成功！"));
+        QCOMPARE(mine.rows().size(), 4);
+        // The admin's connection was ended too: the fixture gets a new one.
+        m_server->admin().reconnect();
+    }
+
+    // A login granted only to read sees and exports, but is offered no command that changes the
+    // log; the tooltips say why, and the server refuses them anyway.
+    void viewerIsOfferedWhatItMayDo()
+    {
+        const QString login = m_server->createLogin(QStringLiteral("viewer"));
+        PgConnection &admin = m_server->admin();
+        for (const char *table : { "main_qzpt_com", "lookup_list", "record_history" })
+            QVERIFY(admin.execute("grant select on " + QByteArray(table) + " to " + admin.identifier(login)).ok());
+        Recruiter viewer(m_server->conninfo(login));
+        QVERIFY(viewer.start());
+        QCOMPARE(viewer.rows().size(), 3);
+        const struct {
+            MainWindow::Command command;
+            bool enabled;
+            const char *tooltip;
+        } commands[] = {
+            { MainWindow::Command::AddRecord, false, "需要招聘专员权限" },
+            { MainWindow::Command::Delete, false, "需要管理员权限" },
+            { MainWindow::Command::Backup, false, "需要管理员权限" },
+            { MainWindow::Command::RatioChart, true, "" },
+            { MainWindow::Command::View, true, "" },
+        };
+        for (const auto &c : commands) {
+            QAction *action = viewer.window->action(c.command);
+            QVERIFY(action);
+            QCOMPARE(action->isEnabled(), c.enabled);
+            if (!c.enabled)
+                QCOMPARE(action->toolTip(), QString::fromUtf8(c.tooltip));
+        }
+        // The editor shows the record with its stamp, but offers no save.
+        viewer.table()->selectRow(0);
+        QString stampLine;
+        bool saveEnabled = true;
+        viewer.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+            saveEnabled = editor->findChild<QPushButton *>(QStringLiteral("按钮1"))->isEnabled();
+            if (auto *line = editor->findChild<QLabel *>(QStringLiteral("透明标签9")))
+                stampLine = line->text();
+        });
+        QVERIFY(!saveEnabled);
+        QVERIFY2(stampLine.contains(QStringLiteral(" 添加于 ")), qPrintable(stampLine));
+        // The server refuses what the window does not offer.
+        const WriteResult refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.fault, StoreFault::Denied);
+        QCOMPARE(storeFaultMessage(refused.fault), QStringLiteral("没有权限执行此操作！"));
+    }
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+QTEST_MAIN(TeamEditionTest)
+#include "TeamEditionTest.moc"
