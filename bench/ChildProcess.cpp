@@ -35,7 +35,8 @@ std::vector<char *> pointers(std::vector<QByteArray> &strings)
 }
 
 ChildProcess::Result ChildProcess::run(const QString &program, const QStringList &arguments,
-    const QStringList &environment, const QString &outputFile, const QString &errorFile, int timeLimitSeconds)
+    const QStringList &environment, const QString &outputFile, const QString &errorFile, int timeLimitSeconds,
+    const QString &inputFile)
 {
     std::vector<QByteArray> argv { QFile::encodeName(program) };
     for (const QString &a : arguments)
@@ -50,12 +51,13 @@ ChildProcess::Result ChildProcess::run(const QString &program, const QStringList
         envp.push_back(pair.toLocal8Bit());
     std::vector<char *> argPointers = pointers(argv);
     std::vector<char *> envPointers = pointers(envp);
+    const QByteArray in = inputFile.isEmpty() ? nullDevice() : QFile::encodeName(inputFile);
     const QByteArray out = outputFile.isEmpty() ? nullDevice() : QFile::encodeName(outputFile);
     const QByteArray err = errorFile.isEmpty() ? nullDevice() : QFile::encodeName(errorFile);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, nullDevice().constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 

@@ -15,8 +15,9 @@ public:
         qint64 peakResidentBytes = 0;
     };
 
-    // Standard input comes from the null device; standard output and error go to the files named
-    // (the null device when empty). environment lists extra NAME=value pairs on top of ours.
+    // Standard input comes from inputFile, standard output and error go to the files named (the null
+    // device for any left empty). environment lists extra NAME=value pairs on top of ours.
     static Result run(const QString &program, const QStringList &arguments, const QStringList &environment = {},
-        const QString &outputFile = {}, const QString &errorFile = {}, int timeLimitSeconds = 600);
+        const QString &outputFile = {}, const QString &errorFile = {}, int timeLimitSeconds = 600,
+        const QString &inputFile = {});
 };

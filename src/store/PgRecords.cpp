@@ -10,6 +10,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 // Appends a value and returns its placeholder.
@@ -23,6 +25,13 @@ QString bind(QVariantList &values, const QVariant &value)
 QString asciiLower(const QString &expression)
 {
     return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(expression);
+}
+
+bool hasAsciiLetter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
 }
 
 QString isYes(RecordFields::Field flag, QVariantList &values)
@@ -64,11 +73,17 @@ QString viewCondition(const RecordView &view, QVariantList &values)
         return isNotYes(RecordFields::FollowedUp, values);
     case ViewKind::DateRange:
         return withinDays(view.first, view.last, values);
-    case ViewKind::FieldSearch:
-        // % and _ act as wildcards, and nothing escapes them, as in the file.
-        return QStringLiteral("%1 like %2 escape ''")
-            .arg(asciiLower(QLatin1String(RecordFields::column(view.searchField))),
-                asciiLower(QStringLiteral("'%' || %1 || '%'").arg(bind(values, view.searchText))));
+    case ViewKind::FieldSearch: {
+        // % and _ act as wildcards, and nothing escapes them, as in the file. A text without an ASCII
+        // letter matches the same whatever the case of the stored letters, as folding maps letters
+        // to letters alone: it is compared with the stored text as it is, which spares folding
+        // every value of the column (most searches are digits of a telephone number or Chinese).
+        const QString column = QLatin1String(RecordFields::column(view.searchField));
+        const QString pattern = QStringLiteral("'%' || %1 || '%'").arg(bind(values, view.searchText));
+        if (!hasAsciiLetter(view.searchText))
+            return QStringLiteral("%1 like %2 escape ''").arg(column, pattern);
+        return QStringLiteral("%1 like %2 escape ''").arg(asciiLower(column), asciiLower(pattern));
+    }
     }
     return QString();
 }

@@ -154,6 +154,7 @@ void PgRecordsTest::viewsAsInTheFile_data()
         { "backslash is no escape", RecordFields::Applicant, "O\\N" },
         { "line break", RecordFields::Remark, "通\r\n改" },
         { "telephone digits", RecordFields::Telephone, "00001" },
+        { "wildcard over capitals", RecordFields::Entity, "_-" },
     };
     for (const auto &s : searches)
         QTest::newRow(s.name) << int(ViewKind::FieldSearch) << int(s.field) << QString::fromUtf8(s.text) << none

@@ -1,0 +1,591 @@
+// Times the program's heavy operations on a log kept on a PostgreSQL server beside the psql tool
+// doing the same work on the same server in the same run, and prints a table: operation, our
+// median, psql's median, their ratio, the target and whether it is met.
+//
+//   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first]
+//
+// CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
+// own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
+// throw-away server for it. The records are those the file's comparison generates (cached in the
+// same folder), moved onto the server by the upload. Each operation runs once unmeasured on both
+// sides, then `runs` times in turn, ours and psql's; the table shows medians. Our operations are
+// timed in-process around the whole operation, psql as the whole child process, its rows sent to
+// the null device. Ratios are what counts: the machine is shared, both sides share its noise.
+
+#include "ChartCounts.h"
+#include "ChildProcess.h"
+#include "CsvImport.h"
+#include "Database.h"
+#include "ExportFile.h"
+#include "PgConnection.h"
+#include "PgRecords.h"
+#include "RecordGenerator.h"
+#include "RecordLoader.h"
+#include "ServerUpload.h"
+#include "ViewState.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString databaseName = QStringLiteral("compare_server");
+
+struct Options {
+    int records = 1000000;
+    int runs = 3;
+    int importLines = 100000;
+    QString cache;
+    QString psql;
+    QStringList only;
+    bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
+};
+
+// One measured run: its wall time (negative when it failed) and what it did, for the note column.
+struct Sample {
+    qint64 nanoseconds = -1;
+    QString note;
+};
+using Trial = std::function<Sample()>;
+
+struct TableLine {
+    QString operation;
+    QString ours;
+    QString theirs;
+    QString ratio;
+    QString target;
+    QString met;
+    QString note;
+};
+
+struct Bench {
+    Options options;
+    QString logInfo; // the connection string of the benchmark's database
+    QString work;
+    QString errorLog;
+    std::unique_ptr<PgRecords> store;
+    PgConnection admin; // resets between the runs of the import
+    std::vector<TableLine> table;
+};
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+double median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
+template <typename F> Sample timed(F &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString note = work();
+    return { timer.nsecsElapsed(), note };
+}
+
+// psql as a person runs it: no startup file, stop at the first error.
+Sample psql(Bench &bench, const QStringList &arguments, const QString &output = {}, const QString &input = {})
+{
+    const QStringList common { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+        QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), bench.logInfo };
+    const ChildProcess::Result r
+        = ChildProcess::run(bench.options.psql, common + arguments, {}, output, bench.errorLog, 600, input);
+    if (!r.finished || r.exitCode != 0)
+        return {};
+    return { r.nanoseconds, QString() };
+}
+
+Trial psqlTrial(Bench &bench, const QString &sql)
+{
+    return [&bench, sql] { return psql(bench, { QStringLiteral("-c"), sql }); };
+}
+
+// One unmeasured run of each side, then the measured runs in turn.
+void compare(Bench &bench, const QString &name, const Trial &ours, const Trial &theirs, double target)
+{
+    progress(QStringLiteral("%1: warming up").arg(name));
+    TableLine line;
+    line.operation = name;
+    line.target = QStringLiteral("≤ %1").arg(target);
+    line.ours = line.theirs = line.ratio = QStringLiteral("failed");
+    line.met = QStringLiteral("no");
+    std::vector<qint64> a;
+    std::vector<qint64> b;
+    bool failed = ours().nanoseconds < 0 || theirs().nanoseconds < 0;
+    for (int i = 0; !failed && i < bench.options.runs; ++i) {
+        const Sample x = ours();
+        const Sample y = theirs();
+        failed = x.nanoseconds < 0 || y.nanoseconds < 0;
+        if (failed)
+            break;
+        a.push_back(x.nanoseconds);
+        b.push_back(y.nanoseconds);
+        line.note = x.note;
+        progress(QStringLiteral("  run %1: ours %2 ms, psql %3 ms")
+                     .arg(i + 1)
+                     .arg(x.nanoseconds / 1e6, 0, 'f', 1)
+                     .arg(y.nanoseconds / 1e6, 0, 'f', 1));
+    }
+    if (failed) {
+        progress(QStringLiteral("  failed"));
+    } else {
+        const double ms = median(a) / 1e6;
+        const double theirsMs = median(b) / 1e6;
+        const double ratio = ms / theirsMs;
+        line.ours = QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
+        line.theirs = QStringLiteral("%1 ms").arg(theirsMs, 0, 'f', 1);
+        line.ratio = QString::number(ratio, 'f', 2);
+        line.met = ratio <= target ? QStringLiteral("yes") : QStringLiteral("NO");
+    }
+    bench.table.push_back(line);
+}
+
+// The reading work of a reload, as the list controller does it on a worker of its pool of two.
+LoadResult reloadRows(RecordStore &store, const ViewState &state, const QDate &first = {}, const QDate &last = {})
+{
+    const ListReading query = ListViews::build(state, first, last);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    LoadResult result;
+    pool.start([&] { result = RecordLoader::load(store, query, {}, &pool); });
+    pool.waitForDone();
+    return result;
+}
+
+Trial reloadTrial(Bench &bench, const ViewState &state, const QDate &first = {}, const QDate &last = {})
+{
+    return [&bench, state, first, last] {
+        LoadResult result;
+        Sample s = timed([&] {
+            result = reloadRows(*bench.store, state, first, last);
+            return QStringLiteral("%1 rows").arg(result.rows.size());
+        });
+        if (!result.ok)
+            s.nanoseconds = -1;
+        return s;
+    };
+}
+
+ViewState viewState(ViewKind view, int sortColumn = 0)
+{
+    ViewState state;
+    state.kind = view;
+    state.sortColumn = sortColumn;
+    state.sortDirection = SortDirection::Descending; // a first click sorts descending
+    return state;
+}
+
+// The columns a reload reads, and psql's copy of the same rows.
+const QString columns = QStringLiteral("id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version");
+
+QString copyOf(const QString &whereAndOrder)
+{
+    return QStringLiteral("copy (select %1 from main_qzpt_com %2) to stdout").arg(columns, whereAndOrder);
+}
+
+void compareReloads(Bench &bench)
+{
+    const Options &o = bench.options;
+    if (o.wants(QStringLiteral("list")))
+        compare(bench, QStringLiteral("whole list"), reloadTrial(bench, viewState(ViewKind::All)),
+            psqlTrial(bench, copyOf(QStringLiteral("order by id desc"))), 1);
+    if (o.wants(QStringLiteral("filter")))
+        compare(bench, QStringLiteral("view filter 未到岗"), reloadTrial(bench, viewState(ViewKind::NotArrived)),
+            psqlTrial(bench, copyOf(QStringLiteral("where yndg is distinct from '是' order by id desc"))), 1);
+    if (o.wants(QStringLiteral("search"))) {
+        ViewState search = viewState(ViewKind::FieldSearch);
+        search.searchField = RecordFields::Telephone;
+        search.searchText = QStringLiteral("138");
+        compare(bench, QStringLiteral("field search 电话号码 / 138"), reloadTrial(bench, search),
+            psqlTrial(bench, copyOf(QStringLiteral("where tel like '%138%' order by id desc"))), 1);
+        compare(bench, QStringLiteral("date-range search, 2016"),
+            reloadTrial(bench, viewState(ViewKind::DateRange), QDate(2016, 1, 1), QDate(2016, 12, 31)),
+            psqlTrial(bench,
+                copyOf(QStringLiteral("where stored_date(addtime) between 20160101 and 20161231 order by id desc"))),
+            1);
+    }
+    if (o.wants(QStringLiteral("sort"))) {
+        // List column 7 is 电话号码 (tel), sorted in memory; column 2 the date, sorted by the server.
+        compare(bench, QStringLiteral("sort 电话号码, first click"), reloadTrial(bench, viewState(ViewKind::All, 7)),
+            psqlTrial(bench, copyOf(QStringLiteral("order by tel desc, id desc"))), 1);
+        compare(bench, QStringLiteral("sort 日期, first click"), reloadTrial(bench, viewState(ViewKind::All, 2)),
+            psqlTrial(bench, copyOf(QStringLiteral("order by addtime collate \"C\" desc nulls last, id desc"))), 1);
+    }
+}
+
+void compareCharts(Bench &bench)
+{
+    constexpr int year = 2016;
+    compare(
+        bench, QStringLiteral("monthly chart count, 2016"),
+        [&bench] {
+            bool ok = false;
+            Sample s = timed([&] {
+                const auto counts = ChartCounts::monthly(*bench.store, year, QStringLiteral("总人数占比"));
+                ok = counts.has_value();
+                int sum = 0;
+                for (const int c : counts.value_or(std::array<int, 12> {}))
+                    sum += c;
+                return QStringLiteral("%1 records").arg(sum);
+            });
+            if (!ok)
+                s.nanoseconds = -1;
+            return s;
+        },
+        psqlTrial(bench,
+            QStringLiteral("select stored_date(addtime) / 100 % 100, count(*) from main_qzpt_com "
+                           "where stored_date(addtime) between 20160101 and 20161231 group by 1")),
+        1);
+    compare(
+        bench, QStringLiteral("range chart count, 2016"),
+        [&bench] {
+            bool ok = false;
+            Sample s = timed([&] {
+                const auto range = ChartCounts::range(
+                    *bench.store, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                ok = range.has_value();
+                return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
+                             : QString();
+            });
+            if (!ok)
+                s.nanoseconds = -1;
+            return s;
+        },
+        psqlTrial(bench,
+            QStringLiteral("select count(*) filter (where yndg = '是'), count(*) from main_qzpt_com "
+                           "where stored_date(addtime) between 20160101 and 20161231")),
+        1);
+}
+
+// psql's import: the file into a temporary table, then one update of the pairs it holds and one
+// insert of the others. The file comes on standard input.
+const char *const psqlImport = R"(begin;
+create temp table import_lines (month text, addtime text, weekday text, zt text, yys text, yps text,
+    tel text, msr text, yndg text, bs text, yngs text) on commit drop;
+\copy import_lines from pstdin with (format csv, header true, encoding 'GBK')
+update main_qzpt_com m set addtime = i.addtime, zt = i.zt, yys = i.yys, msr = i.msr, yndg = i.yndg,
+    bs = i.bs, yngs = i.yngs from import_lines i where m.yps = i.yps and m.tel = i.tel;
+insert into main_qzpt_com (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs)
+    select addtime, zt, yys, yps, tel, msr, yndg, bs, yngs from import_lines i
+    where not exists (select 1 from main_qzpt_com m where m.yps = i.yps and m.tel = i.tel);
+commit;
+)";
+
+// Half the lines of an import update the oldest records (their remark changes on every run, so
+// each run writes them), half add records with new telephone numbers. Before each run the records
+// added by the run before are deleted.
+void compareImport(Bench &bench)
+{
+    const int half = bench.options.importLines / 2;
+    const PgResult stored = bench.admin.execute(
+        "select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id limit $1", { half });
+    const PgResult top = bench.admin.execute("select coalesce(max(id), 0) from main_qzpt_com");
+    const QString script = bench.work + QStringLiteral("/import.sql");
+    QFile scriptFile(script);
+    if (!stored.ok() || !top.ok() || !scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(psqlImport) < 0) {
+        progress(QStringLiteral("cannot prepare the import"));
+        bench.table.push_back({ QStringLiteral("import"), QStringLiteral("failed"), QStringLiteral("-"),
+            QStringLiteral("-"), QStringLiteral("≤ 1"), QStringLiteral("no"), QString() });
+        return;
+    }
+    scriptFile.close();
+    const qint64 lastId = top.integer(0, 0);
+    int run = 0;
+    const QString file = bench.work + QStringLiteral("/import.csv");
+    // A new file for the next run, after the last run's additions are gone.
+    const auto prepare = [&]() {
+        ++run;
+        if (!bench.admin.execute("delete from main_qzpt_com where id > $1", { lastId }).ok())
+            return false;
+        const QString remark = QStringLiteral("第%1次导入").arg(run);
+        return ExportFile::write(file, 2 * half, [&](int row, QString(&fields)[11]) {
+            const int r = row % half;
+            const QString date = stored.text(r, 0);
+            fields[0] = date.mid(5, 2) + QStringLiteral("月");
+            fields[2] = QString();
+            for (int f = 0; f < RecordFields::Count; ++f)
+                fields[RecordFields::exportColumn(RecordFields::Field(f))] = stored.text(r, f);
+            fields[RecordFields::exportColumn(RecordFields::Remark)] = remark;
+            if (row >= half) {
+                fields[RecordFields::exportColumn(RecordFields::Applicant)] += QStringLiteral("新");
+                fields[RecordFields::exportColumn(RecordFields::Telephone)]
+                    = QString::number(Q_INT64_C(20000000000) + qint64(run) * 1000000 + row);
+            }
+        });
+    };
+    compare(
+        bench, QStringLiteral("import of %1 lines").arg(2 * half),
+        [&] {
+            if (!prepare())
+                return Sample {};
+            ImportProgress counts;
+            CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
+            Sample s = timed([&] {
+                QFile input(file);
+                if (input.open(QIODevice::ReadOnly))
+                    outcome = CsvImport::run(*bench.store, input.readAll(), counts);
+                return QStringLiteral("updated %1, added %2, failed %3")
+                    .arg(counts.updated.load())
+                    .arg(counts.added.load())
+                    .arg(counts.addFailed.load() + counts.updateFailed.load());
+            });
+            if (outcome != CsvImport::Outcome::Finished)
+                s.nanoseconds = -1;
+            return s;
+        },
+        [&] {
+            if (!prepare())
+                return Sample {};
+            return psql(bench, { QStringLiteral("-f"), script }, {}, file);
+        },
+        1);
+    bench.admin.execute("delete from main_qzpt_com where id > $1", { lastId });
+}
+
+void compareBackup(Bench &bench)
+{
+    const QString ours = bench.work + QStringLiteral("/backup.qzpt");
+    const QString theirs = bench.work + QStringLiteral("/backup.copy");
+    compare(
+        bench, QStringLiteral("backup"),
+        [&] {
+            bool ok = false;
+            Sample s = timed([&] {
+                ok = bench.store->copyTo(ours);
+                return QStringLiteral("%1 MB").arg(QFileInfo(ours).size() / 1e6, 0, 'f', 1);
+            });
+            if (!ok)
+                s.nanoseconds = -1;
+            return s;
+        },
+        [&] {
+            return psql(bench,
+                { QStringLiteral("-c"),
+                    QStringLiteral(
+                        "copy (select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id) "
+                        "to stdout") },
+                theirs);
+        },
+        1);
+}
+
+// From the start of a reading of all records to its first row and to its first 8192 (the first
+// chunk the loader hands on to be shown); the reading stops there.
+void compareFirstScreen(Bench &bench)
+{
+    constexpr int screenRows = 8192;
+    std::vector<qint64> first;
+    std::vector<qint64> screen;
+    RecordView all;
+    for (int i = 0; i <= bench.options.runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        int rows = 0;
+        qint64 one = -1;
+        qint64 full = -1;
+        bench.store->readView(
+            all, [&] { return rows >= screenRows; },
+            [&](const StoredRow &) {
+                if (++rows == 1)
+                    one = timer.nsecsElapsed();
+                if (rows == screenRows)
+                    full = timer.nsecsElapsed();
+            });
+        if (i == 0)
+            continue; // warming up
+        first.push_back(one);
+        screen.push_back(full);
+        progress(QStringLiteral("  first screen run %1: first row %2 ms, %3 rows %4 ms")
+                     .arg(i)
+                     .arg(one / 1e6, 0, 'f', 1)
+                     .arg(screenRows)
+                     .arg(full / 1e6, 0, 'f', 1));
+    }
+    const bool ok = std::none_of(screen.begin(), screen.end(), [](qint64 t) { return t < 0; });
+    const double ms = median(screen) / 1e6;
+    bench.table.push_back({ QStringLiteral("first screen (%1 rows)").arg(screenRows),
+        ok ? QStringLiteral("%1 ms").arg(ms, 0, 'f', 1) : QStringLiteral("failed"), QStringLiteral("-"),
+        QStringLiteral("-"), QStringLiteral("< 300 ms"), ok && ms < 300 ? QStringLiteral("yes") : QStringLiteral("NO"),
+        QStringLiteral("first row %1 ms").arg(median(first) / 1e6, 0, 'f', 1) });
+}
+
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
+
+void printTable(const std::vector<TableLine> &table)
+{
+    std::vector<QStringList> rows { { QStringLiteral("operation"), QStringLiteral("ours"), QStringLiteral("psql"),
+        QStringLiteral("ratio"), QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("note") } };
+    for (const TableLine &l : table)
+        rows.push_back({ l.operation, l.ours, l.theirs, l.ratio, l.target, l.met, l.note });
+    std::vector<int> widths(rows.front().size(), 0);
+    for (const QStringList &r : rows)
+        for (int c = 0; c < r.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], displayWidth(r[c]));
+    const auto print = [&](const QStringList &r) {
+        QString out = QStringLiteral("|");
+        for (int c = 0; c < r.size(); ++c) {
+            const QString padding(widths[size_t(c)] - displayWidth(r[c]), QLatin1Char(' '));
+            const bool right = c >= 1 && c <= 3;
+            out += QLatin1Char(' ') + (right ? padding + r[c] : r[c] + padding) + QStringLiteral(" |");
+        }
+        std::printf("%s\n", out.toUtf8().constData());
+    };
+    print(rows.front());
+    QString rule = QStringLiteral("|");
+    for (const int w : widths)
+        rule += QString(w + 2, QLatin1Char('-')) + QLatin1Char('|');
+    std::printf("%s\n", rule.toUtf8().constData());
+    for (size_t i = 1; i < rows.size(); ++i)
+        print(rows[i]);
+    std::fflush(stdout);
+}
+
+// The generated log of n records, shared with the file's comparison: made once, renamed into place
+// only when complete.
+QString cachedDatabase(const QString &cache, int records)
+{
+    const QString runDirectory = cache + QStringLiteral("/") + QString::number(records);
+    const QString file = Database::databaseFile(runDirectory);
+    if (QFileInfo::exists(file))
+        return file;
+    const QString partial = runDirectory + QStringLiteral(".partial");
+    QDir(partial).removeRecursively();
+    progress(QStringLiteral("generating %1 records into %2 (once)").arg(records).arg(runDirectory));
+    if (!RecordGenerator::createDatabase(partial, records) || !QDir().rename(partial, runDirectory))
+        return QString();
+    return file;
+}
+
+// A new database on the server holding the generated records, analysed so that both sides meet the
+// same plans.
+bool fillServer(Bench &bench, PgConnection &server, const QString &file)
+{
+    server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
+    if (!server.execute("create database " + server.identifier(databaseName)).ok())
+        return false;
+    PgConnection log;
+    if (!log.open(bench.logInfo))
+        return false;
+    QString outText;
+    QString errText;
+    QTextStream out(&outText);
+    QTextStream err(&errText);
+    progress(QStringLiteral("uploading %1 records").arg(bench.options.records));
+    if (ServerUpload::run(file, log, out, err) != 0) {
+        progress(QStringLiteral("upload failed: ") + errText);
+        return false;
+    }
+    return log.execute("vacuum analyze").ok();
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the program's operations on a server's log beside the psql tool."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("conninfo"), QStringLiteral("The server's maintenance database."));
+    const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("Records in the log."),
+        QStringLiteral("n"), QStringLiteral("1000000"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Measured runs of each side."),
+        QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption importLines(QStringLiteral("import-lines"), QStringLiteral("Lines of the import file."),
+        QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Folder of the generated logs."),
+        QStringLiteral("dir"), QDir::tempPath() + QStringLiteral("/recruitment-bench"));
+    const QCommandLineOption psqlPath(
+        QStringLiteral("psql"), QStringLiteral("The psql tool."), QStringLiteral("path"), QStringLiteral("psql"));
+    const QCommandLineOption only(QStringLiteral("only"),
+        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first."),
+        QStringLiteral("list"));
+    parser.addOptions({ records, runs, importLines, cache, psqlPath, only });
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    Bench bench;
+    Options &o = bench.options;
+    o.records = std::max(1, parser.value(records).toInt());
+    o.runs = std::max(1, parser.value(runs).toInt());
+    o.importLines = std::max(2, parser.value(importLines).toInt());
+    o.cache = QDir(parser.value(cache)).absolutePath();
+    o.psql = parser.value(psqlPath);
+    o.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString serverInfo = parser.positionalArguments().constFirst();
+    // A keyword given twice counts as given last.
+    bench.logInfo = serverInfo + QStringLiteral(" dbname=") + databaseName;
+
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/recruitment-compare-server-XXXXXX"));
+    PgConnection server;
+    if (!work.isValid() || !server.open(serverInfo)) {
+        progress(QStringLiteral("no connection: ") + server.errorMessage());
+        return 1;
+    }
+    server.execute("set client_min_messages = warning");
+    bench.work = work.path();
+    bench.errorLog = work.filePath(QStringLiteral("stderr.log"));
+    const QString file = cachedDatabase(o.cache, o.records);
+    if (file.isEmpty() || !fillServer(bench, server, file) || !bench.admin.open(bench.logInfo)) {
+        progress(QStringLiteral("cannot prepare the server's log"));
+        return 1;
+    }
+    bench.store = std::make_unique<PgRecords>(bench.logInfo);
+    if (!bench.store->openInRunDirectory(QString())) {
+        progress(QStringLiteral("cannot open the log: ") + bench.store->errorMessage());
+        return 1;
+    }
+
+    if (o.wants(QStringLiteral("first")))
+        compareFirstScreen(bench);
+    compareReloads(bench);
+    if (o.wants(QStringLiteral("chart")))
+        compareCharts(bench);
+    if (o.wants(QStringLiteral("backup")))
+        compareBackup(bench);
+    if (o.wants(QStringLiteral("import")))
+        compareImport(bench);
+
+    std::printf("\n%d records, medians of %d runs, psql on the same server in the same run:\n\n", o.records, o.runs);
+    printTable(bench.table);
+    std::printf("\n");
+    const bool failed = std::any_of(
+        bench.table.begin(), bench.table.end(), [](const TableLine &l) { return l.ours == QStringLiteral("failed"); });
+    QFile errors(bench.errorLog);
+    if (failed && errors.open(QIODevice::ReadOnly))
+        progress(QStringLiteral("standard error of psql:\n") + QString::fromLocal8Bit(errors.readAll()));
+    bench.store.reset();
+    bench.admin.close();
+    server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
+    return failed ? 1 : 0;
+}
