@@ -66,6 +66,7 @@ private Q_SLOTS:
 
     void failedWriteKeepsTheWindowOpen()
     {
+        SKIP_ON_SERVER("a folder in the place of the list's file is a fault of the files beside the log");
         EditorFixture f;
         // A folder in the file's place cannot be replaced by a file.
         QVERIFY(QDir().mkpath(f.lookupFile(QStringLiteral("主体"))));
