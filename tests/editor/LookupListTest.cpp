@@ -108,8 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("folder, new") << EditorMode::New << false << 0;
         QTest::newRow("folder, modify") << EditorMode::Modify << false << 1;
-        QTest::newRow("30 MB, new") << EditorMode::New << true << hugeNames;
-        QTest::newRow("30 MB, modify") << EditorMode::Modify << true << hugeNames + 1;
+        QTest::newRow("huge, new") << EditorMode::New << true << hugeNames();
+        QTest::newRow("huge, modify") << EditorMode::Modify << true << hugeNames() + 1;
     }
 
     void unreadableOrHugeFiles()
@@ -124,9 +124,9 @@ private Q_SLOTS:
         QByteArray bytes;
         if (huge) {
             QStringEncoder gbk("GB18030");
-            for (int i = 0; i < hugeNames; ++i)
+            for (int i = 0; i < hugeNames(); ++i)
                 bytes += gbk.encode(QStringLiteral("面试人%1\r\n").arg(i, 7, 10, QLatin1Char('0')));
-            QVERIFY(bytes.size() > 30 * 1000 * 1000);
+            QVERIFY(bytes.size() > hugeNames() * 12);
             f.writeLookupFile(QStringLiteral("面试人"), bytes);
         } else {
             QVERIFY(QDir().mkpath(path));
@@ -138,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(combo.count(), count);
         QCOMPARE(combo.currentText(), QStringLiteral("王经理"));
         if (huge) {
-            QCOMPARE(combo.itemText(count - 1), QStringLiteral("面试人%1").arg(hugeNames - 1, 7, 10, QLatin1Char('0')));
+            QCOMPARE(
+                combo.itemText(count - 1), QStringLiteral("面试人%1").arg(hugeNames() - 1, 7, 10, QLatin1Char('0')));
             QCOMPARE(f.lookupBytes(QStringLiteral("面试人")), bytes);
         } else {
             QVERIFY(QFileInfo(path).isDir());
@@ -146,7 +147,9 @@ private Q_SLOTS:
     }
 
 private:
-    static constexpr int hugeNames = 2500000;
+    // A file of 30 MB; on a server, where the list goes there and back whole, a tenth of it, which
+    // shows the same and takes seconds, not a minute.
+    static int hugeNames() { return TestDatabase::onServer() ? 250000 : 2500000; }
 };
 
 QTEST_MAIN(LookupListTest)
