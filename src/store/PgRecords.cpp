@@ -550,10 +550,13 @@ WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
     PgResult result = connection.execute("begin");
     if (result.ok())
         result = connection.execute("delete from lookup_list where list=$1", { column });
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (int i = 0; result.ok() && i < lines.size(); ++i) {
-        result = connection.execute(
-            "insert into lookup_list (list, position, name) values ($1, $2, $3)", { column, i + 1, lines.at(i) });
+    // Every line in one statement, split by the server as the text splits into lines here, an empty
+    // text into one empty line: a list of millions of names is one round trip, not millions.
+    if (result.ok()) {
+        result = connection.execute("insert into lookup_list (list, position, name) select $1, position, name "
+                                    "from unnest(case when $2 = '' then array[''] else string_to_array($2, E'\\r\\n') "
+                                    "end) with ordinality as lines(name, position)",
+            { column, text });
     }
     if (result.ok())
         result = connection.execute("commit");

@@ -36,18 +36,17 @@ QByteArray fileBytes(const QString &path)
 
 // A started main window over a run directory of its own.
 struct Window {
-    QTemporaryDir dir;
-    Database db;
+    TestDatabase store { TestDatabase::FileOpening::Later };
     ScriptedPrompts prompts;
-    MainWindow window { dir.path(), db, prompts };
+    MainWindow window { store.runDirectory(), store.records(), prompts };
 
     Window() { window.start(); }
 
     void add(const QString &date, const QString &yps, const QString &tel, const QString &bs = QString(),
         const QString &yngs = QStringLiteral("否"))
     {
-        db.execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                                  "values(?,'远帆','小李',?,?,'刘经理','是',?,?)"),
+        store.execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
+                                     "values(?,'远帆','小李',?,?,'刘经理','是',?,?)"),
             { date, yps, tel, bs, yngs });
     }
     bool settle()
@@ -64,7 +63,7 @@ struct Window {
                 a->trigger();
         }
     }
-    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(store.runDirectory()).filePath(name); }
     // An export file of count new applicants (应聘者0, telephone 0 and so on) with the given remark.
     QString importFile(int count, const QString &remark = QStringLiteral("备注")) const
     {
@@ -100,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
         QCOMPARE(request.filter, QStringLiteral("*.csv"));
         QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
-        QCOMPARE(request.folder, w.dir.path());
+        QCOMPARE(request.folder, w.store.runDirectory());
         QCOMPARE(fileBytes(w.path(QStringLiteral("view.csv"))),
             CsvFormat::headerLine()
                 + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n")));
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, selected);
         Window w;
-        QVERIFY(fillRecords(w.db, 3000));
+        QVERIFY(w.store.fill(3000));
         w.reload();
         if (selected)
             w.table()->selectAll();
@@ -268,10 +267,11 @@ private Q_SLOTS:
     // lines end instead of waiting out the lock on every line, and says so.
     void importStopsWhileAnotherProgramHoldsTheDatabase()
     {
+        SKIP_ON_SERVER("another program's lock is one on the file");
         Window w;
         QVERIFY(w.settle());
-        w.db.setBusyTimeout(100);
-        OtherProgram other(Database::databaseFile(w.dir.path()));
+        w.store.db().setBusyTimeout(100);
+        OtherProgram other(Database::databaseFile(w.store.runDirectory()));
         QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
             qPrintable(other.errorMessage()));
         const QString path = w.importFile(2000);
@@ -302,13 +302,14 @@ private Q_SLOTS:
     // for the disk's sake.
     void importStopsOnAFullDiskAndSaysWhere()
     {
+        SKIP_ON_SERVER("a full disk under the file: a server's disk is the server's");
         Window w;
         QVERIFY(w.settle());
         const QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.
-            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.dir.path())).size() + 48 * 1024);
+            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.store.runDirectory())).size() + 48 * 1024);
             if (!limit.isActive())
                 QSKIP("no file size limit on this system");
             w.trigger("导入CSV表格");
@@ -376,9 +377,7 @@ private Q_SLOTS:
         const int added = match.captured(1).toInt();
         QVERIFY(added < 200000);
         QCOMPARE(match.captured(2).toInt(), added + 2);
-        RecordSet count = w->db.query(QStringLiteral("select count(*) from main_qzpt_com"));
-        count.step();
-        QCOMPARE(count.integer(0), added);
+        QCOMPARE(w->store.count(), added);
     }
 
     void importsOnAWorkerAndReloads()

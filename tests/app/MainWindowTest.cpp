@@ -30,12 +30,12 @@
 #include <memory>
 
 namespace {
-// A main window over a fresh run directory, started as the program starts it.
+// A main window over a fresh run directory, started as the program starts it: the file is opened
+// by start().
 struct Window {
-    QTemporaryDir dir;
-    Database db;
+    TestDatabase store { TestDatabase::FileOpening::Later };
     ScriptedPrompts prompts;
-    MainWindow window { dir.path(), db, prompts };
+    MainWindow window { store.runDirectory(), store.records(), prompts };
 
     QLabel *part(int i)
     {
@@ -57,7 +57,8 @@ private Q_SLOTS:
         Window w;
         QCOMPARE(w.part(1)->text(), QStringLiteral("青禾招聘系统 正式版"));
         QVERIFY(w.window.start());
-        QVERIFY(QFile::exists(Database::databaseFile(w.dir.path())));
+        if (!TestDatabase::onServer())
+            QVERIFY(QFile::exists(Database::databaseFile(w.store.runDirectory())));
         QVERIFY(w.settle());
         QCOMPARE(w.part(0)->text(), QStringLiteral("所有信息"));
         QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
@@ -77,6 +78,7 @@ private Q_SLOTS:
     // A database that cannot be opened is read by nobody and told at start().
     void startsWithTheReadingBegunBeforeTheWindow()
     {
+        SKIP_ON_SERVER("starts on files of its own: a filled one and one that is no database");
         QTemporaryDir dir;
         {
             Database filling;
@@ -132,13 +134,14 @@ private Q_SLOTS:
 
     void startsOnlyOnAUsableDatabase()
     {
+        SKIP_ON_SERVER("the faults of a database file");
         QFETCH(QString, fault);
         QFETCH(bool, starts);
         Window w;
-        const QString path = Database::databaseFile(w.dir.path());
+        const QString path = Database::databaseFile(w.store.runDirectory());
         {
             Database filling;
-            QVERIFY(filling.openInRunDirectory(w.dir.path()));
+            QVERIFY(filling.openInRunDirectory(w.store.runDirectory()));
             QVERIFY(fillRecords(filling, 200));
         }
         std::unique_ptr<WriteProtection> protection;
@@ -158,7 +161,7 @@ private Q_SLOTS:
             other = std::make_unique<OtherProgram>(path);
             QVERIFY2(other->run(QStringLiteral("begin exclusive; delete from main_qzpt_com")),
                 qPrintable(other->errorMessage()));
-            w.db.setBusyTimeout(200);
+            w.store.db().setBusyTimeout(200);
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -179,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(w.settle());
         QVERIFY(w.prompts.shown.isEmpty());
         QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
-        QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
+        QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
     }
 
     // While another program holds a write transaction, or after the file was deleted under the
@@ -194,15 +197,16 @@ private Q_SLOTS:
 
     void savesFailVisiblyWhileTheFileIsHeldOrGone()
     {
+        SKIP_ON_SERVER("another program's write transaction and a deleted file are the file's");
         QFETCH(bool, deleted);
         Window w;
         QVERIFY(w.window.start());
-        w.db.setBusyTimeout(200);
-        QVERIFY(fillRecords(w.db, 50));
+        w.store.db().setBusyTimeout(200);
+        QVERIFY(fillRecords(w.store.db(), 50));
         w.window.list().reload({ true, QString() });
         // The start's own reload may still be on its way out; a command would read it again.
         QTRY_VERIFY(!w.window.list().isLoading());
-        const QString path = Database::databaseFile(w.dir.path());
+        const QString path = Database::databaseFile(w.store.runDirectory());
         std::unique_ptr<OtherProgram> other;
         if (deleted) {
             QVERIFY(QFile::remove(path));
@@ -238,7 +242,7 @@ private Q_SLOTS:
                 deleted ? QStringLiteral("操作失败！") : QStringLiteral("数据库正忙，请稍后再试！") }));
         QCOMPARE(w.table()->model()->rowCount(), 50);
 
-        const QString copy = QDir(w.dir.path()).filePath(QStringLiteral("copy.qzpt"));
+        const QString copy = QDir(w.store.runDirectory()).filePath(QStringLiteral("copy.qzpt"));
         w.prompts.files.enqueue(copy);
         w.window.run(MainWindow::Command::Backup);
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
@@ -256,7 +260,7 @@ private Q_SLOTS:
         // The other program lets go: the same save goes through.
         QVERIFY(other->run(QStringLiteral("rollback")));
         other.reset();
-        QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
+        QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
         w.window.list().reload({ true, QString() });
         QCOMPARE(w.table()->model()->rowCount(), 51);
     }
@@ -376,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
         for (const char *values : { "'1700-01-02','a'", "'1752-09-13','b'", "'2015-03-07','c'" }) {
-            QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps) values(")
+            QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps) values(")
                 + QString::fromUtf8(values) + QStringLiteral(")")));
         }
         auto *first = w.window.findChild<QDateEdit *>(QStringLiteral("日期框1"));
@@ -465,7 +469,7 @@ private Q_SLOTS:
         QVERIFY(w.settle());
         for (const char *values : { "'2015-03-01','a','13800000001','是'", "'2015-03-02','b','13900000002','否'",
                  "'2015-03-03','c','13800000003',NULL" }) {
-            QVERIFY(w.db.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg) values(")
+            QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg) values(")
                 + QString::fromUtf8(values) + QStringLiteral(")")));
         }
         auto *menu = w.window.findChild<QMenu *>(QStringLiteral("查看状态"));
@@ -507,9 +511,9 @@ private Q_SLOTS:
     {
         Window w;
         QVERIFY(w.window.start());
-        QVERIFY(w.db.execute(
+        QVERIFY(w.store.execute(
             QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-07','张三','1')")));
-        QVERIFY(w.db.execute(
+        QVERIFY(w.store.execute(
             QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-08','李四','2')")));
         w.window.list().reload({ true, QString() });
         w.window.show();

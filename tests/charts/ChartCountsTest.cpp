@@ -83,7 +83,7 @@ void ChartCountsTest::monthlyMeasures()
 
     TestDatabase store;
     fillYear(store);
-    const auto counts = ChartCounts::monthly(store.db(), 2015, measure);
+    const auto counts = ChartCounts::monthly(store.records(), 2015, measure);
     QVERIFY(counts);
     QCOMPARE(months(*counts), expected);
 }
@@ -92,12 +92,12 @@ void ChartCountsTest::yearWithoutRecords()
 {
     TestDatabase store;
     fillYear(store);
-    const auto counts = ChartCounts::monthly(store.db(), 2030, QStringLiteral("总人数占比"));
+    const auto counts = ChartCounts::monthly(store.records(), 2030, QStringLiteral("总人数占比"));
     QVERIFY(counts);
     QCOMPARE(months(*counts), Months(12, 0));
 
     TestDatabase empty;
-    const auto none = ChartCounts::monthly(empty.db(), 2015, QStringLiteral("到岗人数占比"));
+    const auto none = ChartCounts::monthly(empty.records(), 2015, QStringLiteral("到岗人数占比"));
     QVERIFY(none);
     QCOMPARE(months(*none), Months(12, 0));
 }
@@ -155,7 +155,7 @@ void ChartCountsTest::rangeEdgesAndMeasures()
     add("2015-03-10", QString(), QStringLiteral("否"));
     add("2015-03-11", QStringLiteral("否"), QStringLiteral("是"));
 
-    const auto range = ChartCounts::range(store.db(), first, last, measure);
+    const auto range = ChartCounts::range(store.records(), first, last, measure);
     QVERIFY(range);
     QTEST(range->yesName, "yesName");
     QTEST(range->noName, "noName");
@@ -176,9 +176,9 @@ void ChartCountsTest::rangeReadsEveryStoredForm()
     // One record at a time, so that a record counted wrongly never hides behind another missed.
     TestDatabase store;
     for (const QString &name : StoredDateForms::names()) {
-        QVERIFY(store.db().execute(QStringLiteral("delete from main_qzpt_com")));
+        QVERIFY(store.execute(QStringLiteral("delete from main_qzpt_com")));
         StoredDateForms::store(store, name);
-        const auto range = ChartCounts::range(store.db(), first, last, QStringLiteral("是否到岗占比"));
+        const auto range = ChartCounts::range(store.records(), first, last, QStringLiteral("是否到岗占比"));
         QVERIFY(range);
         QVERIFY2(range->yes + range->no == int(names.contains(name)), qPrintable(name));
         QCOMPARE(range->no, 0);
@@ -188,9 +188,10 @@ void ChartCountsTest::rangeReadsEveryStoredForm()
 void ChartCountsTest::queryThatCannotRun()
 {
     TestDatabase store;
-    QVERIFY(store.db().execute(QStringLiteral("drop table main_qzpt_com")));
-    QVERIFY(!ChartCounts::monthly(store.db(), 2015, QStringLiteral("总人数占比")));
-    QVERIFY(!ChartCounts::range(store.db(), QDate(2015, 1, 1), QDate(2015, 1, 31), QStringLiteral("是否到岗占比")));
+    QVERIFY(store.dropTable());
+    QVERIFY(!ChartCounts::monthly(store.records(), 2015, QStringLiteral("总人数占比")));
+    QVERIFY(
+        !ChartCounts::range(store.records(), QDate(2015, 1, 1), QDate(2015, 1, 31), QStringLiteral("是否到岗占比")));
 
     Database closed;
     QVERIFY(!ChartCounts::monthly(closed, 2015, QStringLiteral("到岗人数占比")));
@@ -200,27 +201,28 @@ void ChartCountsTest::flagsStoredByOtherToolsCount()
 {
     // 是 as this program stores it, as GBK text and as a GBK BLOB from an older tool, all count as
     // yes; 否, a GBK 否 and NULL as no.
+    SKIP_ON_SERVER("values stored as GBK bytes are the file's: a server's text is UTF-8 alone");
     TestDatabase store;
     const QByteArray gbkYes("\xCA\xC7");
     const QByteArray gbkNo("\xB7\xF1");
     const QString insert
         = QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) values('2015-04-02',?,%1,%1)");
-    QVERIFY(store.db().execute(
+    QVERIFY(store.execute(
         insert.arg(QStringLiteral("?")), { QStringLiteral("a"), QStringLiteral("是"), QStringLiteral("是") }));
-    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("b"), gbkYes, gbkYes }));
-    QVERIFY(store.db().execute(insert.arg(QStringLiteral("cast(? as blob)")), { QStringLiteral("c"), gbkYes, gbkYes }));
-    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("d"), gbkNo, gbkNo }));
-    QVERIFY(store.db().execute(insert.arg(QStringLiteral("?")), { QStringLiteral("e"), QVariant(), QVariant() }));
+    QVERIFY(store.execute(insert.arg(QStringLiteral("?")), { QStringLiteral("b"), gbkYes, gbkYes }));
+    QVERIFY(store.execute(insert.arg(QStringLiteral("cast(? as blob)")), { QStringLiteral("c"), gbkYes, gbkYes }));
+    QVERIFY(store.execute(insert.arg(QStringLiteral("?")), { QStringLiteral("d"), gbkNo, gbkNo }));
+    QVERIFY(store.execute(insert.arg(QStringLiteral("?")), { QStringLiteral("e"), QVariant(), QVariant() }));
 
     for (const auto &[measure, count] : { std::pair { "到岗人数占比", 3 }, std::pair { "未到岗人数占比", 2 },
              std::pair { "录用跟踪占比", 3 }, std::pair { "未录用跟踪占比", 2 } }) {
-        const auto monthly = ChartCounts::monthly(store.db(), 2015, QString::fromUtf8(measure));
+        const auto monthly = ChartCounts::monthly(store.records(), 2015, QString::fromUtf8(measure));
         QVERIFY(monthly);
         QCOMPARE(months(*monthly), only({ { 4, count } }));
     }
     for (const char *measure : { "是否到岗占比", "是否录用跟踪占比" }) {
         const auto range
-            = ChartCounts::range(store.db(), QDate(2015, 4, 1), QDate(2015, 4, 30), QString::fromUtf8(measure));
+            = ChartCounts::range(store.records(), QDate(2015, 4, 1), QDate(2015, 4, 30), QString::fromUtf8(measure));
         QVERIFY(range);
         QCOMPARE(range->yes, 3);
         QCOMPARE(range->no, 2);

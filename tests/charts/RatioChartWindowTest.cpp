@@ -102,7 +102,7 @@ void RatioChartWindowTest::init()
     RatioChartWindow::setPreferredChart(RatioChartWindow::Chart::Range);
     RatioChartWindow::setToday([] { return QDate(2016, 5, 20); });
     RatioChartWindow::setPrinterSource({});
-    m_store.db().execute(QStringLiteral("delete from main_qzpt_com"));
+    m_store.execute(QStringLiteral("delete from main_qzpt_com"));
     m_prompts = ScriptedPrompts();
 }
 
@@ -199,7 +199,7 @@ void RatioChartWindowTest::controls()
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
 
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     QCOMPARE(window.objectName(), QStringLiteral("RatioChartWindow"));
     QCOMPARE(window.windowTitle(), QStringLiteral("占比图表"));
 
@@ -225,7 +225,7 @@ void RatioChartWindowTest::controls()
 
 void RatioChartWindowTest::comboItems()
 {
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     const auto items = [&](const char *name) {
         auto *combo = window.findChild<QComboBox *>(QString::fromUtf8(name));
         QStringList texts;
@@ -251,7 +251,7 @@ void RatioChartWindowTest::comboItems()
 
 void RatioChartWindowTest::chartAsDesigned()
 {
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The design size is the outer size, frame and caption bar included.
@@ -283,7 +283,7 @@ void RatioChartWindowTest::chartFollowsHeight()
     QFETCH(int, height);
     QFETCH(QRect, chart);
 
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The rule reads the outer height, frame and caption bar included.
@@ -311,7 +311,7 @@ void RatioChartWindowTest::dateBoxesTakeAnyDate()
 {
     QFETCH(QString, box);
     QFETCH(QDate, date);
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     auto *edit = window.findChild<QDateEdit *>(box);
     edit->setDate(date);
     QCOMPARE(edit->date(), date);
@@ -329,7 +329,7 @@ void RatioChartWindowTest::moveFocus(RatioChartWindow &window, const QString &fi
 
 void RatioChartWindowTest::dateBoxesTakeFullWidthDigits()
 {
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *box = window.findChild<QDateEdit *>(QStringLiteral("日期框1"));
@@ -375,7 +375,7 @@ void RatioChartWindowTest::labelsNeverOverlap()
             add(qPrintable(QStringLiteral("2016-%1-05").arg(month, 2, 10, QLatin1Char('0'))), QStringLiteral("是"),
                 QStringLiteral("否"));
     }
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(windowSize);
@@ -405,7 +405,7 @@ void RatioChartWindowTest::labelsNeverOverlap()
 
 void RatioChartWindowTest::smallestWindowShowsEverything()
 {
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(1, 1);
@@ -461,7 +461,7 @@ void RatioChartWindowTest::leavingAFieldPicksItsButton()
     QFETCH(int, selector);
 
     RatioChartWindow::setPreferredChart(chartOf(startSelector));
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *monthly = window.findChild<QPushButton *>(QStringLiteral("按钮1"));
@@ -477,7 +477,7 @@ void RatioChartWindowTest::leavingAFieldPicksItsButton()
 void RatioChartWindowTest::choiceOutlivesTheWindow()
 {
     {
-        RatioChartWindow first(m_store.db(), m_prompts);
+        RatioChartWindow first(m_store.records(), m_prompts);
         QVERIFY(first.findChild<QPushButton *>(QStringLiteral("按钮2"))->isDefault());
         first.show();
         QVERIFY(QTest::qWaitForWindowActive(&first));
@@ -485,7 +485,7 @@ void RatioChartWindowTest::choiceOutlivesTheWindow()
     }
     QCOMPARE(RatioChartWindow::preferredChart(), RatioChartWindow::Chart::Monthly);
 
-    RatioChartWindow second(m_store.db(), m_prompts);
+    RatioChartWindow second(m_store.records(), m_prompts);
     QVERIFY(second.findChild<QPushButton *>(QStringLiteral("按钮1"))->isDefault());
     QVERIFY(!second.findChild<QPushButton *>(QStringLiteral("按钮2"))->isDefault());
 }
@@ -497,7 +497,7 @@ void RatioChartWindowTest::opensOnTheYearOfToday()
     add("2016/11/3", QString(), QStringLiteral("是"));
     add("2015-05-02", QStringLiteral("是"), QStringLiteral("是"));
 
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.show(); // the labels are laid out in the chart's place
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
@@ -547,7 +547,7 @@ void RatioChartWindowTest::yearCheck()
 
     add("2001-01-05", QStringLiteral("是"), QStringLiteral("是"));
     add("2999-12-31", QStringLiteral("是"), QStringLiteral("是"));
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     // A range chart first: a refused year leaves its two slices in place.
     click(window, "按钮2");
     QCOMPARE(shown(window).values.size(), 2);
@@ -586,7 +586,7 @@ void RatioChartWindowTest::monthlyMeasureFromTheCombo()
     add("2016-02-01", QStringLiteral("是"), QStringLiteral("是"));
     add("2016-02-02", QStringLiteral("是"), QString());
     add("2016-02-03", QStringLiteral("否"), QStringLiteral("否"));
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.findChild<QComboBox *>(QStringLiteral("组合框2"))->setCurrentText(measure);
     click(window, "按钮1");
     QCOMPARE(shown(window).values, months({ { 2, february } }));
@@ -628,7 +628,7 @@ void RatioChartWindowTest::rangeFromTheDateBoxes()
     add("2015-03-10 18:00", QStringLiteral(""), QStringLiteral("是"));
     add("2015-03-11", QStringLiteral("是"), QStringLiteral("是"));
 
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     window.findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(first);
     window.findChild<QDateEdit *>(QStringLiteral("日期框2"))->setDate(last);
     window.findChild<QComboBox *>(QStringLiteral("组合框3"))->setCurrentText(measure);
@@ -649,11 +649,11 @@ void RatioChartWindowTest::failedQueryKeepsTheChart()
     TestDatabase store;
     store.insert(
         { QStringLiteral("2016-03-03"), {}, {}, QStringLiteral("陈静"), {}, {}, QStringLiteral("是"), {}, {} });
-    RatioChartWindow window(store.db(), m_prompts);
+    RatioChartWindow window(store.records(), m_prompts);
     const Shown before = shown(window);
     QCOMPARE(before.values, months({ { 3, 1 } }));
 
-    QVERIFY(store.db().execute(QStringLiteral("drop table main_qzpt_com")));
+    QVERIFY(store.dropTable());
     for (const char *button : { "按钮1", "按钮2" }) {
         click(window, button);
         QCOMPARE(m_prompts.shown.size(), 1);
@@ -666,7 +666,7 @@ void RatioChartWindowTest::failedQueryKeepsTheChart()
     }
 
     // Opened on a store that cannot answer, the window says so at once.
-    RatioChartWindow broken(store.db(), m_prompts);
+    RatioChartWindow broken(store.records(), m_prompts);
     QCOMPARE(m_prompts.texts(), QStringList { QStringLiteral("记录集没打开！") });
 }
 
@@ -682,7 +682,7 @@ void RatioChartWindowTest::printsOnePage()
         printer->setOutputFileName(pdf);
         return printer;
     });
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     click(window, "按钮14");
 
     QFile file(pdf);
@@ -714,7 +714,7 @@ void RatioChartWindowTest::printedSquare()
 
     add("2016-04-04", QStringLiteral("是"), QStringLiteral("是"));
     add("2016-07-04", QStringLiteral("否"), QStringLiteral("是"));
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
 
     // An A4 page at the given resolution: the chart fills the square (30, 30, 750, 750) in hundredths
     // of an inch, the same place on paper at every resolution.
@@ -746,21 +746,17 @@ void RatioChartWindowTest::printedSquare()
     }
 }
 
-// While a count waits for the database (here another thread's batch holds it for 300 ms), the window
+// While a count waits for the database (here another thread holds it for 300 ms), the window
 // keeps handling its events: the count runs on a worker, and the chart shows its result afterwards.
 void RatioChartWindowTest::countingKeepsTheWindowPainting()
 {
     add("2016-03-03", QStringLiteral("是"), QStringLiteral("否"));
-    RatioChartWindow window(m_store.db(), m_prompts);
+    RatioChartWindow window(m_store.records(), m_prompts);
     auto *year = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
     year->lineEdit()->setText(QStringLiteral("2016"));
 
     std::atomic<bool> held { false };
-    std::thread holder([&] {
-        WriteBatch batch(m_store.db());
-        held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    });
+    std::thread holder([&] { m_store.hold(300, held); });
     while (!held)
         std::this_thread::yield();
     int ticks = 0;

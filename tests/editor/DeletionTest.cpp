@@ -43,11 +43,29 @@ private Q_SLOTS:
         for (int day = 1; day <= 5; ++day)
             f.store.insert({ QStringLiteral("2015-03-0%1").arg(day), "", "", QStringLiteral("应聘者%1").arg(day), "",
                 "", "否", "", "否" });
+        // A trigger refuses to delete the failing records, each store's in its own words. The server's
+        // stays in the database that the next case empties and takes over, so it goes with the case.
+        const auto keepOnServer = qScopeGuard([&f] {
+            if (TestDatabase::onServer())
+                f.store.execute(QStringLiteral("drop function if exists keep_records() cascade"));
+        });
+        QStringList failing;
         for (int id : failingIds) {
-            QVERIFY(f.store.db().execute(
-                QStringLiteral("create trigger keep%1 before delete on main_qzpt_com when old.id=%1 "
-                               "begin select raise(abort,'kept'); end")
-                    .arg(id)));
+            failing << QString::number(id);
+            if (!TestDatabase::onServer()) {
+                QVERIFY(f.store.execute(
+                    QStringLiteral("create trigger keep%1 before delete on main_qzpt_com when old.id=%1 "
+                                   "begin select raise(abort,'kept'); end")
+                        .arg(id)));
+            }
+        }
+        if (TestDatabase::onServer() && !failing.isEmpty()) {
+            QVERIFY(f.store.execute(QStringLiteral("create function keep_records() returns trigger language plpgsql as "
+                                                   "$$ begin if old.id in (%1) then raise exception 'kept'; end if; "
+                                                   "return old; end $$")
+                                        .arg(failing.join(QLatin1Char(',')))));
+            QVERIFY(f.store.execute(QStringLiteral("create trigger keep before delete on main_qzpt_com for each row "
+                                                   "execute function keep_records()")));
         }
         f.reloadList();
         QList<int> rows;
@@ -72,6 +90,7 @@ private Q_SLOTS:
     // out the lock for each, and nothing is deleted.
     void busyDatabaseIsToldOnce()
     {
+        SKIP_ON_SERVER("another program's lock is one on the file");
         EditorFixture f;
         for (int day = 1; day <= 3; ++day)
             f.store.insert({ QStringLiteral("2015-03-0%1").arg(day), "", "", QStringLiteral("应聘者%1").arg(day), "",

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "EditorSession.h"
+#include "LookupListFile.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,23 +24,41 @@
 struct EditorFixture {
     TestDatabase store;
     ScriptedPrompts prompts;
-    RecordListController list { store.db(), prompts };
-    EditorSession session { store.db(), prompts, list, store.runDirectory(), EditorMode::New, Record(), QString() };
+    RecordListController list { store.records(), prompts };
+    EditorSession session { store.records(), prompts, list, store.runDirectory(), EditorMode::New, Record(),
+        QString() };
 
     QString lookupFile(const QString &name) const
     {
         return QDir(Database::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
     }
 
-    void writeLookupFile(const QString &name, const QByteArray &bytes) const
+    // A lookup list as the bytes of its GBK file. A single-user file keeps the list in that file; a
+    // log on a server keeps it beside its records, where these helpers put and read it instead.
+    void writeLookupFile(const QString &name, const QByteArray &bytes)
     {
+        if (TestDatabase::onServer()) {
+            QVERIFY(store.records().saveLookupList(name, QStringDecoder("GB18030").decode(bytes)).ok);
+            return;
+        }
         QFile file(lookupFile(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
 
-    QByteArray lookupBytes(const QString &name) const
+    QByteArray lookupBytes(const QString &name)
     {
+        if (TestDatabase::onServer()) {
+            // A list never saved has no line there, as a file never written is missing.
+            for (const LookupListFile::List &list : LookupListFile::lists()) {
+                if (list.name == name
+                    && store.rows(QStringLiteral("select count(*) from lookup_list where list=?"),
+                           { QString::fromLatin1(list.column) })
+                        == QStringList { QStringLiteral("0") })
+                    return QByteArray("<missing>");
+            }
+            return QStringEncoder("GB18030").encode(store.records().lookupListText(name).value_or(QString()));
+        }
         QFile file(lookupFile(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }

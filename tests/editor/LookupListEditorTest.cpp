@@ -66,6 +66,7 @@ private Q_SLOTS:
 
     void failedWriteKeepsTheWindowOpen()
     {
+        SKIP_ON_SERVER("a folder in the place of the list's file is a fault of the files beside the log");
         EditorFixture f;
         // A folder in the file's place cannot be replaced by a file.
         QVERIFY(QDir().mkpath(f.lookupFile(QStringLiteral("主体"))));
@@ -95,7 +96,9 @@ private Q_SLOTS:
         EditorFixture f;
         QByteArray bytes;
         QStringEncoder gbk("GB18030");
-        for (int i = 0; bytes.size() < 30 * 1000 * 1000; ++i)
+        // On a server, where the list goes there and back whole, a tenth of it shows the same.
+        const int size = (TestDatabase::onServer() ? 3 : 30) * 1000 * 1000;
+        for (int i = 0; bytes.size() < size; ++i)
             bytes += gbk.encode(QStringLiteral("邀约者%1\r\n").arg(i));
         f.writeLookupFile(QStringLiteral("邀约者"), bytes);
         f.session.mode = EditorMode::New;

@@ -39,7 +39,8 @@ private Q_SLOTS:
         QComboBox combo;
         combo.setEditable(true);
         combo.addItem(QStringLiteral("stale"));
-        LookupList::fillCombo(&combo, f.store.runDirectory(), QStringLiteral("主体"), EditorMode::New, QString());
+        LookupList::fillComboFromText(
+            &combo, LookupList::listText(f.session, QStringLiteral("主体")), EditorMode::New, QString());
 
         QStringList shown;
         for (int i = 0; i < combo.count(); ++i)
@@ -86,7 +87,8 @@ private Q_SLOTS:
             f.writeLookupFile(QStringLiteral("面试人"), file);
         QComboBox combo;
         combo.setEditable(true);
-        LookupList::fillCombo(&combo, f.store.runDirectory(), QStringLiteral("面试人"), mode, preferred);
+        LookupList::fillComboFromText(
+            &combo, LookupList::listText(f.session, QStringLiteral("面试人")), mode, preferred);
 
         QStringList shown;
         for (int i = 0; i < combo.count(); ++i)
@@ -106,8 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("folder, new") << EditorMode::New << false << 0;
         QTest::newRow("folder, modify") << EditorMode::Modify << false << 1;
-        QTest::newRow("30 MB, new") << EditorMode::New << true << hugeNames;
-        QTest::newRow("30 MB, modify") << EditorMode::Modify << true << hugeNames + 1;
+        QTest::newRow("huge, new") << EditorMode::New << true << hugeNames();
+        QTest::newRow("huge, modify") << EditorMode::Modify << true << hugeNames() + 1;
     }
 
     void unreadableOrHugeFiles()
@@ -115,25 +117,29 @@ private Q_SLOTS:
         QFETCH(EditorMode, mode);
         QFETCH(bool, huge);
         QFETCH(int, count);
+        if (!huge)
+            SKIP_ON_SERVER("a folder in the place of the list's file is a fault of the files beside the log");
         EditorFixture f;
         const QString path = f.lookupFile(QStringLiteral("面试人"));
         QByteArray bytes;
         if (huge) {
             QStringEncoder gbk("GB18030");
-            for (int i = 0; i < hugeNames; ++i)
+            for (int i = 0; i < hugeNames(); ++i)
                 bytes += gbk.encode(QStringLiteral("面试人%1\r\n").arg(i, 7, 10, QLatin1Char('0')));
-            QVERIFY(bytes.size() > 30 * 1000 * 1000);
+            QVERIFY(bytes.size() > hugeNames() * 12);
             f.writeLookupFile(QStringLiteral("面试人"), bytes);
         } else {
             QVERIFY(QDir().mkpath(path));
         }
         QComboBox combo;
         combo.setEditable(true);
-        LookupList::fillCombo(&combo, f.store.runDirectory(), QStringLiteral("面试人"), mode, QStringLiteral("王经理"));
+        LookupList::fillComboFromText(
+            &combo, LookupList::listText(f.session, QStringLiteral("面试人")), mode, QStringLiteral("王经理"));
         QCOMPARE(combo.count(), count);
         QCOMPARE(combo.currentText(), QStringLiteral("王经理"));
         if (huge) {
-            QCOMPARE(combo.itemText(count - 1), QStringLiteral("面试人%1").arg(hugeNames - 1, 7, 10, QLatin1Char('0')));
+            QCOMPARE(
+                combo.itemText(count - 1), QStringLiteral("面试人%1").arg(hugeNames() - 1, 7, 10, QLatin1Char('0')));
             QCOMPARE(f.lookupBytes(QStringLiteral("面试人")), bytes);
         } else {
             QVERIFY(QFileInfo(path).isDir());
@@ -141,7 +147,9 @@ private Q_SLOTS:
     }
 
 private:
-    static constexpr int hugeNames = 2500000;
+    // A file of 30 MB; on a server, where the list goes there and back whole, a tenth of it, which
+    // shows the same and takes seconds, not a minute.
+    static int hugeNames() { return TestDatabase::onServer() ? 250000 : 2500000; }
 };
 
 QTEST_MAIN(LookupListTest)

@@ -129,8 +129,14 @@ private Q_SLOTS:
         const int modified = f.store.insert({ "2015-01-02", "甲", "", QStringLiteral("李四"), "", "", "否", "", "否" });
         f.session.mode = mode;
         f.session.snapshot.id = modified;
+        // The version the list read with the record, where the store counts them: from 1.
+        if (TestDatabase::onServer())
+            f.session.snapshot.version = 1;
+        // A shared log tells the deletion as a colleague's.
+        if (TestDatabase::onServer() && message == QStringLiteral("该记录已不存在！"))
+            message = QStringLiteral("该记录已被他人删除！");
         if (recordGone)
-            f.store.db().execute(QStringLiteral("delete from main_qzpt_com where id=?"), { modified });
+            f.store.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { modified });
         const QStringList before = f.store.rows(allColumns);
 
         RecordEditor editor(f.session);
@@ -266,6 +272,7 @@ private Q_SLOTS:
 
     void busyDatabaseKeepsTheEditorAndItsInput()
     {
+        SKIP_ON_SERVER("another program's lock is one on the file");
         QFETCH(EditorMode, mode);
         EditorFixture f;
         f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "1", "", "否", "", "否" });

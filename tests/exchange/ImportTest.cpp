@@ -140,7 +140,7 @@ private Q_SLOTS:
             t.insert({ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] });
         }
         ImportProgress progress;
-        QCOMPARE(CsvImport::run(t.db(), file(lines), progress), CsvImport::Outcome::Finished);
+        QCOMPARE(CsvImport::run(t.records(), file(lines), progress), CsvImport::Outcome::Finished);
         QCOMPARE(counts(progress), counters);
         QCOMPARE(t.rows(QString::fromLatin1(allColumns)), table);
     }
@@ -226,9 +226,11 @@ private Q_SLOTS:
         QFETCH(QString, counters);
         QFETCH(int, lines);
         QFETCH(QStringList, table);
+        if (table.join(QString()).contains(QLatin1String("\\0")))
+            SKIP_ON_SERVER("a server's text holds no NUL character");
         TestDatabase t;
         ImportProgress progress;
-        QCOMPARE(CsvImport::run(t.db(), bytes, progress), CsvImport::Outcome::Finished);
+        QCOMPARE(CsvImport::run(t.records(), bytes, progress), CsvImport::Outcome::Finished);
         QCOMPARE(counts(progress), counters);
         QCOMPARE(int(progress.lines), lines);
         QStringList shown;
@@ -248,20 +250,22 @@ private Q_SLOTS:
     {
         TestDatabase t;
         ImportProgress progress;
-        QCOMPARE(CsvImport::run(
-                     t.db(), CsvFormat::headerText().toUtf8() + "\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n", progress),
+        QCOMPARE(CsvImport::run(t.records(),
+                     CsvFormat::headerText().toUtf8() + "\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n", progress),
             CsvImport::Outcome::NotAnExportFile);
         QCOMPARE(t.count(), 0);
     }
 
     void findsPairsStoredAsGbkByAnotherTool()
     {
+        SKIP_ON_SERVER("values stored as GBK bytes are the file's: a server's text is UTF-8 alone");
         TestDatabase t;
         // 张三 in GBK bytes (D5C5 C8FD), as an older program stored it.
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) "
-                                              "values ('2014-01-01', cast(x'D5C5C8FD' as text), '138', '否', '否')")));
+        QVERIFY(t.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) "
+                                         "values ('2014-01-01', cast(x'D5C5C8FD' as text), '138', '否', '否')")));
         ImportProgress progress;
-        CsvImport::run(t.db(), file({ QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,新,是") }), progress);
+        CsvImport::run(
+            t.records(), file({ QStringLiteral("1月份,2015-01-05,周一,新,新,张三,138,新,是,新,是") }), progress);
         QCOMPARE(counts(progress), QStringLiteral("0 0 1 0"));
         QCOMPARE(t.count(), 1);
     }
@@ -282,7 +286,7 @@ private Q_SLOTS:
                     v + QStringLiteral("\r\n第二行"), i % 3 ? QStringLiteral("是") : QStringLiteral("否") });
         }
         ViewState state;
-        const LoadResult loaded = RecordLoader::load(source.db(), ListViews::build(state, {}, {}));
+        const LoadResult loaded = RecordLoader::load(source.records(), ListViews::build(state, {}, {}));
         QVERIFY(loaded.ok);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.csv"));
@@ -293,7 +297,7 @@ private Q_SLOTS:
 
         TestDatabase target;
         ImportProgress progress;
-        CsvImport::run(target.db(), bytes, progress);
+        CsvImport::run(target.records(), bytes, progress);
         QCOMPARE(counts(progress), QStringLiteral("%1 0 0 0").arg(awkward.size()));
         QStringList expected = source.rows(QString::fromLatin1(allColumns));
         for (QString &row : expected)
@@ -305,17 +309,13 @@ private Q_SLOTS:
 
         // Read back into the same database, every record is updated and none added; a record that
         // holds its line's values already is not written again, a changed line's record is.
-        const auto written = [&source] {
-            RecordSet set = source.db().query(QStringLiteral("select total_changes()"));
-            set.step();
-            return set.integer(0);
-        };
+        const auto written = [&source] { return source.writtenRecords(); };
         // The remarks' line breaks became spaces in the file, yet the records hold their lines:
         // nothing is written, and every remark keeps its line break.
         const QStringList storedBefore = source.rows(QString::fromLatin1(allColumns));
         const int writtenBefore = written();
         ImportProgress again;
-        CsvImport::run(source.db(), bytes, again);
+        CsvImport::run(source.records(), bytes, again);
         QCOMPARE(counts(again), QStringLiteral("0 0 %1 0").arg(awkward.size()));
         QCOMPARE(source.count(), int(awkward.size()));
         QCOMPARE(written(), writtenBefore);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(changed.contains(remark));
         changed.replace(remark, gbk(QStringLiteral("改过的备注")));
         ImportProgress third;
-        CsvImport::run(source.db(), changed, third);
+        CsvImport::run(source.records(), changed, third);
         QCOMPARE(counts(third), QStringLiteral("0 0 %1 0").arg(awkward.size()));
         QCOMPARE(written(), writtenBefore + 1);
         QCOMPARE(source.rows(QStringLiteral("select bs from main_qzpt_com where bs like '%改过的备注'")).size(), 1);
@@ -335,20 +335,22 @@ private Q_SLOTS:
     void keepsUpWithRecordsAddedDuringTheImport()
     {
         TestDatabase t;
+        // The server takes lines more slowly than the file: fewer keep the import as long under way.
+        const int count = TestDatabase::onServer() ? 4000 : 20000;
         QStringList lines;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < count; ++i)
             lines << QStringLiteral("1月份,2015-01-05,周一,a,b,甲%1,%1,c,是,d,是").arg(i);
         lines << QStringLiteral("1月份,2015-01-06,周二,新,b,后来者,1,c,是,d,是");
         const QByteArray bytes = file(lines);
         ImportProgress progress;
-        auto run = QtConcurrent::run([&] { return CsvImport::run(t.db(), bytes, progress); });
+        auto run = QtConcurrent::run([&] { return CsvImport::run(t.records(), bytes, progress); });
         // The user adds the last line's applicant while the import runs.
         while (progress.lines == 0)
             QThread::yieldCurrentThread();
         t.insert({ QStringLiteral("2014-01-01"), QString(), QString(), QStringLiteral("后来者"), QStringLiteral("1"),
             QString(), QStringLiteral("否"), QString(), QStringLiteral("否") });
         run.waitForFinished();
-        QCOMPARE(counts(progress), QStringLiteral("20000 0 1 0"));
+        QCOMPARE(counts(progress), QStringLiteral("%1 0 1 0").arg(count));
         QCOMPARE(t.count(QStringLiteral(" where yps='后来者'")), 1);
         QCOMPARE(t.count(QStringLiteral(" where yps='后来者' and addtime='2015-01-06'")), 1);
     }
@@ -356,16 +358,17 @@ private Q_SLOTS:
     void backupDuringAnImportIsWhole()
     {
         TestDatabase t;
+        const int count = TestDatabase::onServer() ? 8000 : 50000;
         QStringList lines;
-        for (int i = 0; i < 50000; ++i)
+        for (int i = 0; i < count; ++i)
             lines << QStringLiteral("1月份,2015-01-05,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否").arg(i);
         const QByteArray bytes = file(lines);
         ImportProgress progress;
-        auto run = QtConcurrent::run([&] { return CsvImport::run(t.db(), bytes, progress); });
+        auto run = QtConcurrent::run([&] { return CsvImport::run(t.records(), bytes, progress); });
         while (progress.lines == 0)
             QThread::yieldCurrentThread();
         const QString copy = QDir(t.runDirectory()).filePath(QStringLiteral("copy.qzpt"));
-        QVERIFY(t.db().copyTo(copy));
+        QVERIFY(t.records().copyTo(copy));
         const bool stillRunning = !run.isFinished();
         run.waitForFinished();
         QVERIFY(stillRunning);
@@ -379,7 +382,7 @@ private Q_SLOTS:
         RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
         rows.step();
         QVERIFY(rows.integer(0) > 0);
-        QVERIFY(rows.integer(0) < 50000);
+        QVERIFY(rows.integer(0) < count);
     }
 };
 

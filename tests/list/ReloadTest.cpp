@@ -15,7 +15,7 @@ namespace {
 struct Fixture {
     TestDatabase t;
     ScriptedPrompts prompts;
-    RecordListController list { t.db(), prompts };
+    RecordListController list { t.records(), prompts };
     QString part0;
     QString part1;
     QString checked = QStringLiteral("<never>");
@@ -96,12 +96,12 @@ private Q_SLOTS:
 
     void valuesStoredInGbkShowTheirChinese()
     {
+        SKIP_ON_SERVER("values stored as GBK bytes are the file's: a server's text is UTF-8 alone");
         Fixture f;
         // 张三 and 远帆 in GBK, as another tool may have written them; an emoji stays intact.
-        QVERIFY(
-            f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,zt,bs) values "
-                                            "('2015-03-07', cast(x'D5C5C8FD' as text), cast(x'D4B6B7AB' as text), ?)"),
-                { QStringLiteral("好😀") }));
+        QVERIFY(f.t.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,zt,bs) values "
+                                           "('2015-03-07', cast(x'D5C5C8FD' as text), cast(x'D4B6B7AB' as text), ?)"),
+            { QStringLiteral("好😀") }));
         f.list.reload({ true, QString() });
         QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("张三"));
         QCOMPARE(f.list.model()->cellText(0, 4), QStringLiteral("远帆"));
@@ -216,11 +216,11 @@ private Q_SLOTS:
         QFETCH(int, helpers);
         TestDatabase t;
         // Many equal names among NULLs, empty names, Chinese and Latin ones: ties keep the newest first.
-        QVERIFY(t.db().execute(
-            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
-                           "insert into main_qzpt_com (addtime,yps) select '2015-03-07', "
-                           "case x % 7 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
-                           "when 3 then '张三' else 'n' || (x * 7919 % 1000) end from c")));
+        QVERIFY(
+            t.execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
+                                     "insert into main_qzpt_com (addtime,yps) select '2015-03-07', "
+                                     "case x % 7 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
+                                     "when 3 then '张三' else 'n' || (x * 7919 % 1000) end from c")));
         QThreadPool pool;
         pool.setMaxThreadCount(1);
         QSemaphore release;
@@ -232,14 +232,18 @@ private Q_SLOTS:
             state.sortDirection = direction;
             const ListReading reading = ListViews::build(state, {}, {});
             QVERIFY(reading.sortField >= 0);
-            const LoadResult loaded = RecordLoader::load(t.db(), reading, {}, helpers == 0 ? nullptr : &pool);
+            const LoadResult loaded = RecordLoader::load(t.records(), reading, {}, helpers == 0 ? nullptr : &pool);
             QVERIFY(loaded.ok);
             QStringList ids;
             for (int r = 0; r < loaded.rows.size(); ++r)
                 ids << QString::number(loaded.rows.id(r));
-            QStringList expected = t.rows(
-                QStringLiteral("select id from main_qzpt_com order by gbk(yps) %1, id desc")
-                    .arg(direction == SortDirection::Descending ? QStringLiteral("desc") : QStringLiteral("asc")));
+            // Each store's own sort key of a text: the file's gbk(), the server's gbk_key(); NULL lowest.
+            const bool descending = direction == SortDirection::Descending;
+            QStringList expected = t.rows(TestDatabase::onServer()
+                    ? QStringLiteral("select id from main_qzpt_com order by gbk_key(yps) %1, id desc")
+                          .arg(descending ? QStringLiteral("desc nulls last") : QStringLiteral("asc nulls first"))
+                    : QStringLiteral("select id from main_qzpt_com order by gbk(yps) %1, id desc")
+                          .arg(descending ? QStringLiteral("desc") : QStringLiteral("asc")));
             QCOMPARE(ids, expected);
         }
         release.release();
@@ -352,6 +356,7 @@ private Q_SLOTS:
 
     void readFailureIsReportedNotShownAsAShortList()
     {
+        SKIP_ON_SERVER("a damaged page and another program's lock are faults of the file");
         QFETCH(bool, damaged);
         QTemporaryDir dir;
         {
@@ -488,11 +493,11 @@ private Q_SLOTS:
     void overlappingReloadsLeaveTheNewest()
     {
         Fixture f;
-        f.t.db().execute(QStringLiteral("begin"));
-        for (int i = 0; i < 20000; ++i)
-            f.add(QStringLiteral("2015-03-07"), QStringLiteral("n%1").arg(i),
-                i % 3 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
-        f.t.db().execute(QStringLiteral("commit"));
+        // n0 to n19999, every third arrived.
+        QVERIFY(f.t.execute(QStringLiteral("with recursive c(x) as (select 0 union all select x + 1 from c "
+                                           "where x < 19999) insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                           "select '2015-03-07', 'n' || x, case when x % 3 = 0 then '是' else '否' "
+                                           "end, '否' from c")));
 
         const ViewKind views[] { ViewKind::All, ViewKind::Arrived, ViewKind::NotArrived };
         for (int round = 0; round < 12; ++round) {
@@ -526,21 +531,25 @@ private Q_SLOTS:
     {
         QFETCH(bool, commandReloads);
         Fixture f;
-        QVERIFY(f.t.db().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
-                                                "where x < 200000) insert into main_qzpt_com (addtime,yps,yndg,yngs) "
-                                                "select '2015-03-07', 'n' || x, '否', '否' from c")));
+        // Enough records that the reload still reads when the command comes; the server hands them
+        // over more slowly than the file.
+        const int count = TestDatabase::onServer() ? 50000 : 200000;
+        QVERIFY(f.t.execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                           "where x < ?) insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                           "select '2015-03-07', 'n' || x, '否', '否' from c"),
+            { count }));
         f.list.showView(ViewKind::NotArrived);
         const int started = f.list.generation();
         bool inserted = false;
         f.list.write([&] {
-            inserted = f.t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
-                                                       "values ('2015-03-08','new','否','否')"));
+            inserted = f.t.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                                  "values ('2015-03-08','new','否','否')"));
             return commandReloads;
         });
         QVERIFY(inserted);
         QVERIFY(f.settle());
         QCOMPARE(f.list.generation(), started + 2);
-        QCOMPARE(f.list.model()->rowCount(), 200001);
+        QCOMPARE(f.list.model()->rowCount(), count + 1);
         QCOMPARE(f.list.model()->cellText(0, 6), QStringLiteral("new"));
         QVERIFY(f.prompts.shown.isEmpty());
     }

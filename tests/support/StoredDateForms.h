@@ -27,10 +27,14 @@ inline void store(TestDatabase &t, const QString &only = QString())
     for (const QString &name : names()) {
         if (!only.isNull() && name != only)
             continue;
-        if (name.startsWith(QStringLiteral("blob "))) {
+        if (name.startsWith(QStringLiteral("blob ")) && TestDatabase::onServer()) {
+            // A server keeps no BLOB in a text column: there the record holds the date as text.
+            t.insert({ name.mid(5), QString(), QString(), name, QString(), QString(), QStringLiteral("是"), QString(),
+                QStringLiteral("否") });
+        } else if (name.startsWith(QStringLiteral("blob "))) {
             // Another tool's BLOB of the date's bytes, which the list shows as the date it holds.
-            QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
-                                                  "values (cast(? as blob),?,?,?)"),
+            QVERIFY(t.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,yndg,yngs) "
+                                             "values (cast(? as blob),?,?,?)"),
                 { name.mid(5), name, QStringLiteral("是"), QStringLiteral("否") }));
         } else {
             t.insert({ name, QString(), QString(), name, QString(), QString(), QStringLiteral("是"), QString(),

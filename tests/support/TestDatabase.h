@@ -4,8 +4,12 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 
-// A run directory of its own with an opened database, and quick ways to fill and read it.
+#include <atomic>
+#include <memory>
+
+// A run directory of its own with an opened record store, and quick ways to fill and read it.
 struct TestRecord {
     QString addtime;
     QString zt;
@@ -24,20 +28,59 @@ bool fillRecords(Database &db, int count);
 // no page: the file keeps its size and its header.
 bool damageTablePage(const QString &path);
 
+// The behaviour tests hold for both kinds of store. By default the store is the single-user file in
+// the run directory; when the environment variable RECRUITMENT_TEST_STORE is "server" (CTest sets it
+// for the second run of a test, beside RECRUITMENT_TEST_SERVER), it is a log on the tests'
+// PostgreSQL server, in a database that the test program's stores take in turn, emptied for each.
+// The helpers speak SQL that both stores understand; a value goes as ? in either.
 class TestDatabase {
 public:
-    TestDatabase();
+    // Later leaves the file to be opened by the code under test, as the program opens it at start;
+    // a log on the server is open either way.
+    enum class FileOpening { Now, Later };
+    explicit TestDatabase(FileOpening opening = FileOpening::Now);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    // Whether this run's stores are logs on the server.
+    static bool onServer();
 
     QString runDirectory() const { return m_dir.path(); }
+    // The store the code under test is given.
+    RecordStore &records();
+    // The single-user file itself, for cases about the file; never opened on the server.
     Database &db() { return m_db; }
 
+    // Runs one statement with its values bound in order; false when it failed.
+    bool execute(const QString &sql, const QVariantList &values = {});
     // Inserts a record as the program writes it; a null text stays NULL in the table.
     int insert(const TestRecord &record);
+    // Adds count records as fillRecords does.
+    bool fill(int count);
     // Rows of a query as texts joined by '|', for compact comparisons.
-    QStringList rows(const QString &sql);
+    QStringList rows(const QString &sql, const QVariantList &values = {});
     int count(const QString &where = QString());
+    // Holds the store for a while, as another program's write does, so that its readers wait: the
+    // file's connection through a batch, the server's table through a lock. Sets held once it
+    // holds; meant to run on a thread of its own.
+    void hold(int milliseconds, std::atomic<bool> &held);
+    // Removes the records' table, so that every reading and writing of the store fails.
+    bool dropTable();
+    // A number that grows by one for each record a statement inserts or rewrites, whoever runs it:
+    // the difference between two readings says how many records were written in between.
+    qint64 writtenRecords();
 
 private:
+    struct Server;
     QTemporaryDir m_dir;
     Database m_db;
+    std::unique_ptr<Server> m_server;
 };
+
+// Ends a case that is about the single-user file itself when the run is against the server.
+#define SKIP_ON_SERVER(reason)                                                                                         \
+    do {                                                                                                               \
+        if (TestDatabase::onServer())                                                                                  \
+            QSKIP(reason);                                                                                             \
+    } while (false)
