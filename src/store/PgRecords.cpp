@@ -698,9 +698,15 @@ public:
         std::vector<qint64> ids;
         QMutexLocker watch(&m_records.m_watchMutex);
         const auto found = m_records.m_watchers.find(watcher);
-        if (found == m_records.m_watchers.end() || !m_open)
+        if (found == m_records.m_watchers.end())
             return ids;
-        const PgResult result = run("select id, change_no from main_qzpt_com where change_no > $1", { found->second });
+        // Once the batch is committed its own rows are read outside a transaction, still on the
+        // batch's connection: an import takes them after each batch, so that the next batch does
+        // not look up the pair of every record it has just written.
+        const QByteArray sql = "select id, change_no from main_qzpt_com where change_no > $1";
+        const PgResult result = m_open ? run(sql, { found->second })
+            : m_connection.isOpen()    ? m_connection.execute(sql, { found->second })
+                                       : PgResult();
         for (int r = 0; r < result.rowCount(); ++r) {
             ids.push_back(result.integer(r, 0));
             found->second = std::max(found->second, result.integer(r, 1));

@@ -28,6 +28,7 @@ private slots:
     void importAsInTheFile();
     void importMeetsTheServersRefusals_data();
     void importMeetsTheServersRefusals();
+    void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
     void backupIsASingleUserFile();
     void lostConnectionIsToldAndMendedByTheNextCommand();
@@ -508,6 +509,23 @@ void PgRecordsTest::importMeetsTheServersRefusals()
     for (int r = 0; r < rows.rowCount(); ++r)
         stored << rows.text(r, 0);
     QCOMPARE(stored, applicants);
+}
+
+void PgRecordsTest::committedBatchTellsItsOwnRows()
+{
+    // An import takes the rows of each batch it committed, so that the next batch does not look up
+    // the pairs of the records it has just written.
+    for (RecordStore *store : { static_cast<RecordStore *>(m_file.get()), static_cast<RecordStore *>(m_pg.get()) }) {
+        const int watcher = store->watchChanges();
+        std::unique_ptr<RecordBatch> batch = store->beginBatch();
+        const qint64 id = batch->insert(recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否")));
+        QVERIFY(id > 0);
+        QVERIFY(batch->commit());
+        QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
+        batch.reset();
+        QCOMPARE(store->beginBatch()->takeChangedRows(watcher), std::vector<qint64>());
+        store->unwatchChanges(watcher);
+    }
 }
 
 void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
