@@ -6,13 +6,16 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+#include <unordered_set>
+
 namespace {
 
 // How long one batch may hold the connection: the window waits no longer than this for it.
 constexpr int batchMilliseconds = 30;
 constexpr int batchLines = 5000;
 
-enum class Result { Skipped, Added, AddFailed, Updated, UpdateFailed };
+using Result = LineResult;
 
 bool hasQuote(const QString &text)
 {
@@ -34,8 +37,15 @@ public:
 private:
     bool loadKeys();
     void refreshKeys(RecordBatch &batch);
-    Result storeLine(RecordBatch &batch, const CsvFormat::Record &record);
-    bool candidateExists(RecordBatch &batch, const std::vector<qint64> &ids, const ImportedLine &line);
+    // Reads the line and hands it to the batch as decided; its outcome comes back through take().
+    // A line decided without the store (no record in it, a short line, a quote in the pair, no
+    // date for a new pair) is counted at once.
+    void storeLine(RecordBatch &batch, const CsvFormat::Record &record);
+    // Stores what the batch held back.
+    void flush(RecordBatch &batch);
+    // Counts the outcomes the batch handed back; the records added join the key table.
+    void take();
+    void note(Result result);
     void count(Result result, int sign);
     // Ends the import before the line at position, for the store's fault.
     void stopAt(qsizetype position, StoreFault fault);
@@ -47,8 +57,11 @@ private:
     CsvFormat::FieldDecoder m_decoder;
     KeyTable m_keys;
     int m_watcher = 0;
-    std::vector<qint64> m_ids;
-    ImportedLine m_line; // kept: its texts' buffers are reused line after line
+    LineWrite m_write; // kept: its texts' buffers are reused line after line
+    std::vector<LineOutcome> m_done;
+    std::vector<quint64> m_tagHashes; // the pair's hash of each line handed to the batch, by its tag
+    std::unordered_set<quint64> m_held; // the hashes of the lines whose outcome has not come yet
+    std::vector<Result> m_results; // what became of the batch's lines, counted so far
 };
 
 void Importer::count(Result result, int sign)
@@ -91,28 +104,45 @@ void Importer::refreshKeys(RecordBatch &batch)
     }
 }
 
-bool Importer::candidateExists(RecordBatch &batch, const std::vector<qint64> &ids, const ImportedLine &line)
+void Importer::note(Result result)
 {
-    for (const qint64 id : ids) {
-        if (batch.holdsPair(id, line))
-            return true;
-    }
-    return false;
+    m_results.push_back(result);
+    count(result, 1);
 }
 
-Result Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
+void Importer::take()
+{
+    for (const LineOutcome &outcome : m_done) {
+        const quint64 hash = m_tagHashes[size_t(outcome.tag)];
+        m_held.erase(hash);
+        if (outcome.result == Result::Added)
+            m_keys.insert(hash, outcome.addedId);
+        note(outcome.result);
+    }
+    m_done.clear();
+}
+
+void Importer::flush(RecordBatch &batch)
+{
+    batch.flush(m_done);
+    take();
+    // Lines that the store could not take have no outcome: the batch is lost and done again.
+    m_held.clear();
+}
+
+void Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
 {
     const auto &fields = record.fields;
     if (!record.hasComma)
-        return Result::Skipped;
+        return note(Result::Skipped);
     // A short line cannot say what to store: it is not taken, and the summary says so.
     if (fields.size() < size_t(CsvFormat::FieldCount))
-        return Result::AddFailed;
+        return note(Result::AddFailed);
 
     // Fields by their place in the export line; the flags are "是" or else "否".
     const auto field = [&](RecordFields::Field f) { return m_decoder.decode(fields[RecordFields::exportColumn(f)]); };
     const auto flag = [&](RecordFields::Field f) { return Record::isYes(field(f)) ? Record::yes() : Record::no(); };
-    ImportedLine &line = m_line;
+    ImportedLine &line = m_write.line;
     Record &r = line.record;
     const QDate date = DateText::parse(field(RecordFields::Date));
     r.date = date.isValid() ? DateText::dateText(date) : QString();
@@ -131,45 +161,26 @@ Result Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
 
     // A quote in the pair makes the lookup fail, and the line then fails as an add.
     if (hasQuote(r.applicant) || hasQuote(r.telephone))
-        return Result::AddFailed;
+        return note(Result::AddFailed);
 
     const quint64 hash = KeyTable::hashOf(r.applicant, r.telephone);
-    m_ids.clear();
-    m_keys.find(hash, m_ids);
-    if (!m_ids.empty()) {
-        // A date that does not read as one would drop the record out of every date order, range and
-        // chart: the line fails and the record keeps its date, as an add without a date fails.
-        if (!date.isValid() || !RecordStore::acceptsTexts(r))
-            return candidateExists(batch, m_ids, line) ? Result::UpdateFailed : Result::AddFailed;
-        int changed = 0;
-        bool failed = false;
-        for (const qint64 id : m_ids) {
-            // A record that holds the line's values is not written again: importing an export back
-            // with a few lines changed writes those few records, not the whole file.
-            if (batch.holdsLine(id, line)) {
-                ++changed;
-                continue;
-            }
-            const int n = batch.updateFromLine(id, line);
-            if (n < 0)
-                failed = true;
-            else
-                changed += n;
-        }
-        if (failed)
-            return Result::UpdateFailed;
-        if (changed > 0)
-            return Result::Updated;
-        // Every candidate was deleted or changed meanwhile: the pair is new after all.
-    }
+    // A line held back with the same pair (or the same hash) may add the record that this one is to
+    // update, or change it before this one does: it is stored first.
+    if (m_held.count(hash))
+        flush(batch);
+    m_write.candidates.clear();
+    m_keys.find(hash, m_write.candidates);
+    // A date that does not read as one would drop the record out of every date order, range and
+    // chart: the line fails and a record keeps its date, as an add without a date fails.
+    m_write.unwritable = !date.isValid() || !RecordStore::acceptsTexts(r);
+    if (m_write.unwritable && m_write.candidates.empty())
+        return note(Result::AddFailed);
 
-    if (!date.isValid())
-        return Result::AddFailed;
-    const qint64 id = batch.insert(r);
-    if (id < 0)
-        return Result::AddFailed;
-    m_keys.insert(hash, id);
-    return Result::Added;
+    m_write.tag = int(m_tagHashes.size());
+    m_tagHashes.push_back(hash);
+    m_held.insert(hash);
+    batch.write(m_write, m_done);
+    take();
 }
 
 void Importer::stopAt(qsizetype position, StoreFault fault)
@@ -191,7 +202,6 @@ CsvImport::Outcome Importer::run()
     }
 
     CsvFormat::Record record;
-    std::vector<Result> results;
     while (outcome == CsvImport::Outcome::Finished) {
         if (m_progress.stop) {
             m_progress.stoppedAtLine = CsvFormat::lineNumberAt(m_bytes, m_reader.position());
@@ -199,7 +209,9 @@ CsvImport::Outcome Importer::run()
             break;
         }
         const qsizetype batchStart = m_reader.position();
-        results.clear();
+        m_results.clear();
+        m_tagHashes.clear();
+        m_held.clear();
         bool more = true;
         bool lost = false;
         StoreFault fault = StoreFault::None;
@@ -211,23 +223,23 @@ CsvImport::Outcome Importer::run()
                 refreshKeys(batch);
                 QElapsedTimer timer;
                 timer.start();
-                while (int(results.size()) < batchLines && timer.elapsed() < batchMilliseconds) {
+                // A statement that the store could not take: which lines of the batch stand is
+                // found out line by line below.
+                const auto failed = [&batch] { return batch.transactionLost() || batch.fault() != StoreFault::None; };
+                for (int lines = 0; lines < batchLines && timer.elapsed() < batchMilliseconds; ++lines) {
                     if (!m_reader.next(record)) {
                         more = false;
                         break;
                     }
-                    const Result result = storeLine(batch, record);
-                    results.push_back(result);
-                    count(result, 1);
+                    storeLine(batch, record);
                     m_progress.bytesDone = m_reader.position();
-                    // A statement that the store could not take: which lines of the batch stand
-                    // is found out line by line below.
-                    if (batch.transactionLost() || batch.fault() != StoreFault::None) {
-                        lost = true;
+                    lost = failed();
+                    if (lost || m_progress.stop)
                         break;
-                    }
-                    if (m_progress.stop)
-                        break;
+                }
+                if (!lost) {
+                    flush(batch);
+                    lost = failed();
                 }
                 lost = !batch.commit() || lost;
                 if (batch.isLocked())
@@ -238,7 +250,7 @@ CsvImport::Outcome Importer::run()
         if (fault != StoreFault::None) {
             // Another program holds the database: nothing of this batch is stored, so its lines
             // count nowhere, and the import ends where the stored lines end.
-            for (const Result result : results)
+            for (const Result result : m_results)
                 count(result, -1);
             stopAt(batchStart, fault);
             outcome = CsvImport::Outcome::DatabaseUnavailable;
@@ -249,7 +261,7 @@ CsvImport::Outcome Importer::run()
             // one): take its lines back and store them one by one, so that each is counted as what
             // became of it, up to the first line that the store cannot take. The import stops
             // there: every later line would fail the same way, through no fault of its own.
-            for (const Result result : results)
+            for (const Result result : m_results)
                 count(result, -1);
             const qsizetype batchEnd = m_reader.position();
             m_reader.seek(batchStart);
@@ -257,21 +269,26 @@ CsvImport::Outcome Importer::run()
                 const qsizetype lineStart = m_reader.position();
                 if (!m_reader.next(record))
                     break;
+                m_results.clear();
+                m_tagHashes.clear();
+                m_held.clear();
                 const std::unique_ptr<RecordBatch> single = m_db.beginBatch();
-                Result result = Result::Skipped;
                 if (single->fault() == StoreFault::None) {
                     refreshKeys(*single);
-                    result = storeLine(*single, record);
+                    storeLine(*single, record);
+                    flush(*single);
                     if (single->fault() == StoreFault::None)
                         single->commit();
                     single->takeChangedRows(m_watcher);
                 }
                 if (single->fault() != StoreFault::None) {
+                    // The line is not stored: it counts nowhere.
+                    for (const Result result : m_results)
+                        count(result, -1);
                     stopAt(lineStart, single->fault());
                     outcome = CsvImport::Outcome::DatabaseUnavailable;
                     break;
                 }
-                count(result, 1);
             }
         }
         if (!more)

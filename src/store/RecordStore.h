@@ -40,10 +40,43 @@ struct ImportedLine {
     QByteArray remarkBytes;
 };
 
+// What became of one line of an import file. Skipped: the line holds no record (no comma in it).
+enum class LineResult { Skipped, Added, AddFailed, Updated, UpdateFailed };
+
+// A line of an import file as the import decided to store it.
+struct LineWrite {
+    ImportedLine line;
+    // The records that held the line's applicant and telephone when the import last looked. Those
+    // that still hold them take the line's values (one that holds them already is not written
+    // again), and the line counts as updated; when none does, the line adds a record.
+    std::vector<qint64> candidates;
+    // The line's values cannot be stored (its date does not read as one, or a text holds a single
+    // quote): it fails, as an update when one of the candidates still holds its pair, else as an add.
+    bool unwritable = false;
+    int tag = 0; // the import's own number for the line, handed back with its outcome
+};
+
+struct LineOutcome {
+    int tag = 0;
+    LineResult result = LineResult::AddFailed;
+    qint64 addedId = -1; // the record the line added
+};
+
 // A run of writes that an import commits at once. Each write still succeeds or fails on its own.
 class RecordBatch {
 public:
     virtual ~RecordBatch();
+
+    // Stores an import's line, at once or held back until flush(), and appends the outcome of each
+    // line stored to done. A store that writes statement by statement stores it at once, through
+    // the calls below; one that writes a set of lines in a few statements holds it back. A line
+    // whose pair a line held back shares waits for flush() before it looks for its records: it may
+    // have to update the record that the other one adds.
+    virtual void write(const LineWrite &write, std::vector<LineOutcome> &done);
+    // Stores the lines held back, appending their outcomes to done. When the store fails a set of
+    // several lines (fault(), transactionLost()), none of them gets an outcome, as which of them
+    // it could not take is not known; a single line gets its failure.
+    virtual void flush(std::vector<LineOutcome> &) { }
 
     // The first fault of the store met by the batch: its beginning, a write or the commit. A line
     // that failed on it failed through no fault of its own.

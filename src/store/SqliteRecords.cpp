@@ -248,8 +248,6 @@ Lookup Database::findId(qint64 id)
     return idsOf(set);
 }
 
-RecordBatch::~RecordBatch() = default;
-
 bool RecordStore::acceptsTexts(const Record &record)
 {
     for (int f = 0; f < RecordFields::Count; ++f) {

@@ -3,6 +3,7 @@
 #include "CsvImport.h"
 #include "Database.h"
 #include "DateText.h"
+#include "OtherProgram.h"
 #include "TestServer.h"
 
 #include <QStringEncoder>
@@ -23,7 +24,11 @@ private slots:
     void viewsAsInTheFile();
     void countsAsInTheFile();
     void pairsAsInTheFile();
+    void importAsInTheFile_data();
     void importAsInTheFile();
+    void importMeetsTheServersRefusals_data();
+    void importMeetsTheServersRefusals();
+    void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
     void backupIsASingleUserFile();
     void lostConnectionIsToldAndMendedByTheNextCommand();
@@ -86,6 +91,37 @@ QByteArray gbk(const QString &text)
 {
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
+}
+
+// A record from its stored fields, "date|entity|inviter|applicant|telephone|interviewer|arrived|
+// remark|followed up".
+Record recordOf(const QString &fields)
+{
+    const QStringList f = fields.split(QLatin1Char('|'));
+    Record r;
+    for (int i = 0; i < RecordFields::Count; ++i)
+        RecordFields::value(r, RecordFields::Field(i)) = f.value(i);
+    return r;
+}
+
+// The import file of the lines (each "date,entity,inviter,applicant,telephone,interviewer,arrived,
+// remark,followed up"), with the month and weekday the export writes around the date.
+QByteArray importFile(const QStringList &lines)
+{
+    QByteArray bytes = CsvFormat::headerLine();
+    for (const QString &line : lines) {
+        QStringList fields = line.split(QLatin1Char(','));
+        const QDate d = DateText::parse(fields.value(0));
+        fields.insert(0, DateText::monthText(d));
+        fields.insert(2, DateText::weekdayText(d));
+        bytes += gbk(fields.join(QLatin1Char(','))) + "\r\n";
+    }
+    return bytes;
+}
+
+QString countersOf(const ImportProgress &p)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(p.added).arg(p.addFailed).arg(p.updated).arg(p.updateFailed);
 }
 
 } // namespace
@@ -233,36 +269,149 @@ void PgRecordsTest::pairsAsInTheFile()
     QVERIFY(m_pg->findPair(quoted.applicant, QString()).ids.empty());
 }
 
+// Each case: records stored besides the sample ones (<null> for a NULL), the file's lines, whether a
+// colleague deletes the record of 王五 once the line of 同事 is stored (the import read the pairs
+// before), and the counters (added, add failures, updated, update failures) both stores must give.
+void PgRecordsTest::importAsInTheFile_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("colleague");
+    QTest::addColumn<QString>("counters");
+
+    const bool noColleague = false;
+    QTest::newRow("updates, adds, a date that is none")
+        << QStringList()
+        << QStringList { "2015-05-01,远帆,小李,李四1,13800000001,刘经理,是,改了,否",
+               "2015-05-02,远帆,小李,新人,13900000001,刘经理,否,新,否",
+               "3/7/2015,远帆,小李,王五2,13800000002,刘经理,否,,否",
+               "2015-05-03,远帆,小李,新人,13900000001,刘经理,是,再,否" }
+        << noColleague << "1 0 2 1";
+    QTest::newRow("a new pair twice: added, then the record added is updated")
+        << QStringList()
+        << QStringList { "2015-05-01,甲,小李,新人,13900000001,刘,是,一,否",
+               "2015-05-02,乙,小王,新人,13900000001,陈,否,二,是" }
+        << noColleague << "1 0 1 0";
+    QTest::newRow("a stored pair twice: the second line's values stay")
+        << QStringList { "2014-01-01|旧|旧|张三|138|旧|否|旧|否" }
+        << QStringList { "2015-05-01,甲,小李,张三,138,刘,是,一,否", "2015-05-02,乙,小王,张三,138,陈,否,二,是" }
+        << noColleague << "0 0 2 0";
+    QTest::newRow("a new pair, then again without a date: an update failed")
+        << QStringList()
+        << QStringList { "2015-05-01,甲,小李,新人,13900000001,刘,是,一,否",
+               "明天,乙,小王,新人,13900000001,陈,否,二,是" }
+        << noColleague << "1 0 0 1";
+    QTest::newRow("stored pairs with dates that are none, every record of a pair")
+        << QStringList { "2014-01-01|旧|旧|张三|138|旧|否|旧|否", "2014-01-02|旧|旧|张三|138|旧|否|旧|否",
+               "2014-01-01|旧|旧|李四|139|旧|否|旧|否" }
+        << QStringList { "3/7/2015,新,新,张三,138,新,是,新,是", ",新,新,李四,139,新,是,新,是",
+               "2015-02-30,新,新,王五,140,新,是,新,是", "2015-01-05,新,新,张三,138,新,是,新,是" }
+        << noColleague << "0 1 1 2";
+    QTest::newRow("a remark flattened by the export keeps its line breaks")
+        << QStringList { "2014-01-01|旧|旧|张三|138|旧|否|第一行\r\n第二行|否",
+               "2014-01-01|旧|旧|李四|139|旧|否|第一行\r\n第二行|否",
+               "2014-01-01|旧|旧|王五|140|旧|否|第一行 第二行|否" }
+        << QStringList { "2015-01-05,新,新,张三,138,新,是,第一行 第二行,是",
+               "2015-01-05,新,新,李四,139,新,是,改过的 第二行,是", "2015-01-05,新,新,王五,140,新,是,第一行 第二行,是" }
+        << noColleague << "0 0 3 0";
+    // The line holds what the record holds (an empty field for a NULL, the remark flattened): it
+    // counts as updated, and nothing is written.
+    QTest::newRow("a line that changes nothing")
+        << QStringList { "2014-01-01|旧||张三|138|<null>|否|第一行\r\n第二行|否",
+               "2014-01-01|旧|旧|李四|139|旧|否|<null>|否" }
+        << QStringList { "2014-01-01,旧,,张三,138,,否,第一行 第二行,否", "2014-01-01,旧,旧,李四,139,旧,否,,否" }
+        << noColleague << "0 0 2 0";
+    QTest::newRow("quotes in the pair or the values fail the line as what it would have been")
+        << QStringList { "2014-01-01|旧|旧|张三|138|旧|否|旧|否" }
+        << QStringList { "2015-01-05,新,新,张三,138,新,是,it's,是", "2015-01-05,新,新,O'Neil,139,新,是,x,是",
+               "2015-01-05,新's,新,王五,140,新,是,x,是", "2015-01-05,新,新,赵六,1'41,新,是,x,是",
+               "2015-01-05,新,新,赵六,141,新,是,x,是" }
+        << noColleague << "1 3 0 1";
+    QTest::newRow("a record deleted after the pairs were read: its pair adds a record")
+        << QStringList { "2014-01-01|旧|旧|王五|140|旧|否|旧|否", "2014-01-01|旧|旧|赵六|141|旧|否|旧|否" }
+        << QStringList { "2015-01-05,新,新,同事,1,新,是,x,是", "2015-01-06,新,新,同事,1,新,是,y,是",
+               "2015-01-07,新,新,王五,140,新,是,z,是", "2015-01-07,新,新,赵六,141,新,是,z,是" }
+        << true << "2 0 2 0";
+
+    // More lines than one batch takes: now and then a line repeats the pair of the line before,
+    // and the last one that of the first line, stored batches ago.
+    QStringList many;
+    for (int i = 0; i < 6000; ++i) {
+        const int pair = i % 1000 == 999 ? i - 1 : i;
+        many << QStringLiteral("2015-01-05,远帆,小李,应聘者%1,%1,刘,是,第%2行,否").arg(pair).arg(i);
+    }
+    many << QStringLiteral("2016-01-05,远帆,小李,应聘者0,0,刘,否,最后,否");
+    QTest::newRow("batches") << QStringList() << many << noColleague << "5994 0 7 0";
+}
+
 void PgRecordsTest::importAsInTheFile()
 {
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, colleague);
+    QFETCH(QString, counters);
     fill();
-    // Lines that update records (one with its remark's line break flattened, one unchanged), add
-    // new ones, and fail on their date.
-    QByteArray bytes = CsvFormat::headerLine();
-    const auto line = [&bytes](const QString &date, const QString &applicant, const QString &telephone,
-                          const QString &remark, const QString &arrived) {
-        const QDate d = DateText::parse(date);
-        bytes += gbk(QStringList { DateText::monthText(d), date, DateText::weekdayText(d), QStringLiteral("远帆"),
-                     QStringLiteral("小李"), applicant, telephone, QStringLiteral("刘经理"), arrived, remark,
-                     QStringLiteral("否") }
-                         .join(QLatin1Char(',')))
-            + "\r\n";
-    };
-    line(QStringLiteral("2015-05-01"), QStringLiteral("李四1"), QStringLiteral("13800000001"), QStringLiteral("改了"),
-        QStringLiteral("是"));
-    line(QStringLiteral("2015-05-02"), QStringLiteral("新人"), QStringLiteral("13900000001"), QStringLiteral("新"),
-        QStringLiteral("否"));
-    line(QStringLiteral("3/7/2015"), QStringLiteral("王五2"), QStringLiteral("13800000002"), QString(),
-        QStringLiteral("否"));
-    line(QStringLiteral("2015-05-03"), QStringLiteral("新人"), QStringLiteral("13900000001"), QStringLiteral("再"),
-        QStringLiteral("是"));
+    for (const QString &fields : stored) {
+        const Record r = recordOf(fields);
+        QVERIFY(m_file->insert(r).ok);
+        QVERIFY(m_pg->insert(r).ok);
+    }
+    // A value stored as <null> is NULL, as another program may have stored it.
+    OtherProgram other(m_dir->filePath(QStringLiteral("date/hrdate.qzpt")));
+    for (const char *column : { "addtime", "zt", "yys", "msr", "yndg", "bs", "yngs" }) {
+        const QString nulled = QStringLiteral("update main_qzpt_com set %1 = null where %1 = '<null>'").arg(column);
+        QVERIFY2(other.run(nulled), qPrintable(other.errorMessage()));
+        QVERIFY(m_server->admin().execute(nulled.toUtf8()).ok());
+    }
+    if (colleague) {
+        // The colleague's deletion of 王五's record, played by the store itself when the line of
+        // 同事 is stored.
+        QVERIFY2(
+            other.run(QStringLiteral("create trigger colleague after insert on main_qzpt_com "
+                                     "when new.yps = '同事' begin delete from main_qzpt_com where yps = '王五'; end")),
+            qPrintable(other.errorMessage()));
+        const PgResult made = m_server->admin().executeScript(
+            "create function colleague() returns trigger language plpgsql as $$ begin "
+            "delete from main_qzpt_com where yps = '王五'; return null; end $$; "
+            "create trigger colleague after insert on main_qzpt_com for each row when (new.yps = '同事') "
+            "execute function colleague()");
+        QVERIFY2(made.ok(), qPrintable(made.message()));
+    }
+    const QStringList before = rowsOf(*m_file, RecordView());
+    const qint64 lastEntry
+        = m_server->admin().execute("select coalesce(max(entry), 0) from record_history").integer(0, 0);
+
+    const QByteArray bytes = importFile(lines);
     ImportProgress intoFile;
     QCOMPARE(CsvImport::run(*m_file, bytes, intoFile), CsvImport::Outcome::Finished);
-    QCOMPARE(intoFile.summary(), QStringLiteral("【导入CSV】添加成功：1个，失败：0个。更新成功：2个，失败：1个。"));
+    QCOMPARE(countersOf(intoFile), counters);
     ImportProgress intoServer;
     QCOMPARE(CsvImport::run(*m_pg, bytes, intoServer), CsvImport::Outcome::Finished);
-    QCOMPARE(intoServer.summary(), intoFile.summary());
-    QCOMPARE(rowsOf(*m_pg, RecordView()), rowsOf(*m_file, RecordView()));
+    QCOMPARE(countersOf(intoServer), counters);
+    const QStringList after = rowsOf(*m_file, RecordView());
+    QCOMPARE(rowsOf(*m_pg, RecordView()), after);
+
+    // The server's history holds an entry for each record added, and one for each change of a record
+    // that was there before, none for a line that changed nothing.
+    QSet<QString> unchanged(before.begin(), before.end());
+    qint64 lastId = 0;
+    for (const QString &row : before)
+        lastId = std::max(lastId, row.section(QLatin1Char('|'), 0, 0).toLongLong());
+    int added = 0;
+    int changed = 0;
+    for (const QString &row : after) {
+        if (row.section(QLatin1Char('|'), 0, 0).toLongLong() > lastId)
+            ++added;
+        else if (!unchanged.contains(row))
+            ++changed;
+    }
+    const PgResult entries
+        = m_server->admin().execute("select count(*) filter (where action = 'insert'), "
+                                    "count(distinct record_id) filter (where action = 'update' and record_id <= $2) "
+                                    "from record_history where entry > $1",
+            { lastEntry, lastId });
+    QCOMPARE(entries.integer(0, 0), added);
+    QCOMPARE(entries.integer(0, 1), changed);
 
     // Every record written back as an export writes it (remarks flattened, flags as they are)
     // merges the same way into both.
@@ -282,6 +431,101 @@ void PgRecordsTest::importAsInTheFile()
     QCOMPARE(CsvImport::run(*m_pg, again, serverAgain), CsvImport::Outcome::Finished);
     QCOMPARE(serverAgain.summary(), fileAgain.summary());
     QCOMPARE(rowsOf(*m_pg, RecordView()), rowsOf(*m_file, RecordView()));
+}
+
+// What the server refuses stops the import where the file's lines stop being stored, or fails the
+// line alone. Each case: statements run on the log beforehand, whether a viewer imports, the lines,
+// then the outcome, the fault, the file's line where the import stopped, the counters and the
+// applicants stored afterwards.
+void PgRecordsTest::importMeetsTheServersRefusals_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<bool>("viewer");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("stoppedAt");
+    QTest::addColumn<QString>("counters");
+    QTest::addColumn<QStringList>("applicants");
+
+    const QByteArray stored = "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values "
+                              "('2014-01-01','旧','旧','张三','138','旧','否','旧','否')";
+    // A line that holds what its record holds needs no write, so a viewer's import stops at the
+    // first line that does.
+    QTest::newRow("a viewer") << stored << true
+                              << QStringList { "2014-01-01,旧,旧,张三,138,旧,否,旧,否",
+                                     "2015-01-05,新,新,李四,139,新,是,x,是", "2015-01-05,新,新,王五,140,新,是,x,是" }
+                              << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Denied) << 3
+                              << "0 0 1 0" << QStringList { "张三" };
+    // The server ends the session as the line of 断线 is stored: the lines before it are stored
+    // again on a new connection, and the import stops at that line.
+    QTest::newRow("a lost connection") << QByteArray(
+        "create function cut() returns trigger language plpgsql as $$ begin "
+        "perform pg_terminate_backend(pg_backend_pid()); return null; end $$; "
+        "create trigger cut after insert on main_qzpt_com for each row when (new.yps = '断线') "
+        "execute function cut()") << false
+                                       << QStringList { "2015-01-05,新,新,李四,139,新,是,x,是",
+                                              "2015-01-05,新,新,断线,140,新,是,x,是",
+                                              "2015-01-05,新,新,王五,141,新,是,x,是" }
+                                       << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Disconnected)
+                                       << 3 << "1 0 0 0" << QStringList { "李四" };
+    // A value that a rule of the server refuses fails its line alone, as an add or as an update.
+    QTest::newRow("a value the server refuses")
+        << stored + "; alter table main_qzpt_com add constraint refused check (zt is distinct from '拒绝')" << false
+        << QStringList { "2015-01-05,新,新,李四,139,新,是,x,是", "2015-01-05,拒绝,新,王五,140,新,是,x,是",
+               "2015-01-05,拒绝,新,张三,138,新,是,x,是", "2015-01-05,新,新,赵六,141,新,是,x,是" }
+        << int(CsvImport::Outcome::Finished) << int(StoreFault::None) << 0 << "2 1 0 1"
+        << QStringList { "张三", "李四", "赵六" };
+}
+
+void PgRecordsTest::importMeetsTheServersRefusals()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(bool, viewer);
+    QFETCH(QStringList, lines);
+    QFETCH(int, outcome);
+    QFETCH(int, fault);
+    QFETCH(int, stoppedAt);
+    QFETCH(QString, counters);
+    QFETCH(QStringList, applicants);
+    PgConnection &admin = m_server->admin();
+    const PgResult made = admin.executeScript(setup);
+    QVERIFY2(made.ok(), qPrintable(made.message()));
+    QString conninfo = m_server->conninfo();
+    if (viewer) {
+        const QString login = m_server->createLogin(QStringLiteral("viewer"));
+        QVERIFY(admin.execute("grant select on main_qzpt_com to " + admin.identifier(login)).ok());
+        conninfo = m_server->conninfo(login);
+    }
+    PgRecords store(conninfo);
+    QVERIFY(store.openInRunDirectory(QString()));
+    ImportProgress progress;
+    QCOMPARE(int(CsvImport::run(store, importFile(lines), progress)), outcome);
+    QCOMPARE(int(progress.fault.load()), fault);
+    QCOMPARE(progress.stoppedAtLine.load(), stoppedAt);
+    QCOMPARE(countersOf(progress), counters);
+    QStringList stored;
+    const PgResult rows = admin.execute("select yps from main_qzpt_com order by id");
+    for (int r = 0; r < rows.rowCount(); ++r)
+        stored << rows.text(r, 0);
+    QCOMPARE(stored, applicants);
+}
+
+void PgRecordsTest::committedBatchTellsItsOwnRows()
+{
+    // An import takes the rows of each batch it committed, so that the next batch does not look up
+    // the pairs of the records it has just written.
+    for (RecordStore *store : { static_cast<RecordStore *>(m_file.get()), static_cast<RecordStore *>(m_pg.get()) }) {
+        const int watcher = store->watchChanges();
+        std::unique_ptr<RecordBatch> batch = store->beginBatch();
+        const qint64 id = batch->insert(recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否")));
+        QVERIFY(id > 0);
+        QVERIFY(batch->commit());
+        QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
+        batch.reset();
+        QCOMPARE(store->beginBatch()->takeChangedRows(watcher), std::vector<qint64>());
+        store->unwatchChanges(watcher);
+    }
 }
 
 void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
