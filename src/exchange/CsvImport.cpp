@@ -37,6 +37,8 @@ public:
 private:
     bool loadKeys();
     void refreshKeys(RecordBatch &batch);
+    // After the batch's commit: the records changed since the last look, the batch's own left out.
+    void keepOthersChanges(RecordBatch &batch);
     // Reads the line and hands it to the batch as decided; its outcome comes back through take().
     // A line decided without the store (no record in it, a short line, a quote in the pair, no
     // date for a new pair) is counted at once.
@@ -62,6 +64,10 @@ private:
     std::vector<quint64> m_tagHashes; // the pair's hash of each line handed to the batch, by its tag
     std::unordered_set<quint64> m_held; // the hashes of the lines whose outcome has not come yet
     std::vector<Result> m_results; // what became of the batch's lines, counted so far
+    // The records the batch added or may have written: a look after its commit finds them changed.
+    std::unordered_set<qint64> m_own;
+    // Records that others changed while a batch was under way, whose pairs the next batch reads.
+    std::vector<qint64> m_othersChanged;
 };
 
 void Importer::count(Result result, int sign)
@@ -98,10 +104,25 @@ void Importer::refreshKeys(RecordBatch &batch)
     // Records that the user added or changed since the last batch.
     QString applicant;
     QString telephone;
-    for (const qint64 id : batch.takeChangedRows(m_watcher)) {
+    std::vector<qint64> ids = batch.takeChangedRows(m_watcher);
+    ids.insert(ids.end(), m_othersChanged.begin(), m_othersChanged.end());
+    m_othersChanged.clear();
+    for (const qint64 id : ids) {
         if (batch.pairOf(id, applicant, telephone))
             m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
     }
+}
+
+void Importer::keepOthersChanges(RecordBatch &batch)
+{
+    // A server takes others' writes while a batch is under way, so the look after the commit finds
+    // theirs beside the batch's own: theirs must still reach the key table, or a line of their pair
+    // would add the record again.
+    for (const qint64 id : batch.takeChangedRows(m_watcher)) {
+        if (!m_own.count(id))
+            m_othersChanged.push_back(id);
+    }
+    m_own.clear();
 }
 
 void Importer::note(Result result)
@@ -115,8 +136,10 @@ void Importer::take()
     for (const LineOutcome &outcome : m_done) {
         const quint64 hash = m_tagHashes[size_t(outcome.tag)];
         m_held.erase(hash);
-        if (outcome.result == Result::Added)
+        if (outcome.result == Result::Added) {
             m_keys.insert(hash, outcome.addedId);
+            m_own.insert(outcome.addedId);
+        }
         note(outcome.result);
     }
     m_done.clear();
@@ -176,6 +199,7 @@ void Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
     if (m_write.unwritable && m_write.candidates.empty())
         return note(Result::AddFailed);
 
+    m_own.insert(m_write.candidates.begin(), m_write.candidates.end());
     m_write.tag = int(m_tagHashes.size());
     m_tagHashes.push_back(hash);
     m_held.insert(hash);
@@ -244,7 +268,7 @@ CsvImport::Outcome Importer::run()
                 lost = !batch.commit() || lost;
                 if (batch.isLocked())
                     fault = StoreFault::Busy;
-                batch.takeChangedRows(m_watcher); // this batch's own rows
+                keepOthersChanges(batch);
             }
         }
         if (fault != StoreFault::None) {
@@ -279,7 +303,7 @@ CsvImport::Outcome Importer::run()
                     flush(*single);
                     if (single->fault() == StoreFault::None)
                         single->commit();
-                    single->takeChangedRows(m_watcher);
+                    keepOthersChanges(*single);
                 }
                 if (single->fault() != StoreFault::None) {
                     // The line is not stored: it counts nowhere.

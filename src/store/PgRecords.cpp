@@ -120,9 +120,16 @@ QString orderClause(const RecordView &view)
 }
 
 // Every statement of the program fails unrun on a text holding a single quote; so do these.
+// A server's text holds no NUL character, and libpq would cut a value there: such a value fails its
+// statement unrun, as a single quote does in every store, instead of being stored cut short.
+bool holdsNul(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->contains(QChar(0));
+}
+
 bool acceptable(const QVariantList &values)
 {
-    return Database::valuesAreAcceptable(values);
+    return Database::valuesAreAcceptable(values) && std::none_of(values.begin(), values.end(), holdsNul);
 }
 
 QVariantList fieldValues(const Record &record)
@@ -778,7 +785,7 @@ public:
         // have been, without reaching the server. One that cannot be written and has no record
         // to find fails as an add.
         const bool refused = applicant.contains('\'') || telephone.contains('\'')
-            || (!write.unwritable && !RecordStore::acceptsTexts(r));
+            || (!write.unwritable && (!RecordStore::acceptsTexts(r) || !acceptable(fieldValues(r))));
         if (refused || (write.unwritable && write.candidates.empty())) {
             const bool asUpdate = refused && !write.unwritable && !write.candidates.empty();
             done.push_back({ write.tag, asUpdate ? LineResult::UpdateFailed : LineResult::AddFailed, -1 });

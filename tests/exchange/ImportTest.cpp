@@ -226,8 +226,11 @@ private Q_SLOTS:
         QFETCH(QString, counters);
         QFETCH(int, lines);
         QFETCH(QStringList, table);
-        if (table.join(QString()).contains(QLatin1String("\\0")))
-            SKIP_ON_SERVER("a server's text holds no NUL character");
+        // A server's text holds no NUL character: there the line fails whole, never stored cut short.
+        if (TestDatabase::onServer() && table.join(QString()).contains(QLatin1String("\\0"))) {
+            counters = QStringLiteral("0 1 0 0");
+            table.clear();
+        }
         TestDatabase t;
         ImportProgress progress;
         QCOMPARE(CsvImport::run(t.records(), bytes, progress), CsvImport::Outcome::Finished);
@@ -335,8 +338,7 @@ private Q_SLOTS:
     void keepsUpWithRecordsAddedDuringTheImport()
     {
         TestDatabase t;
-        // The server takes lines more slowly than the file: fewer keep the import as long under way.
-        const int count = TestDatabase::onServer() ? 4000 : 20000;
+        const int count = 20000;
         QStringList lines;
         for (int i = 0; i < count; ++i)
             lines << QStringLiteral("1月份,2015-01-05,周一,a,b,甲%1,%1,c,是,d,是").arg(i);
