@@ -3,11 +3,13 @@
 // median, psql's median, their ratio, the target and whether it is met.
 //
 //   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
-//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait] [--keep]
 //
 // CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
 // own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
-// throw-away server for it. The records are those the file's comparison generates (cached in the
+// throw-away server for it. With --keep, run against a server of one's own, the filled database
+// stays, and a later run with --keep uses it again when it holds as many records (filling a server
+// with a million records takes minutes). The records are those the file's comparison generates (cached in the
 // same folder), moved onto the server by the upload. Each operation runs once unmeasured on both
 // sides, then `runs` times in turn, ours and psql's; the table shows medians. Our operations are
 // timed in-process around the whole operation, psql as the whole child process, its rows sent to
@@ -59,6 +61,7 @@ struct Options {
     QString cache;
     QString psql;
     QStringList only;
+    bool keep = false;
     bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
 };
 
@@ -589,6 +592,16 @@ QString cachedDatabase(const QString &cache, int records)
 // same plans.
 bool fillServer(Bench &bench, PgConnection &server, const QString &file)
 {
+    if (bench.options.keep) {
+        PgConnection kept;
+        if (kept.open(bench.logInfo)) {
+            const PgResult count = kept.execute("select count(*) from main_qzpt_com");
+            if (count.ok() && count.integer(0, 0) == bench.options.records) {
+                progress(QStringLiteral("using the log kept by an earlier run"));
+                return true;
+            }
+        }
+    }
     server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
     if (!server.execute("create database " + server.identifier(databaseName)).ok())
         return false;
@@ -634,7 +647,9 @@ int main(int argc, char **argv)
     const QCommandLineOption only(QStringLiteral("only"),
         QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait."),
         QStringLiteral("list"));
-    parser.addOptions({ records, runs, importLines, cache, psqlPath, only });
+    const QCommandLineOption keep(QStringLiteral("keep"),
+        QStringLiteral("Keep the filled log on the server, and use one kept before when it fits."));
+    parser.addOptions({ records, runs, importLines, cache, psqlPath, only, keep });
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -647,6 +662,7 @@ int main(int argc, char **argv)
     o.cache = QDir(parser.value(cache)).absolutePath();
     o.psql = parser.value(psqlPath);
     o.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    o.keep = parser.isSet(keep);
     const QString serverInfo = parser.positionalArguments().constFirst();
     // A keyword given twice counts as given last.
     bench.logInfo = serverInfo + QStringLiteral(" dbname=") + databaseName;
@@ -693,6 +709,7 @@ int main(int argc, char **argv)
         progress(QStringLiteral("standard error of psql:\n") + QString::fromLocal8Bit(errors.readAll()));
     bench.store.reset();
     bench.admin.close();
-    server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
+    if (!o.keep)
+        server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
     return failed ? 1 : 0;
 }

@@ -230,7 +230,7 @@ PgResult PgConnection::takeResult(const std::function<bool()> &stop)
 }
 
 PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows,
-    const ChunkSink &sink, const std::function<bool()> &stop)
+    const ChunkRowSink &sink, const std::function<bool()> &stop)
 {
     if (!m_connection)
         return failure();
@@ -261,10 +261,15 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
                 break;
             }
         }
-        if (chunk.rowCount() > 0 && !sink(chunk)) {
-            stopped = true;
-            break;
+        for (int row = 0; !stopped && row < chunk.rowCount(); ++row) {
+            stopped = !sink(chunk, row);
+            // What the server sent meanwhile is taken in now and then: a socket left full would
+            // make the server wait with the rest of the next chunk until this one is through.
+            if (pending && row % 1024 == 1023)
+                PQconsumeInput(m_connection);
         }
+        if (stopped)
+            break;
     }
     // A chunk already asked for is read and thrown away: the connection takes no other statement
     // before it.

@@ -67,16 +67,17 @@ public:
     PgResult readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink);
 
     // Runs a reading (a query that changes nothing) through a cursor in a read-only transaction of
-    // its own, handing its rows to sink in results of up to chunkRows rows each, the first as soon
-    // as the server has them. While sink works on one chunk the server already makes the next, so
-    // a million records arrive about as fast as the server writes them, with one result per chunk
-    // instead of one per row; and memory holds two chunks, never the whole reading. A sink that
-    // returns false stops the reading; the result then says PgError::Cancelled, as it does when
-    // stop answers true while the server makes a chunk (a sort of every record, say): stop is asked
-    // every few milliseconds meanwhile, and the server is told to stop at once. Otherwise the
-    // result is that of the whole reading. Called outside a transaction.
-    using ChunkSink = std::function<bool(const PgResult &chunk)>;
-    PgResult readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows, const ChunkSink &sink,
+    // its own, handing its rows to sink one by one, as rows of results of up to chunkRows rows each,
+    // the first as soon as the server has it. While sink works on one chunk the server already
+    // makes the next, so a million records arrive about as fast as the server writes them, with one
+    // result per chunk instead of one per row; and memory holds two chunks, never the whole
+    // reading. A sink that returns false stops the reading; the result then says
+    // PgError::Cancelled, as it does when stop answers true while the server makes a chunk (a sort
+    // of every record, say): stop is asked every few milliseconds meanwhile, and the server is told
+    // to stop at once. Otherwise the result is that of the whole reading. Called outside a
+    // transaction.
+    using ChunkRowSink = std::function<bool(const PgResult &chunk, int row)>;
+    PgResult readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows, const ChunkRowSink &sink,
         const std::function<bool()> &stop = {});
 
     // Asks the server to stop the statement now running on this connection; callable from any

@@ -327,15 +327,13 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
         [&](PgConnection &connection) {
             return connection.readChunks(
                 sql, values, chunkRows,
-                [&](const PgResult &chunk) {
-                    for (int r = 0; r < chunk.rowCount(); ++r) {
-                        if (cancelled && cancelled())
-                            return false;
-                        storedRow(chunk, r, stored);
-                        stored.version = chunk.integer(r, 10);
-                        handedOver = true;
-                        row(stored);
-                    }
+                [&](const PgResult &chunk, int r) {
+                    if (cancelled && cancelled())
+                        return false;
+                    storedRow(chunk, r, stored);
+                    stored.version = chunk.integer(r, 10);
+                    handedOver = true;
+                    row(stored);
                     return true;
                 },
                 cancelled);
@@ -427,11 +425,9 @@ bool PgRecords::copyTo(const QString &path)
     bool written = true;
     const PgResult result = m_reader.connection.readChunks(
         "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id", {}, chunkRows,
-        [&](const PgResult &chunk) {
-            for (int r = 0; written && r < chunk.rowCount(); ++r) {
-                storedRow(chunk, r, stored);
-                written = file.add(stored);
-            }
+        [&](const PgResult &chunk, int r) {
+            storedRow(chunk, r, stored);
+            written = file.add(stored);
             return written;
         });
     // A reading that broke off leaves no file: what the path named before stays.
