@@ -237,7 +237,10 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
     // A transaction that a reading broke off in is ended first: the cursor lives in one of its own.
     if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
         execute("rollback");
-    PgResult outcome = execute("begin read only");
+    // The server plans a cursor for its first rows unless told that every row will be read: a
+    // plan that then reads the whole table in the order of an index and filters it (a date range)
+    // instead of the index of the condition and a sort.
+    PgResult outcome = executeScript("begin read only; set local cursor_tuple_fraction = 1");
     if (outcome.ok())
         outcome = execute("declare reading no scroll cursor for " + sql, values);
     const QByteArray fetch = "fetch " + QByteArray::number(chunkRows) + " from reading";

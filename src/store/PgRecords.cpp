@@ -134,8 +134,8 @@ QVariantList fieldValues(const Record &record)
     return values;
 }
 
-// Rows a reading asks the server for at a time: the loader's first chunk comes in one, and a
-// million records in about a hundred and twenty.
+// Rows a reading asks the server for at a time: the loader's first chunk of 8192 comes in the
+// first, and a million records in about a hundred and twenty.
 constexpr int chunkRows = 8192;
 
 // Row r of a reading's chunk whose columns are the id and the record's fields in their order.

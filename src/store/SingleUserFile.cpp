@@ -38,9 +38,11 @@ bool SingleUserFile::begin()
     // The file is nobody's until it takes the path: no other program reads or locks it meanwhile,
     // and a writing that breaks off is thrown away whole. So it needs no journal, and it is brought
     // to the disk once, by the commit.
-    const bool ok = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_exec(
-               m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; begin", nullptr, nullptr, nullptr)
+    // One thread writes it: SQLite's own locking of every call would only cost time.
+    const bool ok
+        = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+        && sqlite3_exec(m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-16384; begin",
+               nullptr, nullptr, nullptr)
             == SQLITE_OK
         && sqlite3_prepare_v2(m_db,
                "insert into main_qzpt_com (id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?,?)", -1,
