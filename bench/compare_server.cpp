@@ -3,30 +3,38 @@
 // median, psql's median, their ratio, the target and whether it is met.
 //
 //   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
-//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait] [--keep]
 //
 // CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
 // own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
-// throw-away server for it. The records are those the file's comparison generates (cached in the
+// throw-away server for it. With --keep, run against a server of one's own, the filled database
+// stays, and a later run with --keep uses it again when it holds as many records (filling a server
+// with a million records takes minutes). The records are those the file's comparison generates (cached in the
 // same folder), moved onto the server by the upload. Each operation runs once unmeasured on both
 // sides, then `runs` times in turn, ours and psql's; the table shows medians. Our operations are
 // timed in-process around the whole operation, psql as the whole child process, its rows sent to
 // the null device. Ratios are what counts: the machine is shared, both sides share its noise.
+// The longest wait of the window is measured on the program's main window over the same log (on
+// the offscreen platform unless QT_QPA_PLATFORM says otherwise).
 
+#include "ApplicationSetup.h"
 #include "ChartCounts.h"
 #include "ChildProcess.h"
 #include "CsvImport.h"
 #include "Database.h"
 #include "ExportFile.h"
+#include "MainWindow.h"
 #include "PgConnection.h"
 #include "PgRecords.h"
+#include "Prompts.h"
 #include "RecordGenerator.h"
+#include "RecordListController.h"
 #include "RecordLoader.h"
 #include "ServerUpload.h"
 #include "ViewState.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,6 +61,7 @@ struct Options {
     QString cache;
     QString psql;
     QStringList only;
+    bool keep = false;
     bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
 };
 
@@ -431,6 +441,100 @@ void compareFirstScreen(Bench &bench)
         QStringLiteral("first row %1 ms").arg(median(first) / 1e6, 0, 'f', 1) });
 }
 
+class SilentPrompts : public Prompts {
+public:
+    bool message(const QString &, const QString &, Icon, Buttons) override { return true; }
+    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+};
+
+// The longest time the user-interface thread of the main window goes without turning to its
+// events while the list reloads every record from the server: the whole list, a first click on
+// 日期 (sorted by the server) and on 电话号码 (sorted in memory), each shown and painted. A timer
+// ticks every 5 ms on that thread; the longest gap between two ticks is the longest wait a click
+// or a key would meet.
+void measureWindowWaits(Bench &bench)
+{
+    progress(QStringLiteral("longest wait of the window"));
+    QTemporaryDir runDirectory(bench.work + QStringLiteral("/window-XXXXXX"));
+    SilentPrompts prompts;
+    MainWindow window(runDirectory.path(), *bench.store, prompts);
+    window.resize(1024, 700);
+    window.show();
+    RecordListController &list = window.list();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    // Runs one reload with the ticker on, through the rows' painting after it.
+    const auto waitDuring = [&](const std::function<void()> &reload) {
+        bool settled = false;
+        const auto connection = QObject::connect(&list, &RecordListController::reloadSettled,
+            [&](int generation) { settled = settled || generation == list.generation(); });
+        longest = 0;
+        lastTick = clock.nsecsElapsed();
+        ticker.start(5);
+        QTimer::singleShot(0, reload);
+        QElapsedTimer limit;
+        limit.start();
+        while (!settled && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The new rows are painted in the turns after they are shown.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ticker.stop();
+        QObject::disconnect(connection);
+        return settled ? longest : qint64(-1);
+    };
+
+    const std::vector<std::pair<QString, std::function<void()>>> reloads {
+        { QStringLiteral("whole list"), [&list] { list.showView(ViewKind::All); } },
+        { QStringLiteral("sort 日期"), [&list] { list.headerClicked(2); } },
+        { QStringLiteral("sort 电话号码"), [&list] { list.headerClicked(7); } },
+    };
+    // The first reading of the window, unmeasured.
+    waitDuring([&list] { list.showView(ViewKind::All); });
+    std::vector<qint64> runs;
+    qint64 worst = 0;
+    QString worstReload;
+    bool ok = true;
+    for (int i = 0; ok && i < bench.options.runs; ++i) {
+        qint64 runLongest = 0;
+        for (const auto &reload : reloads) {
+            const qint64 wait = waitDuring(reload.second);
+            ok = wait >= 0 && list.model()->rowCount() > 0;
+            if (!ok)
+                break;
+            progress(QStringLiteral("  run %1, %2: longest wait %3 ms")
+                         .arg(i + 1)
+                         .arg(reload.first)
+                         .arg(wait / 1e6, 0, 'f', 1));
+            runLongest = std::max(runLongest, wait);
+            if (wait > worst) {
+                worst = wait;
+                worstReload = reload.first;
+            }
+        }
+        runs.push_back(runLongest);
+    }
+    const double ms = median(runs) / 1e6;
+    bench.table.push_back({ QStringLiteral("longest wait of the window"),
+        ok ? QStringLiteral("%1 ms").arg(ms, 0, 'f', 1) : QStringLiteral("failed"), QStringLiteral("-"),
+        QStringLiteral("-"), QStringLiteral("≤ 50 ms"), ok && ms <= 50 ? QStringLiteral("yes") : QStringLiteral("NO"),
+        QStringLiteral("reloads of whole list, sort 日期, sort 电话号码; worst %1 ms (%2)")
+            .arg(worst / 1e6, 0, 'f', 1)
+            .arg(worstReload) });
+}
+
 int displayWidth(const QString &text)
 {
     int width = 0;
@@ -488,6 +592,16 @@ QString cachedDatabase(const QString &cache, int records)
 // same plans.
 bool fillServer(Bench &bench, PgConnection &server, const QString &file)
 {
+    if (bench.options.keep) {
+        PgConnection kept;
+        if (kept.open(bench.logInfo)) {
+            const PgResult count = kept.execute("select count(*) from main_qzpt_com");
+            if (count.ok() && count.integer(0, 0) == bench.options.records) {
+                progress(QStringLiteral("using the log kept by an earlier run"));
+                return true;
+            }
+        }
+    }
     server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
     if (!server.execute("create database " + server.identifier(databaseName)).ok())
         return false;
@@ -510,7 +624,11 @@ bool fillServer(Bench &bench, PgConnection &server, const QString &file)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The window's waits are measured on a window that needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ApplicationSetup::apply();
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Times the program's operations on a server's log beside the psql tool."));
@@ -527,9 +645,11 @@ int main(int argc, char **argv)
     const QCommandLineOption psqlPath(
         QStringLiteral("psql"), QStringLiteral("The psql tool."), QStringLiteral("path"), QStringLiteral("psql"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first."),
+        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait."),
         QStringLiteral("list"));
-    parser.addOptions({ records, runs, importLines, cache, psqlPath, only });
+    const QCommandLineOption keep(QStringLiteral("keep"),
+        QStringLiteral("Keep the filled log on the server, and use one kept before when it fits."));
+    parser.addOptions({ records, runs, importLines, cache, psqlPath, only, keep });
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -542,6 +662,7 @@ int main(int argc, char **argv)
     o.cache = QDir(parser.value(cache)).absolutePath();
     o.psql = parser.value(psqlPath);
     o.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    o.keep = parser.isSet(keep);
     const QString serverInfo = parser.positionalArguments().constFirst();
     // A keyword given twice counts as given last.
     bench.logInfo = serverInfo + QStringLiteral(" dbname=") + databaseName;
@@ -575,6 +696,8 @@ int main(int argc, char **argv)
         compareBackup(bench);
     if (o.wants(QStringLiteral("import")))
         compareImport(bench);
+    if (o.wants(QStringLiteral("wait")))
+        measureWindowWaits(bench);
 
     std::printf("\n%d records, medians of %d runs, psql on the same server in the same run:\n\n", o.records, o.runs);
     printTable(bench.table);
@@ -586,6 +709,7 @@ int main(int argc, char **argv)
         progress(QStringLiteral("standard error of psql:\n") + QString::fromLocal8Bit(errors.readAll()));
     bench.store.reset();
     bench.admin.close();
-    server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
+    if (!o.keep)
+        server.execute("drop database if exists " + server.identifier(databaseName) + " with (force)");
     return failed ? 1 : 0;
 }

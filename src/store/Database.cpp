@@ -524,50 +524,6 @@ bool Database::copyTo(const QString &path)
     return ok;
 }
 
-bool Database::writeFile(const QString &path, const std::function<bool(Record &record)> &next)
-{
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!createEmpty(part))
-        return false;
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(part.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt *insert = nullptr;
-    ok = ok
-        && sqlite3_prepare_v2(db,
-               "insert into main_qzpt_com (id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?,?)", -1,
-               &insert, nullptr)
-            == SQLITE_OK;
-    Record record;
-    while (ok && next(record)) {
-        sqlite3_bind_int64(insert, 1, record.id);
-        for (int f = 0; f < RecordFields::Count; ++f) {
-            const QString &value = RecordFields::value(record, RecordFields::Field(f));
-            if (value.isNull()) {
-                sqlite3_bind_null(insert, f + 2);
-            } else {
-                const QByteArray utf8 = value.toUtf8();
-                sqlite3_bind_text(insert, f + 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            }
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-        record = Record();
-    }
-    sqlite3_finalize(insert);
-    // The commit is on the disk before the file takes the name.
-    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(part, path);
-    }
-    if (!ok)
-        QFile::remove(part);
-    return ok;
-}
-
 WriteBatch::WriteBatch(Database &db)
     : m_db(db)
     , m_locker(&db.m_mutex)

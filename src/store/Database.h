@@ -74,10 +74,6 @@ public:
     // still reads, so the records can be saved.
     bool copyTo(const QString &path) override;
 
-    // Writes a single-user file at path holding the records that next gives one by one (until it
-    // returns false), each with its id and its texts exactly as given, quotes and all. The file is
-    // written beside path and replaces it only once complete; false when it could not be written.
-    static bool writeFile(const QString &path, const std::function<bool(Record &record)> &next);
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;
 

@@ -4,6 +4,13 @@
 
 #include <libpq-fe.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#define poll WSAPoll
+#else
+#include <poll.h>
+#endif
+
 namespace {
 
 // The values of a statement in libpq's text format: one NUL-terminated text per value, or a null
@@ -187,6 +194,95 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
         return PgResult(PgError::Other, QStringLiteral("the server's rows could not be read one at a time"));
     if (!finished) // the connection broke before the query's end
         return PgResult(m_connection, nullptr);
+    return outcome;
+}
+
+PgResult PgConnection::takeResult(const std::function<bool()> &stop)
+{
+    bool cancelled = false;
+    if (stop) {
+        // The server may work for a while before it answers (a sort of every record): wait for it
+        // in short steps, so that a reading nobody wants any more lets the connection go at once.
+        while (PQisBusy(m_connection)) {
+            if (!cancelled && stop()) {
+                cancel();
+                cancelled = true;
+            }
+            pollfd socket { PQsocket(m_connection), POLLIN, 0 };
+            if (socket.fd < 0)
+                break;
+            poll(&socket, 1, 5);
+            if (!PQconsumeInput(m_connection))
+                break;
+        }
+    }
+    PgResult outcome(m_connection, nullptr);
+    bool first = true;
+    while (PGresult *raw = PQgetResult(m_connection)) {
+        PgResult result(m_connection, raw);
+        if (first)
+            outcome = result;
+        first = false;
+    }
+    if (cancelled && outcome.error() != PgError::ConnectionLost)
+        return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
+    return outcome;
+}
+
+PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows,
+    const ChunkRowSink &sink, const std::function<bool()> &stop)
+{
+    if (!m_connection)
+        return failure();
+    // A transaction that a reading broke off in is ended first: the cursor lives in one of its own.
+    if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+        execute("rollback");
+    // The server plans a cursor for its first rows unless told that every row will be read: a
+    // plan that then reads the whole table in the order of an index and filters it (a date range)
+    // instead of the index of the condition and a sort.
+    PgResult outcome = executeScript("begin read only; set local cursor_tuple_fraction = 1");
+    if (outcome.ok())
+        outcome = execute("declare reading no scroll cursor for " + sql, values);
+    const QByteArray fetch = "fetch " + QByteArray::number(chunkRows) + " from reading";
+    bool pending = outcome.ok() && PQsendQuery(m_connection, fetch.constData()) == 1;
+    if (outcome.ok() && !pending)
+        outcome = PgResult(m_connection, nullptr);
+    bool stopped = false;
+    while (pending) {
+        const PgResult chunk = takeResult(stop);
+        pending = false;
+        if (!chunk.ok()) {
+            outcome = chunk;
+            break;
+        }
+        // The server makes the next chunk while this one is handed over.
+        const bool last = chunk.rowCount() < chunkRows;
+        if (!last) {
+            pending = PQsendQuery(m_connection, fetch.constData()) == 1;
+            if (!pending) {
+                outcome = PgResult(m_connection, nullptr);
+                break;
+            }
+        }
+        for (int row = 0; !stopped && row < chunk.rowCount(); ++row) {
+            stopped = !sink(chunk, row);
+            // What the server sent meanwhile is taken in now and then: a socket left full would
+            // make the server wait with the rest of the next chunk until this one is through.
+            if (pending && row % 1024 == 1023)
+                PQconsumeInput(m_connection);
+        }
+        if (stopped)
+            break;
+    }
+    // A chunk already asked for is read and thrown away: the connection takes no other statement
+    // before it.
+    if (pending)
+        takeResult({});
+    // The transaction only read: ending it either way keeps nothing and loses nothing.
+    if (PQstatus(m_connection) == CONNECTION_OK)
+        execute("rollback");
+    if (stopped)
+        return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
     return outcome;
 }
 

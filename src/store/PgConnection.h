@@ -66,6 +66,20 @@ public:
     using RowSink = std::function<bool(const PgResult &row)>;
     PgResult readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink);
 
+    // Runs a reading (a query that changes nothing) through a cursor in a read-only transaction of
+    // its own, handing its rows to sink one by one, as rows of results of up to chunkRows rows each,
+    // the first as soon as the server has it. While sink works on one chunk the server already
+    // makes the next, so a million records arrive about as fast as the server writes them, with one
+    // result per chunk instead of one per row; and memory holds two chunks, never the whole
+    // reading. A sink that returns false stops the reading; the result then says
+    // PgError::Cancelled, as it does when stop answers true while the server makes a chunk (a sort
+    // of every record, say): stop is asked every few milliseconds meanwhile, and the server is told
+    // to stop at once. Otherwise the result is that of the whole reading. Called outside a
+    // transaction.
+    using ChunkRowSink = std::function<bool(const PgResult &chunk, int row)>;
+    PgResult readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows, const ChunkRowSink &sink,
+        const std::function<bool()> &stop = {});
+
     // Asks the server to stop the statement now running on this connection; callable from any
     // thread, also while another thread waits in execute or readRows, which then fail with
     // PgError::Cancelled. A request that arrives when no statement runs does nothing; one sent just
@@ -99,6 +113,10 @@ public:
 
 private:
     void renewCancel();
+    // The first result of the statement sent last, after every other one up to the null that ends
+    // them. While the server works, stop is asked now and then; once it answers true the statement
+    // is cancelled on the server and its outcome told as cancelled.
+    PgResult takeResult(const std::function<bool()> &stop);
     PgResult failure() const;
 
     pg_conn *m_connection = nullptr;

@@ -7,6 +7,7 @@
 #include "LookupListFile.h"
 #include "PgAccess.h"
 #include "PgSchema.h"
+#include "SingleUserFile.h"
 
 #include <QMutexLocker>
 
@@ -138,6 +139,18 @@ QVariantList fieldValues(const Record &record)
     for (int f = 0; f < RecordFields::Count; ++f)
         values << RecordFields::value(record, RecordFields::Field(f));
     return values;
+}
+
+// Rows a reading asks the server for at a time: the loader's first chunk of 8192 comes in the
+// first, and a million records in about a hundred and twenty.
+constexpr int chunkRows = 8192;
+
+// Row r of a reading's chunk whose columns are the id and the record's fields in their order.
+void storedRow(const PgResult &chunk, int r, StoredRow &stored)
+{
+    stored.id = chunk.integer(r, 0);
+    for (int f = 0; f < RecordFields::Count; ++f)
+        stored.fields[size_t(f)] = chunk.view(r, f + 1);
 }
 
 const QByteArray selectColumns = "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version from main_qzpt_com";
@@ -319,17 +332,18 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
-            return connection.readRows(sql, values, [&](const PgResult &one) {
-                if (cancelled && cancelled())
-                    return false;
-                stored.id = one.integer(0, 0);
-                for (int f = 0; f < RecordFields::Count; ++f)
-                    stored.fields[size_t(f)] = one.view(0, f + 1);
-                stored.version = one.integer(0, 10);
-                handedOver = true;
-                row(stored);
-                return true;
-            });
+            return connection.readChunks(
+                sql, values, chunkRows,
+                [&](const PgResult &chunk, int r) {
+                    if (cancelled && cancelled())
+                        return false;
+                    storedRow(chunk, r, stored);
+                    stored.version = chunk.integer(r, 10);
+                    handedOver = true;
+                    row(stored);
+                    return true;
+                },
+                cancelled);
         },
         &reading.fault, [&handedOver] { return handedOver; });
     reading.cancelled = result.error() == PgError::Cancelled;
@@ -408,24 +422,23 @@ bool PgRecords::copyTo(const QString &path)
     QMutexLocker locker(&m_reader.mutex);
     if (!ready(m_reader, nullptr))
         return false;
-    // One snapshot of the whole log, however long the copy takes and whoever writes meanwhile.
-    if (!m_reader.connection.execute("begin isolation level repeatable read read only").ok())
+    SingleUserFile file(path);
+    if (!file.begin())
         return false;
-    const PgResult result = m_reader.connection.execute(
-        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id");
-    m_reader.connection.execute("commit");
-    if (!result.ok())
-        return false;
-    int row = 0;
-    return Database::writeFile(path, [&](Record &record) {
-        if (row >= result.rowCount())
-            return false;
-        record.id = result.integer(row, 0);
-        for (int f = 0; f < RecordFields::Count; ++f)
-            RecordFields::value(record, RecordFields::Field(f)) = result.text(row, f + 1);
-        ++row;
-        return true;
-    });
+    // The rows go into the file as they come, chunk by chunk, so memory holds two chunks however
+    // large the log. One cursor reads them all from one snapshot, however long the copy takes and
+    // whoever writes meanwhile.
+    StoredRow stored;
+    bool written = true;
+    const PgResult result = m_reader.connection.readChunks(
+        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id", {}, chunkRows,
+        [&](const PgResult &chunk, int r) {
+            storedRow(chunk, r, stored);
+            written = file.add(stored);
+            return written;
+        });
+    // A reading that broke off leaves no file: what the path named before stays.
+    return result.ok() && written && file.finish();
 }
 
 WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
+
 PgResult::PgResult()
     : m_error(PgError::ConnectionLost)
     , m_message(QStringLiteral("no connection to the server"))
@@ -104,7 +106,8 @@ QString PgResult::text(int row, int column) const
 
 qint64 PgResult::integer(int row, int column) const
 {
-    return isNull(row, column) ? 0 : QByteArray(PQgetvalue(m_result.get(), row, column)).toLongLong();
+    // Read in place: a reading calls this for every one of a million rows.
+    return isNull(row, column) ? 0 : std::strtoll(PQgetvalue(m_result.get(), row, column), nullptr, 10);
 }
 
 qint64 PgResult::affectedRows() const

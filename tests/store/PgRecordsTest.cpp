@@ -3,6 +3,7 @@
 #include "CsvImport.h"
 #include "Database.h"
 #include "DateText.h"
+#include "FileSizeLimit.h"
 #include "OtherProgram.h"
 #include "TestServer.h"
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 // The log on a server against the single-user file: the same records give the same views in the
 // same order, the same counts and the same import, and the server adds what sharing needs.
@@ -32,10 +34,17 @@ private slots:
     void saveOverAColleaguesChangeIsRefused();
     void backupIsASingleUserFile();
     void lostConnectionIsToldAndMendedByTheNextCommand();
+    void aLogOfManyChunksReadsAsItsBackup();
+    void aStoppedReadingLeavesTheConnectionReady();
+    void aBackupThatBreaksOffLeavesTheFileBefore_data();
+    void aBackupThatBreaksOffLeavesTheFileBefore();
 
 private:
     // Both stores, filled with the same records.
     void fill();
+    // The server alone, with the sample records over and over: readings of several chunks. The
+    // number of records.
+    int fillMany();
 
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -153,6 +162,40 @@ void PgRecordsTest::fill()
         QVERIFY(m_file->insert(r).ok);
         QVERIFY(m_pg->insert(r).ok);
     }
+}
+
+int PgRecordsTest::fillMany()
+{
+    const QList<Record> samples = sampleRecords();
+    constexpr int copies = 120; // 28,800 records, three chunks of a reading and more
+    PgConnection &admin = m_server->admin();
+    // Without the triggers of the history and the notifications, which the readings do not need:
+    // the records are in in a moment.
+    if (!admin.execute("set session_replication_role = replica").ok())
+        return 0;
+    if (!admin.beginCopy("copy main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) from stdin").ok())
+        return 0;
+    QByteArray lines;
+    for (int c = 0; c < copies; ++c) {
+        for (const Record &r : samples) {
+            QVariantList values;
+            for (int f = 0; f < RecordFields::Count; ++f)
+                values << RecordFields::value(r, RecordFields::Field(f));
+            // Most without a date: the server works out the stored date of every other one for its
+            // index, slowly.
+            if (c % 20 != 0)
+                values[RecordFields::Date] = QVariant();
+            PgConnection::appendCopyLine(lines, values);
+        }
+    }
+    if (!admin.putCopyData(lines) || !admin.endCopy().ok()
+        || !admin.execute("set session_replication_role = origin").ok())
+        return 0;
+    // Gaps in the ids, one of them at a chunk's border.
+    const PgResult removed = admin.execute("delete from main_qzpt_com where id % 1000 = 7 or id = 8192");
+    if (!removed.ok())
+        return 0;
+    return int(copies * samples.size() - removed.affectedRows());
 }
 
 void PgRecordsTest::viewsAsInTheFile_data()
@@ -598,6 +641,122 @@ void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
     bool ok = false;
     QCOMPARE(rowsOf(*m_pg, RecordView(), &ok).size(), sampleRecords().size() + 1);
     QVERIFY(ok);
+}
+
+void PgRecordsTest::aLogOfManyChunksReadsAsItsBackup()
+{
+    const int records = fillMany();
+    QVERIFY(records > 3 * 8192);
+    const QString path = m_dir->filePath(QStringLiteral("backup.qzpt"));
+    QVERIFY(m_pg->copyTo(path));
+    Database backup;
+    QVERIFY(backup.open(path));
+    bool ok = false;
+    const QStringList all = rowsOf(*m_pg, RecordView(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(all.size(), records);
+    QCOMPARE(rowsOf(backup, RecordView()), all);
+    // Every order of a few views, the server's reading against the file's, chunk borders and all.
+    std::vector<RecordView> views(4);
+    views[1].kind = ViewKind::NotArrived;
+    views[2].kind = ViewKind::DateRange;
+    views[2].first = QDate(2015, 1, 1);
+    views[2].last = QDate(2015, 12, 31);
+    views[3].kind = ViewKind::FieldSearch;
+    views[3].searchField = RecordFields::Entity;
+    views[3].searchText = QStringLiteral("anna");
+    for (RecordView view : views) {
+        for (const StoredOrder order :
+            { StoredOrder::Newest, StoredOrder::Month, StoredOrder::Date, StoredOrder::Weekday }) {
+            for (const SortDirection direction : { SortDirection::Descending, SortDirection::Ascending }) {
+                view.order = order;
+                view.direction = direction;
+                bool serverOk = false;
+                const QStringList rows = rowsOf(*m_pg, view, &serverOk);
+                QVERIFY(serverOk);
+                QCOMPARE(rows, rowsOf(backup, view));
+            }
+        }
+    }
+}
+
+void PgRecordsTest::aStoppedReadingLeavesTheConnectionReady()
+{
+    const int records = fillMany();
+    RecordView byDate;
+    byDate.order = StoredOrder::Date;
+    // Stopped in the middle of a chunk: nothing more is handed over.
+    int handed = 0;
+    const ViewReading stopped = m_pg->readView(
+        byDate, [&handed] { return handed >= 10000; }, [&handed](const StoredRow &) { ++handed; });
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(handed, 10000);
+    // Stopped before the server has sorted: the server is told to stop, and nothing is handed over.
+    handed = 0;
+    const ViewReading early = m_pg->readView(
+        byDate, [] { return true; }, [&handed](const StoredRow &) { ++handed; });
+    QVERIFY(early.cancelled);
+    QCOMPARE(handed, 0);
+    // The next readings get every record: no stop reaches them.
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        QCOMPARE(rowsOf(*m_pg, byDate, &ok).size(), records);
+        QVERIFY(ok);
+    }
+}
+
+void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("connection lost before the rows") << false;
+    QTest::newRow("disk full halfway") << true;
+}
+
+void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
+{
+    QFETCH(bool, diskFull);
+    QVERIFY(fillMany() > 0);
+    const QString path = m_dir->filePath(QStringLiteral("backup.qzpt"));
+    {
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("the backup of yesterday");
+    }
+    bool copied = true;
+    if (diskFull) {
+        // The file of 24,000 records is some 2 MB: the writing fails after a few chunks' rows.
+        FileSizeLimit limit(256 * 1024);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        copied = m_pg->copyTo(path);
+    } else {
+        // Another session holds the table, so the backup waits for it; then the server ends the
+        // backup's session, as a restart would.
+        PgConnection holder;
+        QVERIFY(holder.open(m_server->conninfo()));
+        QVERIFY(holder.execute("begin").ok());
+        QVERIFY(holder.execute("lock table main_qzpt_com in access exclusive mode").ok());
+        std::thread backup([&] { copied = m_pg->copyTo(path); });
+        bool ended = false;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!ended && waiting.elapsed() < 20000) {
+            QTest::qWait(20);
+            ended = m_server->admin()
+                        .execute("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                 "where datname = current_database() and wait_event_type = 'Lock'")
+                        .integer(0, 0)
+                > 0;
+        }
+        holder.execute("rollback");
+        backup.join();
+        QVERIFY(ended);
+    }
+    QVERIFY(!copied);
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), QByteArray("the backup of yesterday"));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
