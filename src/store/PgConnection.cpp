@@ -355,15 +355,7 @@ PgResult PgConnection::endCopy(const QString &abortReason)
     const QByteArray reason = abortReason.toUtf8();
     if (PQputCopyEnd(m_connection, abortReason.isEmpty() ? nullptr : reason.constData()) != 1)
         return PgResult(m_connection, nullptr);
-    PgResult outcome(m_connection, nullptr);
-    bool first = true;
-    while (PGresult *raw = PQgetResult(m_connection)) {
-        PgResult result(m_connection, raw);
-        if (first)
-            outcome = result;
-        first = false;
-    }
-    return outcome;
+    return takeResult({});
 }
 
 void PgConnection::appendCopyLine(QByteArray &buffer, const QVariantList &values)
