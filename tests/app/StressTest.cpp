@@ -1,6 +1,7 @@
 #include "CsvFormat.h"
 #include "DateText.h"
 #include "ExchangeCommands.h"
+#include "InEditor.h"
 #include "MainWindow.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
@@ -143,17 +144,9 @@ struct Run {
         }
         return -1;
     }
-    // Opens the record editor with a toolbar entry and lets act() fill it in and save.
     void inEditor(MainWindow::Command command, const std::function<void(QWidget *)> &act)
     {
-        QTimer::singleShot(0, [act] {
-            if (QWidget *editor = QApplication::activeModalWidget()) {
-                act(editor);
-                if (editor->isVisible())
-                    editor->close();
-            }
-        });
-        window->run(command);
+        ::inEditor(*window, command, act);
     }
 };
 

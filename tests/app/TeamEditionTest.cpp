@@ -1,4 +1,5 @@
 #include "LiveList.h"
+#include "InEditor.h"
 #include "MainWindow.h"
 #include "PgRecords.h"
 #include "RecordListController.h"
@@ -51,17 +52,9 @@ struct Recruiter {
                 return row;
         return -1;
     }
-    // Runs act on the editor that the command opens, then closes it.
     void inEditor(MainWindow::Command command, const std::function<void(QWidget *)> &act)
     {
-        QTimer::singleShot(0, [act] {
-            if (QWidget *editor = QApplication::activeModalWidget()) {
-                act(editor);
-                if (editor->isVisible())
-                    editor->close();
-            }
-        });
-        window->run(command);
+        ::inEditor(*window, command, act);
     }
 };
 
