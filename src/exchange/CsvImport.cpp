@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -65,7 +66,8 @@ private:
     std::unordered_set<quint64> m_held; // the hashes of the lines whose outcome has not come yet
     std::vector<Result> m_results; // what became of the batch's lines, counted so far
     // The records the batch added or may have written: a look after its commit finds them changed.
-    std::unordered_set<qint64> m_own;
+    // Gathered line by line and sorted once at the commit: cheaper than a set filled line by line.
+    std::vector<qint64> m_own;
     // Records that others changed while a batch was under way, whose pairs the next batch reads.
     std::vector<qint64> m_othersChanged;
 };
@@ -118,8 +120,9 @@ void Importer::keepOthersChanges(RecordBatch &batch)
     // A server takes others' writes while a batch is under way, so the look after the commit finds
     // theirs beside the batch's own: theirs must still reach the key table, or a line of their pair
     // would add the record again.
+    std::sort(m_own.begin(), m_own.end());
     for (const qint64 id : batch.takeChangedRows(m_watcher)) {
-        if (!m_own.count(id))
+        if (!std::binary_search(m_own.begin(), m_own.end(), id))
             m_othersChanged.push_back(id);
     }
     m_own.clear();
@@ -138,7 +141,7 @@ void Importer::take()
         m_held.erase(hash);
         if (outcome.result == Result::Added) {
             m_keys.insert(hash, outcome.addedId);
-            m_own.insert(outcome.addedId);
+            m_own.push_back(outcome.addedId);
         }
         note(outcome.result);
     }
@@ -199,7 +202,7 @@ void Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
     if (m_write.unwritable && m_write.candidates.empty())
         return note(Result::AddFailed);
 
-    m_own.insert(m_write.candidates.begin(), m_write.candidates.end());
+    m_own.insert(m_own.end(), m_write.candidates.begin(), m_write.candidates.end());
     m_write.tag = int(m_tagHashes.size());
     m_tagHashes.push_back(hash);
     m_held.insert(hash);
