@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QThreadPool>
 
-#include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -11,25 +11,34 @@
 // clicks and keys wait until the work is done, so the caller goes on with its result in place.
 class WorkerWait {
 public:
-    // Ends the wait, from any thread, also before it began. Nothing of the wait is touched once the
-    // waiting thread may have gone on.
+    // Ends the wait, from any thread, also before it began. The quit is posted and the flag set
+    // under one lock, and the waiting thread takes that lock once more before it goes on: once it
+    // has, nothing of the wait is touched by finish any longer (a worker preempted between the two
+    // steps once wrote into the frame of a wait that had already returned).
     void finish()
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         QMetaObject::invokeMethod(
             &m_loop, [this] { m_loop.quit(); }, Qt::QueuedConnection);
-        m_finished.store(true);
+        m_finished = true;
     }
 
     // Returns once finish has been called.
     void wait()
     {
-        if (!m_finished.load())
-            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_finished)
+                return;
+        }
+        m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const std::lock_guard<std::mutex> lock(m_mutex);
     }
 
 private:
     QEventLoop m_loop;
-    std::atomic<bool> m_finished { false };
+    std::mutex m_mutex;
+    bool m_finished = false;
 };
 
 // Runs work on a thread of pool and returns its result, waiting as WorkerWait does.

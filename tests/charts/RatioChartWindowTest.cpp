@@ -379,9 +379,12 @@ void RatioChartWindowTest::labelsNeverOverlap()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(windowSize);
+    const QChart *chart = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart();
+    // The chart lays itself out in steps (legend, then plot area, then labels); on a loaded
+    // machine the last step may come later than a fixed wait.
+    QTRY_VERIFY(!PieLabels::of(chart)->current().labels.isEmpty());
     QTest::qWait(50);
 
-    const QChart *chart = window.findChild<QChartView *>(QStringLiteral("饼形图控件1"))->chart();
     const auto check = [&](const PieLabels *drawn, const QRectF &area) {
         const PieLabelLayout::Result &layout = drawn->current();
         QVERIFY(layout.radius > 0);
