@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <cctype>
+
 #include <libpq-fe.h>
 
 #ifdef _WIN32
@@ -284,6 +286,156 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
     if (stopped)
         return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
     return outcome;
+}
+
+PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, const std::function<bool()> &stop)
+{
+    if (!m_connection)
+        return failure();
+    if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+        execute("rollback");
+    const QByteArray sql = "copy (" + query + ") to stdout";
+    if (!PQsendQuery(m_connection, sql.constData()))
+        return PgResult(m_connection, nullptr);
+
+    bool cancelled = false;
+    bool stopped = false;
+    const auto askStop = [&] {
+        if (!cancelled && stop && stop()) {
+            cancel();
+            cancelled = true;
+        }
+    };
+    // Waits a few milliseconds for more from the server; false when the connection broke.
+    const auto awaitInput = [&] {
+        pollfd socket { PQsocket(m_connection), POLLIN, 0 };
+        if (socket.fd < 0)
+            return false;
+        poll(&socket, 1, 5);
+        return PQconsumeInput(m_connection) == 1;
+    };
+
+    // The server may sort every record before its first row: stop is asked meanwhile.
+    bool broken = false;
+    while (!broken && PQisBusy(m_connection)) {
+        askStop();
+        broken = !awaitInput();
+    }
+    PGresult *first = broken ? nullptr : PQgetResult(m_connection);
+    if (first && PQresultStatus(first) == PGRES_COPY_OUT) {
+        PQclear(first);
+        std::vector<QByteArrayView> fields(64);
+        for (;;) {
+            char *buffer = nullptr;
+            const int length = PQgetCopyData(m_connection, &buffer, 1);
+            if (length > 0) {
+                if (!stopped) {
+                    const int count = splitCopyRow(buffer, length, fields.data(), int(fields.size()));
+                    if (!sink(fields.data(), count)) {
+                        stopped = true;
+                        cancel();
+                    }
+                }
+                PQfreemem(buffer);
+            } else if (length == 0) {
+                askStop();
+                if (!awaitInput())
+                    break;
+            } else {
+                break; // -1: the rows are through; -2: the connection failed
+            }
+        }
+        first = nullptr;
+    }
+    PgResult outcome(m_connection, first);
+    bool taken = first != nullptr;
+    while (PGresult *raw = PQgetResult(m_connection)) {
+        PgResult result(m_connection, raw);
+        if (!taken)
+            outcome = result;
+        taken = true;
+    }
+    if (stopped || (cancelled && outcome.error() != PgError::ConnectionLost))
+        return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
+    return outcome;
+}
+
+int PgConnection::splitCopyRow(char *row, int length, QByteArrayView *fields, int capacity)
+{
+    if (length > 0 && row[length - 1] == '\n')
+        --length;
+    char *p = row;
+    char *const end = row + length;
+    int count = 0;
+    while (count < capacity) {
+        char *const start = p;
+        while (p < end && *p != '\t' && *p != '\\')
+            ++p;
+        if (p < end && *p == '\\') {
+            if (p == start && end - p >= 2 && p[1] == 'N' && (p + 2 == end || p[2] == '\t')) {
+                fields[count++] = QByteArrayView();
+                p += 2;
+            } else {
+                // Escapes shorten the text: it is written back over itself.
+                char *out = p;
+                while (p < end && *p != '\t') {
+                    const char c = *p++;
+                    if (c != '\\' || p == end) {
+                        *out++ = c;
+                        continue;
+                    }
+                    const char e = *p++;
+                    switch (e) {
+                    case 'b':
+                        *out++ = '\b';
+                        break;
+                    case 'f':
+                        *out++ = '\f';
+                        break;
+                    case 'n':
+                        *out++ = '\n';
+                        break;
+                    case 'r':
+                        *out++ = '\r';
+                        break;
+                    case 't':
+                        *out++ = '\t';
+                        break;
+                    case 'v':
+                        *out++ = '\v';
+                        break;
+                    case 'x': {
+                        int value = 0;
+                        int digits = 0;
+                        while (digits < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p))) {
+                            const char h = *p++;
+                            value = value * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                            ++digits;
+                        }
+                        *out++ = digits ? char(value) : 'x';
+                        break;
+                    }
+                    default:
+                        if (e >= '0' && e <= '7') {
+                            int value = e - '0';
+                            for (int digits = 1; digits < 3 && p < end && *p >= '0' && *p <= '7'; ++digits)
+                                value = value * 8 + (*p++ - '0');
+                            *out++ = char(value);
+                        } else {
+                            *out++ = e;
+                        }
+                    }
+                }
+                fields[count++] = QByteArrayView(start, out - start);
+            }
+        } else {
+            fields[count++] = QByteArrayView(start, p - start);
+        }
+        if (p >= end)
+            break;
+        ++p; // the tab
+    }
+    return count;
 }
 
 bool PgConnection::cancel()

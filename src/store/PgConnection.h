@@ -80,6 +80,18 @@ public:
     PgResult readChunks(const QByteArray &sql, const QVariantList &values, int chunkRows, const ChunkRowSink &sink,
         const std::function<bool()> &stop = {});
 
+    // Runs a query that takes no values as COPY (query) TO STDOUT and hands each row to sink as
+    // its fields, split and unescaped (a null field is a null view): the server writes the rows as
+    // fast as it reads them and libpq keeps no result of them, which for a reading of every record
+    // is the cheapest way there is. The views live until sink returns. A sink that returns false,
+    // or stop answering true while the server works, stops the reading as readChunks does; the
+    // result then says PgError::Cancelled. Called outside a transaction.
+    using FieldSink = std::function<bool(const QByteArrayView *fields, int count)>;
+    PgResult readCopy(const QByteArray &query, const FieldSink &sink, const std::function<bool()> &stop = {});
+    // Splits one row of COPY's text format (its line feed at the end or not) into at most capacity
+    // fields, undoing the escapes in place; returns how many it found.
+    static int splitCopyRow(char *row, int length, QByteArrayView *fields, int capacity);
+
     // Asks the server to stop the statement now running on this connection; callable from any
     // thread, also while another thread waits in execute or readRows, which then fail with
     // PgError::Cancelled. A request that arrives when no statement runs does nothing; one sent just

@@ -44,6 +44,8 @@ void PgConnectionTest::initTestCase()
                 .execute("create table items (id integer generated always as identity primary key, name text, "
                          "note text)")
                 .ok());
+    // One value at a time, for the COPY readings of valuesGoThroughUnchanged.
+    QVERIFY(m_server->admin().execute("create temp table echo (v text)").ok());
 }
 
 void PgConnectionTest::valuesGoThroughUnchanged_data()
@@ -60,6 +62,8 @@ void PgConnectionTest::valuesGoThroughUnchanged_data()
     QTest::newRow("Chinese") << text(u"张三丰，邀约：面试") << utf8(u"张三丰，邀约：面试");
     QTest::newRow("outside the BMP") << text(u"𠀀😀") << utf8(u"𠀀😀");
     QTest::newRow("line breaks and tabs") << text(u"第一行\r\n第二行\t") << utf8(u"第一行\r\n第二行\t");
+    QTest::newRow("control characters") << text(u"\b\f\v\x01\x7f") << utf8(u"\b\f\v\x01\x7f");
+    QTest::newRow("backslash N") << text(u"\\N") << utf8(u"\\N");
     QTest::newRow("wildcards") << text(u"%_") << utf8(u"%_");
     QTest::newRow("empty text") << QVariant(QString(QLatin1String(""))) << QByteArray("", 0);
     QTest::newRow("empty bytes") << QVariant(QByteArray("", 0)) << QByteArray("", 0);
@@ -84,6 +88,23 @@ void PgConnectionTest::valuesGoThroughUnchanged()
     QCOMPARE(echoed.bytes(0, 0), expected);
     QCOMPARE(echoed.text(0, 0), QString::fromUtf8(expected));
     QCOMPARE(echoed.bytes(0, 1), expected.isNull() ? QByteArray("t") : QByteArray("f"));
+
+    // Read back through COPY, beside a null and an empty field: the same bytes, the same null.
+    QVERIFY(db.execute("truncate echo").ok());
+    QVERIFY(db.execute("insert into echo values ($1)", { value }).ok());
+    QList<QByteArray> copied;
+    QList<bool> nulls;
+    const PgResult copy
+        = db.readCopy("select null::text, v, ''::text from echo", [&](const QByteArrayView *fields, int count) {
+              for (int i = 0; i < count; ++i) {
+                  copied << fields[i].toByteArray();
+                  nulls << fields[i].isNull();
+              }
+              return true;
+          });
+    QVERIFY2(copy.ok(), qPrintable(copy.message()));
+    QCOMPARE(copied, (QList<QByteArray> { QByteArray(), expected, QByteArray("", 0) }));
+    QCOMPARE(nulls, (QList<bool> { true, expected.isNull(), false }));
 
     // Stored and found again by the same value: the server compared what was sent.
     const PgResult inserted = db.execute("insert into items (name) values ($1) returning id", { value });
@@ -135,6 +156,21 @@ void PgConnectionTest::sinkStopsReading()
     const PgResult next = db.execute("select pg_sleep(0.2), 42");
     QVERIFY2(next.ok(), qPrintable(next.message()));
     QCOMPARE(next.integer(0, 1), 42);
+
+    // A reading through COPY stops the same ways: its sink says so, or stop does while the server
+    // has not sent a row yet.
+    rows = 0;
+    const PgResult copyStopped = db.readCopy(
+        "select generate_series(1, 2000000000)", [&](const QByteArrayView *, int) { return ++rows < 10; });
+    QCOMPARE(copyStopped.error(), PgError::Cancelled);
+    QCOMPARE(rows, 10);
+    QElapsedTimer waited;
+    waited.start();
+    const PgResult copyWaiting = db.readCopy(
+        "select pg_sleep(600)", [](const QByteArrayView *, int) { return true; },
+        [&] { return waited.elapsed() > 100; });
+    QCOMPARE(copyWaiting.error(), PgError::Cancelled);
+    QCOMPARE(db.execute("select 42").integer(0, 0), 42);
 }
 
 void PgConnectionTest::cancelFromAnotherThread_data()
