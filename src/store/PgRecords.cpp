@@ -11,6 +11,11 @@
 
 #include <QMutexLocker>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include <algorithm>
 
 namespace {
@@ -151,6 +156,21 @@ void storedRow(const PgResult &chunk, int r, StoredRow &stored)
     stored.id = chunk.integer(r, 0);
     for (int f = 0; f < RecordFields::Count; ++f)
         stored.fields[size_t(f)] = chunk.view(r, f + 1);
+}
+
+// The same from the fields of a row that COPY wrote: id, the record's fields, and the version when
+// it was asked for. False for a row of other fields.
+bool storedRow(const QByteArrayView *fields, int count, bool withVersion, StoredRow &stored)
+{
+    if (count != 1 + RecordFields::Count + (withVersion ? 1 : 0))
+        return false;
+    bool ok = false;
+    stored.id = fields[0].toLongLong(&ok);
+    for (int f = 0; f < RecordFields::Count; ++f)
+        stored.fields[size_t(f)] = fields[f + 1];
+    if (ok && withVersion)
+        stored.version = fields[1 + RecordFields::Count].toLongLong(&ok);
+    return ok;
 }
 
 const QByteArray selectColumns = "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version from main_qzpt_com";
@@ -332,6 +352,27 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
+            // A reading that takes no values (the whole list, a sort of it) comes through COPY, the
+            // cheapest way; the others through a cursor, which takes its values apart from the SQL.
+            if (values.isEmpty()) {
+                bool wellFormed = true;
+                PgResult copied = connection.readCopy(
+                    sql,
+                    [&](const QByteArrayView *fields, int count) {
+                        if (cancelled && cancelled())
+                            return false;
+                        wellFormed = storedRow(fields, count, true, stored);
+                        if (!wellFormed)
+                            return false;
+                        handedOver = true;
+                        row(stored);
+                        return true;
+                    },
+                    cancelled);
+                if (!wellFormed)
+                    return PgResult(PgError::Other, QStringLiteral("a row of the reading could not be read"));
+                return copied;
+            }
             return connection.readChunks(
                 sql, values, chunkRows,
                 [&](const PgResult &chunk, int r) {
@@ -417,6 +458,114 @@ std::optional<FlagCount> PgRecords::countRange(
     return count;
 }
 
+namespace {
+
+// Rows on their way from the reading of the server to the file: the reading thread goes on with
+// the next rows while a second thread stores these, so that the server's sending, our reading and
+// SQLite's writing overlap instead of taking turns.
+struct RowBatch {
+    struct Row {
+        qint64 id;
+        std::array<qsizetype, RecordFields::Count> starts;
+        std::array<qsizetype, RecordFields::Count> sizes; // -1: NULL
+    };
+    std::vector<Row> rows;
+    std::vector<char> bytes;
+};
+
+class FileWriter {
+public:
+    explicit FileWriter(SingleUserFile &file)
+        : m_file(file)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~FileWriter() { finish(); }
+
+    // Hands a batch over; waits while two are still waiting. False once a row could not be
+    // written: the reading stops there.
+    bool push(RowBatch &&batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_failed; });
+        if (m_failed)
+            return false;
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    // A written batch to fill again, its memory kept.
+    RowBatch recycled()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.empty())
+            return RowBatch();
+        RowBatch batch = std::move(m_free.back());
+        m_free.pop_back();
+        batch.rows.clear();
+        batch.bytes.clear();
+        return batch;
+    }
+    // Waits until every batch handed over is written; whether all were.
+    bool finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_done = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+        return !m_failed;
+    }
+
+private:
+    void run()
+    {
+        StoredRow stored;
+        for (;;) {
+            RowBatch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            bool written = true;
+            for (const RowBatch::Row &row : batch.rows) {
+                stored.id = row.id;
+                for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
+                    stored.fields[f] = row.sizes[f] < 0
+                        ? QByteArrayView()
+                        : QByteArrayView(batch.bytes.data() + row.starts[f], row.sizes[f]);
+                }
+                written = m_file.add(stored);
+                if (!written)
+                    break;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = m_failed || !written;
+            m_free.push_back(std::move(batch));
+            m_changed.notify_all();
+        }
+    }
+
+    SingleUserFile &m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RowBatch> m_queue;
+    std::vector<RowBatch> m_free;
+    bool m_done = false;
+    bool m_failed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 bool PgRecords::copyTo(const QString &path)
 {
     QMutexLocker locker(&m_reader.mutex);
@@ -425,20 +574,40 @@ bool PgRecords::copyTo(const QString &path)
     SingleUserFile file(path);
     if (!file.begin())
         return false;
-    // The rows go into the file as they come, chunk by chunk, so memory holds two chunks however
-    // large the log. One cursor reads them all from one snapshot, however long the copy takes and
-    // whoever writes meanwhile.
+    // The rows go into the file as they come, so memory holds a few thousand of them however large
+    // the log. One COPY reads them all from one snapshot, however long the copy takes and whoever
+    // writes meanwhile.
+    constexpr size_t batchRows = 4096;
+    FileWriter writer(file);
+    RowBatch batch;
     StoredRow stored;
-    bool written = true;
-    const PgResult result = m_reader.connection.readChunks(
-        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id", {}, chunkRows,
-        [&](const PgResult &chunk, int r) {
-            storedRow(chunk, r, stored);
-            written = file.add(stored);
-            return written;
+    bool handedOver = true;
+    const PgResult result = m_reader.connection.readCopy(
+        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id",
+        [&](const QByteArrayView *fields, int count) {
+            if (!storedRow(fields, count, false, stored)) {
+                handedOver = false;
+                return false;
+            }
+            RowBatch::Row &row = batch.rows.emplace_back();
+            row.id = stored.id;
+            for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
+                const QByteArrayView cell = stored.fields[f];
+                row.starts[f] = qsizetype(batch.bytes.size());
+                row.sizes[f] = cell.data() ? cell.size() : -1;
+                batch.bytes.insert(batch.bytes.end(), cell.begin(), cell.end());
+            }
+            if (batch.rows.size() == batchRows) {
+                handedOver = writer.push(std::move(batch));
+                batch = writer.recycled();
+            }
+            return handedOver;
         });
+    if (result.ok() && handedOver && !batch.rows.empty())
+        handedOver = writer.push(std::move(batch));
+    const bool written = writer.finish();
     // A reading that broke off leaves no file: what the path named before stays.
-    return result.ok() && written && file.finish();
+    return result.ok() && handedOver && written && file.finish();
 }
 
 WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int chunkSize = 128 * 1024;
+// SQLite's own file layer takes writes of less than 128 KiB.
+constexpr int gatherSize = 64 * 1024;
 
 struct File {
     sqlite3_file base;
@@ -17,10 +19,16 @@ struct File {
     sqlite3_int64 chunkStart;
     int chunkLength; // 0: nothing held
     bool cached; // the main database file, not in WAL mode
+    // Writes gathered for a file nobody else uses (gathering layer only): one run of pages that
+    // follow each other, written as one.
+    char *gathered;
+    sqlite3_int64 gatheredStart;
+    int gatheredLength;
 };
 
 sqlite3_vfs *realVfs = nullptr;
 sqlite3_vfs layer;
+sqlite3_vfs gatheringLayer;
 sqlite3_io_methods methods;
 
 File *self(sqlite3_file *f)
@@ -33,18 +41,33 @@ void drop(File *f)
     f->chunkLength = 0;
 }
 
+// Writes what was gathered; every call that may look at the file comes here first.
+int flush(File *f)
+{
+    if (f->gatheredLength == 0)
+        return SQLITE_OK;
+    const int length = f->gatheredLength;
+    f->gatheredLength = 0;
+    return f->real->pMethods->xWrite(f->real, f->gathered, length, f->gatheredStart);
+}
+
 int xClose(sqlite3_file *pf)
 {
     File *f = self(pf);
+    const int flushed = f->real->pMethods ? flush(f) : SQLITE_OK;
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
     std::free(f->chunk);
     f->chunk = nullptr;
-    return rc;
+    std::free(f->gathered);
+    f->gathered = nullptr;
+    return flushed != SQLITE_OK ? flushed : rc;
 }
 
 int xRead(sqlite3_file *pf, void *out, int amount, sqlite3_int64 offset)
 {
     File *f = self(pf);
+    if (const int rc = flush(f); rc != SQLITE_OK)
+        return rc;
     if (!f->cached || amount > chunkSize / 2)
         return f->real->pMethods->xRead(f->real, out, amount, offset);
     if (f->chunkLength > 0 && offset >= f->chunkStart && offset + amount <= f->chunkStart + f->chunkLength) {
@@ -68,23 +91,43 @@ int xWrite(sqlite3_file *pf, const void *data, int amount, sqlite3_int64 offset)
 {
     File *f = self(pf);
     drop(f);
-    return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    if (!f->gathered)
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    // A commit writes its pages in the order of the file: most follow the one before.
+    if (f->gatheredLength > 0
+        && (offset != f->gatheredStart + f->gatheredLength || f->gatheredLength + amount > gatherSize)) {
+        if (const int rc = flush(f); rc != SQLITE_OK)
+            return rc;
+    }
+    if (amount > gatherSize)
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    if (f->gatheredLength == 0)
+        f->gatheredStart = offset;
+    std::memcpy(f->gathered + f->gatheredLength, data, size_t(amount));
+    f->gatheredLength += amount;
+    return SQLITE_OK;
 }
 
 int xTruncate(sqlite3_file *pf, sqlite3_int64 size)
 {
     File *f = self(pf);
     drop(f);
+    if (const int rc = flush(f); rc != SQLITE_OK)
+        return rc;
     return f->real->pMethods->xTruncate(f->real, size);
 }
 
 int xSync(sqlite3_file *pf, int flags)
 {
+    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
+        return rc;
     return self(pf)->real->pMethods->xSync(self(pf)->real, flags);
 }
 
 int xFileSize(sqlite3_file *pf, sqlite3_int64 *size)
 {
+    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
+        return rc;
     return self(pf)->real->pMethods->xFileSize(self(pf)->real, size);
 }
 
@@ -93,6 +136,8 @@ int xLock(sqlite3_file *pf, int level)
     File *f = self(pf);
     // Taking a lock starts a transaction: the file may have changed since the chunk was read.
     drop(f);
+    if (const int rc = flush(f); rc != SQLITE_OK)
+        return rc;
     return f->real->pMethods->xLock(f->real, level);
 }
 
@@ -100,6 +145,8 @@ int xUnlock(sqlite3_file *pf, int level)
 {
     File *f = self(pf);
     drop(f);
+    if (const int rc = flush(f); rc != SQLITE_OK)
+        return rc;
     return f->real->pMethods->xUnlock(f->real, level);
 }
 
@@ -110,6 +157,8 @@ int xCheckReservedLock(sqlite3_file *pf, int *out)
 
 int xFileControl(sqlite3_file *pf, int op, void *arg)
 {
+    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
+        return rc;
     return self(pf)->real->pMethods->xFileControl(self(pf)->real, op, arg);
 }
 
@@ -164,7 +213,7 @@ int xUnfetch(sqlite3_file *pf, sqlite3_int64 offset, void *p)
     return SQLITE_OK;
 }
 
-int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
+int open(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags, bool gathering)
 {
     File *f = self(pf);
     std::memset(f, 0, sizeof(File));
@@ -180,14 +229,32 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int
     if (f->cached) {
         f->chunk = static_cast<char *>(std::malloc(chunkSize));
         f->cached = f->chunk != nullptr;
+        if (gathering)
+            f->gathered = static_cast<char *>(std::malloc(gatherSize)); // none: written as asked
     }
     pf->pMethods = &methods;
     return SQLITE_OK;
 }
 
+int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
+{
+    return open(name, pf, flags, outFlags, false);
+}
+
+int xOpenGathering(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
+{
+    return open(name, pf, flags, outFlags, true);
+}
+
 }
 
 namespace ReadAheadVfs {
+
+const char *gatheringName()
+{
+    name();
+    return "gathering";
+}
 
 const char *name()
 {
@@ -220,6 +287,10 @@ const char *name()
         methods.xFetch = &xFetch;
         methods.xUnfetch = &xUnfetch;
         sqlite3_vfs_register(&layer, 0);
+        gatheringLayer = layer;
+        gatheringLayer.zName = "gathering";
+        gatheringLayer.xOpen = &xOpenGathering;
+        sqlite3_vfs_register(&gatheringLayer, 0);
     });
     return "readahead";
 }

@@ -11,4 +11,10 @@ namespace ReadAheadVfs {
 // Registers the layer once (not as the default) and returns its name for sqlite3_open_v2.
 const char *name();
 
+// The same layer for a file that no other connection or program uses while it is written (a
+// backup being made): it also gathers writes to pages that follow each other and writes them as
+// one, up to 64 KiB, so that a commit of a hundred thousand pages is under two thousand calls. What is
+// gathered is written before anything else is done with the file, its sync and close included.
+const char *gatheringName();
+
 } // namespace ReadAheadVfs

@@ -1,6 +1,7 @@
 #include "SingleUserFile.h"
 
 #include "Database.h"
+#include "ReadAheadVfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,11 @@ bool SingleUserFile::begin()
     const QByteArray name = QDir::toNativeSeparators(m_part).toUtf8();
     // The file is nobody's until it takes the path: no other program reads or locks it meanwhile,
     // and a writing that breaks off is thrown away whole. So it needs no journal, and it is brought
-    // to the disk once, by the commit.
+    // to the disk once, by the commit, whose pages the file layer writes 64 KiB at a time.
     // One thread writes it: SQLite's own locking of every call would only cost time.
-    const bool ok
-        = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+    const bool ok = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        ReadAheadVfs::gatheringName())
+            == SQLITE_OK
         && sqlite3_exec(m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-16384; begin",
                nullptr, nullptr, nullptr)
             == SQLITE_OK
