@@ -29,8 +29,10 @@ constexpr size_t chunkRows = 8192;
 
 class Converter {
 public:
-    explicit Converter(LoadResult &result)
+    // keepDateText: the rows keep the date's stored bytes, to be sorted by them.
+    Converter(LoadResult &result, bool keepDateText)
         : m_result(result)
+        , m_keepDateText(keepDateText)
         , m_thread([this] { run(); })
     {
     }
@@ -102,7 +104,11 @@ private:
                 ? 0
                 : DateText::parsePacked(
                     chunk.bytes.data() + raw.starts[RawChunk::DateField], raw.sizes[RawChunk::DateField]);
-            m_result.rows.appendStored(raw.id, date, fields, raw.version);
+            const RecordRows::StoredField dateText = m_keepDateText && raw.sizes[RawChunk::DateField] >= 0
+                ? RecordRows::StoredField { chunk.bytes.data() + raw.starts[RawChunk::DateField],
+                      raw.sizes[RawChunk::DateField] }
+                : RecordRows::StoredField();
+            m_result.rows.appendStored(raw.id, date, fields, raw.version, dateText);
             if (m_result.rows.isYes(row, RecordRows::Yndg))
                 ++m_result.arrived;
             if (m_result.rows.isYes(row, RecordRows::Yngs))
@@ -111,6 +117,7 @@ private:
     }
 
     LoadResult &m_result;
+    const bool m_keepDateText;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RawChunk> m_queue;
@@ -128,13 +135,19 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
 {
     LoadResult result;
     result.rows.setStoredFile(file);
-    Converter converter(result);
+    // Where the store's own sort by date would hold every row back until it is done, the rows come
+    // newest first and are sorted here by the same bytes, in the same order.
+    RecordView view = reading.view;
+    const bool sortDates = view.order == StoredOrder::Date && store.datesSortFasterByReader();
+    if (sortDates)
+        view.order = StoredOrder::Newest;
+    Converter converter(result, sortDates);
     RawChunk chunk;
     // The text fields go first, in the order of the list's columns; the date travels last.
     static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
         RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
         RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
-    const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
+    const ViewReading read = store.readView(view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = int(row.id);
         raw.version = qint32(row.version);
@@ -166,6 +179,8 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
     }
     if (!result.cancelled && reading.sortField >= 0)
         result.rows.sortByField(RecordRows::Field(reading.sortField), reading.sortDescending, pool);
+    if (!result.cancelled && !failed && sortDates)
+        result.rows.sortByDateText(reading.view.direction == SortDirection::Descending, pool);
     return result;
 }
 

@@ -39,10 +39,11 @@ void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fie
     appendStored(id, date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0, fields);
 }
 
-void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version)
+void RecordRows::appendStored(
+    int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText)
 {
     // GB18030 never takes more than twice the bytes of the stored form.
-    size_t bound = 0;
+    size_t bound = size_t(dateText.size);
     for (const StoredField &f : fields)
         bound += size_t(f.size) * 2;
     if (m_textBlocks.empty() || m_textBlocks.back().capacity - m_textBlocks.back().size < bound) {
@@ -71,6 +72,14 @@ void RecordRows::appendStored(int id, qint32 packedDate, const StoredField (&fie
             out = TextCodec::writeStoredAsGb18030(fields[f].data, fields[f].size, out, m_file, &m_storedCount);
         row.ends[f] = quint32(out - start);
     }
+    // The date's bytes as stored: they are compared, never shown.
+    if (dateText.data) {
+        std::memcpy(out, dateText.data, size_t(dateText.size));
+        out += dateText.size;
+    } else {
+        row.nulls |= 1u << FieldCount;
+    }
+    row.ends[FieldCount] = quint32(out - start);
     block.size += size_t(out - start);
     ++m_count;
 }
@@ -120,6 +129,16 @@ QString RecordRows::cellText(int row, int column) const
 }
 
 void RecordRows::sortByField(Field field, bool descending, QThreadPool *helpers)
+{
+    sortBySegment(field, descending, helpers);
+}
+
+void RecordRows::sortByDateText(bool descending, QThreadPool *helpers)
+{
+    sortBySegment(FieldCount, descending, helpers);
+}
+
+void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
 {
     // Each entry carries the first eight bytes of its key, so most comparisons never touch the rows.
     struct Entry {

@@ -43,8 +43,14 @@ public:
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
     void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
     // The same with the date as DateText::parsePacked gives it, and the record's version on a
-    // server (0 where the store keeps none).
-    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0);
+    // server (0 where the store keeps none). The date's stored bytes are kept when given, for
+    // sortByDateText; a null field keeps none.
+    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0)
+    {
+        appendStored(id, packedDate, fields, version, StoredField());
+    }
+    void appendStored(
+        int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText);
 
     int id(int row) const { return at(row).id; }
     qint32 version(int row) const { return at(row).version; }
@@ -64,6 +70,9 @@ public:
     // were read in. A large sort takes a second thread from helpers when one is free there, so it
     // never runs on more threads than that pool allows; without one, the calling thread sorts alone.
     void sortByField(Field field, bool descending, QThreadPool *helpers = nullptr);
+    // The same by the date's stored bytes, as kept by appendStored (a record appended without them
+    // counts as NULL): the order of a text column compared byte by byte.
+    void sortByDateText(bool descending, QThreadPool *helpers = nullptr);
 
 private:
     struct Row {
@@ -72,14 +81,16 @@ private:
         qint32 date; // year * 10000 + month * 100 + day, 0 for no date
         quint32 block;
         quint32 offset;
-        quint32 ends[FieldCount]; // from offset
-        quint32 nulls;
+        quint32 ends[FieldCount + 1]; // from offset; the last: of the date's stored bytes
+        quint32 nulls; // a bit for each field, then one for the date's stored bytes
     };
     static constexpr int rowsPerBlock = 1 << 16;
 
     const Row &stored(quint32 index) const { return m_rowBlocks[index >> 16][index & 0xFFFF]; }
     const Row &at(int row) const { return stored(m_order.empty() ? quint32(row) : m_order[size_t(row)]); }
     const char *text(const Row &row) const { return m_textBlocks[row.block].data.get() + row.offset; }
+    // Field 0 to FieldCount - 1, or FieldCount for the date's stored bytes.
+    void sortBySegment(int segment, bool descending, QThreadPool *helpers);
 
     struct TextBlock {
         std::unique_ptr<char[]> data; // not cleared: only what was written is ever read

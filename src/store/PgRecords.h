@@ -60,6 +60,7 @@ public:
     // Every line as typed, empty ones included, so that the list reads back exactly.
     WriteResult saveLookupList(const QString &name, const QString &text) override;
     bool isShared() const override { return true; }
+    bool datesSortFasterByReader() const override { return true; }
     AccessRights rights() const override;
     std::optional<RecordStamp> stamp(qint64 id) override;
     std::optional<std::vector<HistoryEntry>> history(qint64 id) override;

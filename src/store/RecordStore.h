@@ -124,6 +124,11 @@ public:
     virtual ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row)
         = 0;
+    // Whether a reader that wants a view in the order of the stored date (StoredOrder::Date) is
+    // better served reading it newest first and ordering the rows itself by the date's bytes, which
+    // gives the same order: true where a sort of the store's would keep the first row back until
+    // every row is sorted, while the newest-first rows come at once (a server).
+    virtual bool datesSortFasterByReader() const { return false; }
     // Records of each month of the year that satisfy the measure, January first, each in the month
     // its stored date reads as, whatever form the date was stored in; nothing when the store could
     // not count (fault, when given, then says why if the store knows).

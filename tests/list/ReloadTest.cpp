@@ -189,6 +189,35 @@ private Q_SLOTS:
         QTEST(f.column(6), "names");
     }
 
+    // The date column sorts by the stored text, byte by byte: an empty date and NULL lowest, a time
+    // after its day, another form where its bytes put it; equal dates keep the newest record first
+    // in both directions. On a server the list sorts the rows itself, in the same order.
+    void dateSortFollowsTheStoredBytes_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("descending") << QList<int> { 2 } << QStringList { "f", "b", "c", "a", "g", "d", "e" };
+        QTest::newRow("ascending") << QList<int> { 2, 2 } << QStringList { "e", "d", "g", "c", "a", "b", "f" };
+    }
+
+    void dateSortFollowsTheStoredBytes()
+    {
+        QFETCH(QList<int>, clicks);
+        Fixture f;
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("a"));
+        f.add(QStringLiteral("2015-03-07 09:30"), QStringLiteral("b"));
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("c"));
+        f.add(QString(QLatin1String("")), QStringLiteral("d"));
+        f.add(QStringLiteral("2015-03-07"), QStringLiteral("e"));
+        QVERIFY(f.t.execute(
+            QStringLiteral("update main_qzpt_com set addtime = null where yps = ?"), { QStringLiteral("e") }));
+        f.add(QStringLiteral("2015/3/8"), QStringLiteral("f"));
+        f.add(QStringLiteral("2014-12-31"), QStringLiteral("g"));
+        for (int c : clicks)
+            f.list.headerClicked(c);
+        QTEST(f.column(6), "names");
+    }
+
     void chineseNamesSortInPinyinOrder()
     {
         Fixture f;
