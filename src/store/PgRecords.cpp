@@ -347,17 +347,30 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     QMutexLocker locker(&m_reader.mutex);
     const QByteArray sql
         = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(view).toUtf8();
+    const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
+        || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
+    Q_ASSERT(!flagView || values.size() == 1);
     StoredRow stored;
     bool handedOver = false;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
             // A reading that takes no values (the whole list, a sort of it) comes through COPY, the
-            // cheapest way; the others through a cursor, which takes its values apart from the SQL.
-            if (values.isEmpty()) {
+            // cheapest way, and so does a view of a flag: COPY takes no values, so its one value (是)
+            // is bound to a setting of the session first and read back by name. Searches keep the
+            // cursor, which takes their values apart from the SQL and plans for them.
+            if (values.isEmpty() || flagView) {
+                QByteArray copySql = sql;
+                if (flagView) {
+                    const PgResult set
+                        = connection.execute("select set_config('recruitment.view_value', $1, false)", values);
+                    if (!set.ok())
+                        return set;
+                    copySql.replace("$1", "current_setting('recruitment.view_value')");
+                }
                 bool wellFormed = true;
                 PgResult copied = connection.readCopy(
-                    sql,
+                    copySql,
                     [&](const QByteArrayView *fields, int count) {
                         if (cancelled && cancelled())
                             return false;
