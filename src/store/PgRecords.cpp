@@ -771,15 +771,19 @@ WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
 
 int PgRecords::watchChanges()
 {
-    // The changes from now on: those numbered after the highest number given so far.
-    QMutexLocker watch(&m_watchMutex);
-    QMutexLocker locker(&m_batch.mutex);
+    // The changes from now on: those numbered after the highest number given so far. The watchers
+    // are locked only after the batch's session is let go: a batch that runs takes the two the
+    // other way round (takeChangedRows).
     qint64 seen = 0;
-    if (ready(m_batch, nullptr)) {
-        const PgResult result = m_batch.connection.execute("select coalesce(max(change_no), 0) from main_qzpt_com");
-        if (result.ok() && result.rowCount() == 1)
-            seen = result.integer(0, 0);
+    {
+        QMutexLocker locker(&m_batch.mutex);
+        if (ready(m_batch, nullptr)) {
+            const PgResult result = m_batch.connection.execute("select coalesce(max(change_no), 0) from main_qzpt_com");
+            if (result.ok() && result.rowCount() == 1)
+                seen = result.integer(0, 0);
+        }
     }
+    QMutexLocker watch(&m_watchMutex);
     m_watchers[++m_lastWatcher] = seen;
     return m_lastWatcher;
 }
