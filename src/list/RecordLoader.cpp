@@ -1,12 +1,8 @@
 #include "RecordLoader.h"
 
 #include "DateText.h"
+#include "HandOver.h"
 #include "RecordStore.h"
-
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -23,6 +19,12 @@ struct RawChunk {
     };
     std::vector<Row> rows;
     std::vector<char> bytes;
+
+    void clear()
+    {
+        rows.clear();
+        bytes.clear();
+    }
 };
 
 constexpr size_t chunkRows = 8192;
@@ -33,63 +35,20 @@ public:
     Converter(LoadResult &result, bool keepDateText)
         : m_result(result)
         , m_keepDateText(keepDateText)
-        , m_thread([this] { run(); })
+        , m_handOver([this](RawChunk &chunk) {
+            convert(chunk);
+            return true;
+        })
     {
     }
 
     // Hands a full chunk over; waits while two are still waiting to be converted.
-    void push(RawChunk &&chunk)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < 2; });
-        m_queue.push_back(std::move(chunk));
-        m_changed.notify_all();
-    }
-
-    // A converted chunk to fill again: its buffers keep their memory, so nothing is allocated or
-    // faulted in per chunk.
-    RawChunk recycled()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_free.empty())
-            return RawChunk();
-        RawChunk chunk = std::move(m_free.back());
-        m_free.pop_back();
-        chunk.rows.clear();
-        chunk.bytes.clear();
-        return chunk;
-    }
-
-    void finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
+    void push(RawChunk &&chunk) { m_handOver.push(std::move(chunk)); }
+    // A converted chunk to fill again.
+    RawChunk recycled() { return m_handOver.recycled(); }
+    void finish() { m_handOver.finish(); }
 
 private:
-    void run()
-    {
-        for (;;) {
-            RawChunk chunk;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
-                if (m_queue.empty())
-                    return;
-                chunk = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_changed.notify_all();
-            }
-            convert(chunk);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_free.push_back(std::move(chunk));
-        }
-    }
-
     void convert(const RawChunk &chunk)
     {
         RecordRows::StoredField fields[RecordRows::FieldCount];
@@ -118,12 +77,7 @@ private:
 
     LoadResult &m_result;
     const bool m_keepDateText;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<RawChunk> m_queue;
-    std::vector<RawChunk> m_free;
-    bool m_done = false;
-    std::thread m_thread;
+    HandOver<RawChunk> m_handOver; // last: its thread converts with everything above
 };
 
 }

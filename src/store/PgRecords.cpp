@@ -4,17 +4,13 @@
 #include "PgRecords.h"
 
 #include "Database.h"
+#include "HandOver.h"
 #include "LookupListFile.h"
 #include "PgAccess.h"
 #include "PgSchema.h"
 #include "SingleUserFile.h"
 
 #include <QMutexLocker>
-
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include <algorithm>
 
@@ -473,9 +469,9 @@ std::optional<FlagCount> PgRecords::countRange(
 
 namespace {
 
-// Rows on their way from the reading of the server to the file: the reading thread goes on with
-// the next rows while a second thread stores these, so that the server's sending, our reading and
-// SQLite's writing overlap instead of taking turns.
+// Rows on their way from the reading of the server to the file: the reading thread copies their
+// fields and goes on while a second thread stores them, so that the server's sending, our reading
+// and SQLite's writing overlap instead of taking turns.
 struct RowBatch {
     struct Row {
         qint64 id;
@@ -484,98 +480,29 @@ struct RowBatch {
     };
     std::vector<Row> rows;
     std::vector<char> bytes;
+
+    void clear()
+    {
+        rows.clear();
+        bytes.clear();
+    }
 };
 
-class FileWriter {
-public:
-    explicit FileWriter(SingleUserFile &file)
-        : m_file(file)
-        , m_thread([this] { run(); })
-    {
-    }
-    ~FileWriter() { finish(); }
-
-    // Hands a batch over; waits while two are still waiting. False once a row could not be
-    // written: the reading stops there.
-    bool push(RowBatch &&batch)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_failed; });
-        if (m_failed)
+// Stores a batch's rows in the file; false at the first that could not be written.
+bool store(SingleUserFile &file, const RowBatch &batch)
+{
+    StoredRow stored;
+    for (const RowBatch::Row &row : batch.rows) {
+        stored.id = row.id;
+        for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
+            stored.fields[f] = row.sizes[f] < 0 ? QByteArrayView()
+                                                : QByteArrayView(batch.bytes.data() + row.starts[f], row.sizes[f]);
+        }
+        if (!file.add(stored))
             return false;
-        m_queue.push_back(std::move(batch));
-        m_changed.notify_all();
-        return true;
     }
-    // A written batch to fill again, its memory kept.
-    RowBatch recycled()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_free.empty())
-            return RowBatch();
-        RowBatch batch = std::move(m_free.back());
-        m_free.pop_back();
-        batch.rows.clear();
-        batch.bytes.clear();
-        return batch;
-    }
-    // Waits until every batch handed over is written; whether all were.
-    bool finish()
-    {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_done = true;
-            }
-            m_changed.notify_all();
-            m_thread.join();
-        }
-        return !m_failed;
-    }
-
-private:
-    void run()
-    {
-        StoredRow stored;
-        for (;;) {
-            RowBatch batch;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
-                if (m_queue.empty())
-                    return;
-                batch = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_changed.notify_all();
-            }
-            bool written = true;
-            for (const RowBatch::Row &row : batch.rows) {
-                stored.id = row.id;
-                for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
-                    stored.fields[f] = row.sizes[f] < 0
-                        ? QByteArrayView()
-                        : QByteArrayView(batch.bytes.data() + row.starts[f], row.sizes[f]);
-                }
-                written = m_file.add(stored);
-                if (!written)
-                    break;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_failed = m_failed || !written;
-            m_free.push_back(std::move(batch));
-            m_changed.notify_all();
-        }
-    }
-
-    SingleUserFile &m_file;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<RowBatch> m_queue;
-    std::vector<RowBatch> m_free;
-    bool m_done = false;
-    bool m_failed = false;
-    std::thread m_thread;
-};
+    return true;
+}
 
 } // namespace
 
@@ -591,7 +518,7 @@ bool PgRecords::copyTo(const QString &path)
     // the log. One COPY reads them all from one snapshot, however long the copy takes and whoever
     // writes meanwhile.
     constexpr size_t batchRows = 4096;
-    FileWriter writer(file);
+    HandOver<RowBatch> storing([&file](RowBatch &batch) { return store(file, batch); });
     RowBatch batch;
     StoredRow stored;
     bool handedOver = true;
@@ -611,14 +538,14 @@ bool PgRecords::copyTo(const QString &path)
                 batch.bytes.insert(batch.bytes.end(), cell.begin(), cell.end());
             }
             if (batch.rows.size() == batchRows) {
-                handedOver = writer.push(std::move(batch));
-                batch = writer.recycled();
+                handedOver = storing.push(std::move(batch));
+                batch = storing.recycled();
             }
             return handedOver;
         });
     if (result.ok() && handedOver && !batch.rows.empty())
-        handedOver = writer.push(std::move(batch));
-    const bool written = writer.finish();
+        handedOver = storing.push(std::move(batch));
+    const bool written = storing.finish();
     // A reading that broke off leaves no file: what the path named before stays.
     return result.ok() && handedOver && written && file.finish();
 }
