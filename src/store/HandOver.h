@@ -9,15 +9,16 @@
 
 // Batches of work handed from one thread to a second that works on them in turn, so that the two
 // overlap: a reading that goes on taking rows while the rows before are converted or stored. At
-// most two batches wait; the one who hands over waits beyond that, so memory holds a few batches
-// however long the work. A batch that was worked on comes back through recycled() with its memory
+// most a given number of batches wait (two unless told); the one who hands over waits beyond that,
+// so memory holds a few batches however long the work. A batch that was worked on comes back through recycled() with its memory
 // kept (Batch::clear() empties it), so nothing is allocated or faulted in per batch.
 template <typename Batch> class HandOver {
 public:
     // work runs on the second thread for each batch; once it answers false, no further batch is
     // taken and push answers false.
-    explicit HandOver(std::function<bool(Batch &batch)> work)
+    explicit HandOver(std::function<bool(Batch &batch)> work, size_t waiting = 2)
         : m_work(std::move(work))
+        , m_waiting(waiting)
         , m_thread([this] { run(); })
     {
     }
@@ -25,12 +26,12 @@ public:
     HandOver(const HandOver &) = delete;
     HandOver &operator=(const HandOver &) = delete;
 
-    // Hands a batch over; waits while two are still waiting. False once the work has refused one:
+    // Hands a batch over; waits while as many as allowed are still waiting. False once the work has refused one:
     // the batch is then not taken.
     bool push(Batch &&batch)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_refused; });
+        m_changed.wait(lock, [this] { return m_queue.size() < m_waiting || m_refused; });
         if (m_refused)
             return false;
         m_queue.push_back(std::move(batch));
@@ -87,6 +88,7 @@ private:
     }
 
     std::function<bool(Batch &batch)> m_work;
+    const size_t m_waiting;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_queue;

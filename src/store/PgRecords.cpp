@@ -517,8 +517,10 @@ bool PgRecords::copyTo(const QString &path)
     // The rows go into the file as they come, so memory holds a few thousand of them however large
     // the log. One COPY reads them all from one snapshot, however long the copy takes and whoever
     // writes meanwhile.
+    // SQLite's writing falls behind the reading now and then (the two share the machine's cores with
+    // the server): up to sixteen batches, a few megabytes, wait meanwhile, so the reading goes on.
     constexpr size_t batchRows = 4096;
-    HandOver<RowBatch> storing([&file](RowBatch &batch) { return store(file, batch); });
+    HandOver<RowBatch> storing([&file](RowBatch &batch) { return store(file, batch); }, 16);
     RowBatch batch;
     StoredRow stored;
     bool handedOver = true;

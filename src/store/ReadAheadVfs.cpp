@@ -6,11 +6,17 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int chunkSize = 128 * 1024;
 // SQLite's own file layer takes writes of less than 128 KiB.
 constexpr int gatherSize = 64 * 1024;
+constexpr sqlite3_int64 earlyWriting = 8 * 1024 * 1024;
 
 struct File {
     sqlite3_file base;
@@ -24,6 +30,9 @@ struct File {
     char *gathered;
     sqlite3_int64 gatheredStart;
     int gatheredLength;
+    // A second descriptor of the gathered file, to start its writing to the disk early; -1: none.
+    int early;
+    sqlite3_int64 unstarted; // bytes written since the writing to the disk was last started
 };
 
 sqlite3_vfs *realVfs = nullptr;
@@ -48,7 +57,16 @@ int flush(File *f)
         return SQLITE_OK;
     const int length = f->gatheredLength;
     f->gatheredLength = 0;
-    return f->real->pMethods->xWrite(f->real, f->gathered, length, f->gatheredStart);
+    const int rc = f->real->pMethods->xWrite(f->real, f->gathered, length, f->gatheredStart);
+#ifdef __linux__
+    // The disk takes the pages while the rest is written, so that the commit's sync finds few left.
+    f->unstarted += length;
+    if (rc == SQLITE_OK && f->early >= 0 && f->unstarted >= earlyWriting) {
+        sync_file_range(f->early, 0, 0, SYNC_FILE_RANGE_WRITE);
+        f->unstarted = 0;
+    }
+#endif
+    return rc;
 }
 
 int xClose(sqlite3_file *pf)
@@ -60,6 +78,11 @@ int xClose(sqlite3_file *pf)
     f->chunk = nullptr;
     std::free(f->gathered);
     f->gathered = nullptr;
+#ifdef __linux__
+    if (f->early >= 0)
+        ::close(f->early);
+    f->early = -1;
+#endif
     return flushed != SQLITE_OK ? flushed : rc;
 }
 
@@ -213,7 +236,7 @@ int xUnfetch(sqlite3_file *pf, sqlite3_int64 offset, void *p)
     return SQLITE_OK;
 }
 
-int open(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags, bool gathering)
+int openLayer(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags, bool gathering)
 {
     File *f = self(pf);
     std::memset(f, 0, sizeof(File));
@@ -232,18 +255,23 @@ int open(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags, bool
         if (gathering)
             f->gathered = static_cast<char *>(std::malloc(gatherSize)); // none: written as asked
     }
+    f->early = -1;
+#ifdef __linux__
+    if (f->gathered && name)
+        f->early = ::open(name, O_RDONLY | O_CLOEXEC);
+#endif
     pf->pMethods = &methods;
     return SQLITE_OK;
 }
 
 int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
 {
-    return open(name, pf, flags, outFlags, false);
+    return openLayer(name, pf, flags, outFlags, false);
 }
 
 int xOpenGathering(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
 {
-    return open(name, pf, flags, outFlags, true);
+    return openLayer(name, pf, flags, outFlags, true);
 }
 
 }

@@ -43,7 +43,7 @@ bool SingleUserFile::begin()
     const bool ok = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         ReadAheadVfs::gatheringName())
             == SQLITE_OK
-        && sqlite3_exec(m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-16384; begin",
+        && sqlite3_exec(m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-4096; begin",
                nullptr, nullptr, nullptr)
             == SQLITE_OK
         && sqlite3_prepare_v2(m_db,
