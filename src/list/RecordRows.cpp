@@ -140,9 +140,12 @@ void RecordRows::sortByDateText(bool descending, QThreadPool *helpers)
 
 void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
 {
-    // Each entry carries the first eight bytes of its key, so most comparisons never touch the rows.
+    // Each entry carries the first sixteen bytes of its key, so most comparisons never touch the
+    // rows: keys that share their first eight bytes are common (a date's year and month, the first
+    // digits of a telephone number).
     struct Entry {
         quint64 prefix;
+        quint64 prefix2;
         quint32 row;
         quint32 length; // key length, or 0xFFFFFFFF for NULL
     };
@@ -153,6 +156,7 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
         Entry &e = entries[size_t(i)];
         e.row = index;
         e.prefix = 0;
+        e.prefix2 = 0;
         if (r.nulls & (1u << field)) {
             e.length = 0xFFFFFFFF;
             continue;
@@ -162,6 +166,8 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
         const auto *p = reinterpret_cast<const unsigned char *>(text(r) + begin);
         for (quint32 k = 0; k < 8; ++k)
             e.prefix = (e.prefix << 8) | (k < e.length ? p[k] : 0);
+        for (quint32 k = 8; k < 16; ++k)
+            e.prefix2 = (e.prefix2 << 8) | (k < e.length ? p[k] : 0);
     }
     // key(a) < key(b) in the order SQLite gives: NULL first, then bytes, a shorter prefix first.
     const auto keyLess = [this, field](const Entry &a, const Entry &b) -> int {
@@ -171,7 +177,9 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
             return aNull == bNull ? 0 : (aNull ? -1 : 1);
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
-        if (a.length <= 8 && b.length <= 8)
+        if (a.prefix2 != b.prefix2)
+            return a.prefix2 < b.prefix2 ? -1 : 1;
+        if (a.length <= 16 && b.length <= 16)
             return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
         const Row &ra = stored(a.row);
         const Row &rb = stored(b.row);

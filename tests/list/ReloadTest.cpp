@@ -245,11 +245,14 @@ private Q_SLOTS:
         QFETCH(int, helpers);
         TestDatabase t;
         // Many equal names among NULLs, empty names, Chinese and Latin ones: ties keep the newest first.
+        // Long names share their first 8 or 16 bytes, and differ after them or only in length.
         QVERIFY(
             t.execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
                                      "insert into main_qzpt_com (addtime,yps) select '2015-03-07', "
-                                     "case x % 7 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
-                                     "when 3 then '张三' else 'n' || (x * 7919 % 1000) end from c")));
+                                     "case x % 9 when 0 then null when 1 then '' when 2 then '王' || (x % 97) "
+                                     "when 3 then '张三' when 4 then 'abcdefgh' || (x % 11) "
+                                     "when 5 then 'abcdefghijklmnop' || substr('2301', 1 + x % 4, x % 5) "
+                                     "else 'n' || (x * 7919 % 1000) end from c")));
         QThreadPool pool;
         pool.setMaxThreadCount(1);
         QSemaphore release;
