@@ -271,6 +271,11 @@ QString Database::databaseFile(const QString &runDirectory)
     return QDir(dataFolder(runDirectory)).filePath(QStringLiteral("hrdate.qzpt"));
 }
 
+QByteArray Database::emptyDatabaseScript()
+{
+    return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
+}
+
 bool Database::createEmpty(const QString &path)
 {
     sqlite3 *db = nullptr;
@@ -279,9 +284,7 @@ bool Database::createEmpty(const QString &path)
         sqlite3_close_v2(db);
         return false;
     }
-    const QByteArray script
-        = QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
-    const bool ok = sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_exec(db, emptyDatabaseScript().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close_v2(db);
     return ok;
 }

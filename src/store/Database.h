@@ -36,6 +36,8 @@ public:
 
     // Writes the empty database: page size 1024, UTF-8, no auto-vacuum, the one table, no rows.
     static bool createEmpty(const QString &path);
+    // The statements that make a new, empty file that database (the pragmas, then the table).
+    static QByteArray emptyDatabaseScript();
 
     // Creates the data folder and the empty database when the file is missing or holds no byte at
     // all, then opens the file for reading and writing. A file that is not a readable SQLite

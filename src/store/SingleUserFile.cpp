@@ -33,19 +33,18 @@ void SingleUserFile::close()
 bool SingleUserFile::begin()
 {
     QFile::remove(m_part);
-    if (!Database::createEmpty(m_part))
-        return false;
     const QByteArray name = QDir::toNativeSeparators(m_part).toUtf8();
     // The file is nobody's until it takes the path: no other program reads or locks it meanwhile,
     // and a writing that breaks off is thrown away whole. So it needs no journal, and it is brought
-    // to the disk once, by the commit, whose pages the file layer writes 64 KiB at a time.
+    // to the disk once, by the commit that also makes its table, whose pages the file layer writes
+    // 64 KiB at a time.
     // One thread writes it: SQLite's own locking of every call would only cost time.
-    const bool ok = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        ReadAheadVfs::gatheringName())
+    const QByteArray script = "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-4096; begin; "
+        + Database::emptyDatabaseScript();
+    const bool ok = sqlite3_open_v2(name.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, ReadAheadVfs::gatheringName())
             == SQLITE_OK
-        && sqlite3_exec(m_db, "PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-4096; begin",
-               nullptr, nullptr, nullptr)
-            == SQLITE_OK
+        && sqlite3_exec(m_db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_prepare_v2(m_db,
                "insert into main_qzpt_com (id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?,?)", -1,
                &m_insert, nullptr)

@@ -620,6 +620,18 @@ void PgRecordsTest::backupIsASingleUserFile()
     QVERIFY(backup.open(path));
     QCOMPARE(rowsOf(backup, RecordView()), rowsOf(*m_file, RecordView()));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+    // The file's own make: its pragmas and its schema are those of a new single-user file.
+    const auto answers = [](Database &db, const QString &sql) {
+        QStringList out;
+        RecordSet set = db.query(sql);
+        for (set.step(); !set.atEnd(); set.step())
+            out << set.text(0) + QLatin1Char('|') + set.text(1) + QLatin1Char('|') + set.text(2);
+        return out;
+    };
+    for (const QString &sql : { QStringLiteral("pragma page_size"), QStringLiteral("pragma encoding"),
+             QStringLiteral("pragma auto_vacuum"), QStringLiteral("select type, name, sql from sqlite_master") })
+        QCOMPARE(answers(backup, sql), answers(*m_file, sql));
+    QCOMPARE(answers(backup, QStringLiteral("pragma page_size")), QStringList { QStringLiteral("1024||") });
 }
 
 void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
