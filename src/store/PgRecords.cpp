@@ -471,7 +471,7 @@ namespace {
 
 // Rows on their way from the reading of the server to the file: the reading thread copies their
 // fields and goes on while a second thread stores them, so that the server's sending, our reading
-// and SQLite's writing overlap instead of taking turns.
+// and the file's writing overlap instead of taking turns.
 struct RowBatch {
     struct Row {
         qint64 id;
@@ -517,7 +517,7 @@ bool PgRecords::copyTo(const QString &path)
     // The rows go into the file as they come, so memory holds a few thousand of them however large
     // the log. One COPY reads them all from one snapshot, however long the copy takes and whoever
     // writes meanwhile.
-    // SQLite's writing falls behind the reading now and then (the two share the machine's cores with
+    // The writing falls behind the reading now and then (the disk, the machine's cores shared with
     // the server): up to sixteen batches, a few megabytes, wait meanwhile, so the reading goes on.
     constexpr size_t batchRows = 4096;
     HandOver<RowBatch> storing([&file](RowBatch &batch) { return store(file, batch); }, 16);

@@ -6,17 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int chunkSize = 128 * 1024;
-// SQLite's own file layer takes writes of less than 128 KiB.
-constexpr int gatherSize = 64 * 1024;
-constexpr sqlite3_int64 earlyWriting = 8 * 1024 * 1024;
 
 struct File {
     sqlite3_file base;
@@ -25,19 +17,10 @@ struct File {
     sqlite3_int64 chunkStart;
     int chunkLength; // 0: nothing held
     bool cached; // the main database file, not in WAL mode
-    // Writes gathered for a file nobody else uses (gathering layer only): one run of pages that
-    // follow each other, written as one.
-    char *gathered;
-    sqlite3_int64 gatheredStart;
-    int gatheredLength;
-    // A second descriptor of the gathered file, to start its writing to the disk early; -1: none.
-    int early;
-    sqlite3_int64 unstarted; // bytes written since the writing to the disk was last started
 };
 
 sqlite3_vfs *realVfs = nullptr;
 sqlite3_vfs layer;
-sqlite3_vfs gatheringLayer;
 sqlite3_io_methods methods;
 
 File *self(sqlite3_file *f)
@@ -50,47 +33,18 @@ void drop(File *f)
     f->chunkLength = 0;
 }
 
-// Writes what was gathered; every call that may look at the file comes here first.
-int flush(File *f)
-{
-    if (f->gatheredLength == 0)
-        return SQLITE_OK;
-    const int length = f->gatheredLength;
-    f->gatheredLength = 0;
-    const int rc = f->real->pMethods->xWrite(f->real, f->gathered, length, f->gatheredStart);
-#ifdef __linux__
-    // The disk takes the pages while the rest is written, so that the commit's sync finds few left.
-    f->unstarted += length;
-    if (rc == SQLITE_OK && f->early >= 0 && f->unstarted >= earlyWriting) {
-        sync_file_range(f->early, 0, 0, SYNC_FILE_RANGE_WRITE);
-        f->unstarted = 0;
-    }
-#endif
-    return rc;
-}
-
 int xClose(sqlite3_file *pf)
 {
     File *f = self(pf);
-    const int flushed = f->real->pMethods ? flush(f) : SQLITE_OK;
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
     std::free(f->chunk);
     f->chunk = nullptr;
-    std::free(f->gathered);
-    f->gathered = nullptr;
-#ifdef __linux__
-    if (f->early >= 0)
-        ::close(f->early);
-    f->early = -1;
-#endif
-    return flushed != SQLITE_OK ? flushed : rc;
+    return rc;
 }
 
 int xRead(sqlite3_file *pf, void *out, int amount, sqlite3_int64 offset)
 {
     File *f = self(pf);
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     if (!f->cached || amount > chunkSize / 2)
         return f->real->pMethods->xRead(f->real, out, amount, offset);
     if (f->chunkLength > 0 && offset >= f->chunkStart && offset + amount <= f->chunkStart + f->chunkLength) {
@@ -114,43 +68,23 @@ int xWrite(sqlite3_file *pf, const void *data, int amount, sqlite3_int64 offset)
 {
     File *f = self(pf);
     drop(f);
-    if (!f->gathered)
-        return f->real->pMethods->xWrite(f->real, data, amount, offset);
-    // A commit writes its pages in the order of the file: most follow the one before.
-    if (f->gatheredLength > 0
-        && (offset != f->gatheredStart + f->gatheredLength || f->gatheredLength + amount > gatherSize)) {
-        if (const int rc = flush(f); rc != SQLITE_OK)
-            return rc;
-    }
-    if (amount > gatherSize)
-        return f->real->pMethods->xWrite(f->real, data, amount, offset);
-    if (f->gatheredLength == 0)
-        f->gatheredStart = offset;
-    std::memcpy(f->gathered + f->gatheredLength, data, size_t(amount));
-    f->gatheredLength += amount;
-    return SQLITE_OK;
+    return f->real->pMethods->xWrite(f->real, data, amount, offset);
 }
 
 int xTruncate(sqlite3_file *pf, sqlite3_int64 size)
 {
     File *f = self(pf);
     drop(f);
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     return f->real->pMethods->xTruncate(f->real, size);
 }
 
 int xSync(sqlite3_file *pf, int flags)
 {
-    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
-        return rc;
     return self(pf)->real->pMethods->xSync(self(pf)->real, flags);
 }
 
 int xFileSize(sqlite3_file *pf, sqlite3_int64 *size)
 {
-    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
-        return rc;
     return self(pf)->real->pMethods->xFileSize(self(pf)->real, size);
 }
 
@@ -159,8 +93,6 @@ int xLock(sqlite3_file *pf, int level)
     File *f = self(pf);
     // Taking a lock starts a transaction: the file may have changed since the chunk was read.
     drop(f);
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     return f->real->pMethods->xLock(f->real, level);
 }
 
@@ -168,8 +100,6 @@ int xUnlock(sqlite3_file *pf, int level)
 {
     File *f = self(pf);
     drop(f);
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     return f->real->pMethods->xUnlock(f->real, level);
 }
 
@@ -180,8 +110,6 @@ int xCheckReservedLock(sqlite3_file *pf, int *out)
 
 int xFileControl(sqlite3_file *pf, int op, void *arg)
 {
-    if (const int rc = flush(self(pf)); rc != SQLITE_OK)
-        return rc;
     return self(pf)->real->pMethods->xFileControl(self(pf)->real, op, arg);
 }
 
@@ -236,7 +164,7 @@ int xUnfetch(sqlite3_file *pf, sqlite3_int64 offset, void *p)
     return SQLITE_OK;
 }
 
-int openLayer(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags, bool gathering)
+int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
 {
     File *f = self(pf);
     std::memset(f, 0, sizeof(File));
@@ -252,37 +180,14 @@ int openLayer(sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags,
     if (f->cached) {
         f->chunk = static_cast<char *>(std::malloc(chunkSize));
         f->cached = f->chunk != nullptr;
-        if (gathering)
-            f->gathered = static_cast<char *>(std::malloc(gatherSize)); // none: written as asked
     }
-    f->early = -1;
-#ifdef __linux__
-    if (f->gathered && name)
-        f->early = ::open(name, O_RDONLY | O_CLOEXEC);
-#endif
     pf->pMethods = &methods;
     return SQLITE_OK;
-}
-
-int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
-{
-    return openLayer(name, pf, flags, outFlags, false);
-}
-
-int xOpenGathering(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *pf, int flags, int *outFlags)
-{
-    return openLayer(name, pf, flags, outFlags, true);
 }
 
 }
 
 namespace ReadAheadVfs {
-
-const char *gatheringName()
-{
-    name();
-    return "gathering";
-}
 
 const char *name()
 {
@@ -315,10 +220,6 @@ const char *name()
         methods.xFetch = &xFetch;
         methods.xUnfetch = &xUnfetch;
         sqlite3_vfs_register(&layer, 0);
-        gatheringLayer = layer;
-        gatheringLayer.zName = "gathering";
-        gatheringLayer.xOpen = &xOpenGathering;
-        sqlite3_vfs_register(&gatheringLayer, 0);
     });
     return "readahead";
 }
