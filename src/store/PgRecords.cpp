@@ -633,13 +633,18 @@ bool PgRecords::readPairs(const std::function<void(qint64, const QString &, cons
     QMutexLocker locker(&m_batch.mutex);
     if (!ready(m_batch, nullptr))
         return false;
-    const PgResult result = m_batch.connection.readRows(
-        "select id, yps, tel from main_qzpt_com where yps is not null and tel is not null", {},
-        [&sink](const PgResult &one) {
-            sink(one.integer(0, 0), one.text(0, 1), one.text(0, 2));
-            return true;
+    // Every record's pair, through COPY: a million of them, one row at a time, took a second.
+    bool read = true;
+    const PgResult result = m_batch.connection.readCopy(
+        "select id, yps, tel from main_qzpt_com where yps is not null and tel is not null",
+        [&](const QByteArrayView *fields, int count) {
+            read = count == 3;
+            const qint64 id = read ? fields[0].toLongLong(&read) : 0;
+            if (read)
+                sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
+            return read;
         });
-    return result.ok();
+    return result.ok() && read;
 }
 
 namespace {
