@@ -21,8 +21,8 @@ struct sqlite3_stmt;
 // SQLite makes the empty database (its header, schema and the roots of the table and of its id
 // index); the records' pages are then written here, in SQLite's own file format, the way SQLite
 // would leave a table filled in the order of its ids. Inserting a million rows through SQLite
-// costs a second and a half of one core, most of it finding the place of each row in trees
-// whose place is known beforehand; written here, it is the bytes' own cost.
+// costs a second and a half of one core; written here, where each row's place is known
+// beforehand, it is little more than copying the bytes.
 class SingleUserFile {
 public:
     explicit SingleUserFile(const QString &path);
