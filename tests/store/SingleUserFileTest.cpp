@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "FileSizeLimit.h"
 #include "SingleUserFile.h"
 
 #include <QRandomGenerator>
@@ -152,6 +153,7 @@ private Q_SLOTS:
     void holdsWhatSqliteWouldStore();
     void treesOfEveryShape();
     void refusesAnIdOutOfOrder();
+    void aFullDiskLeavesTheOldFile();
 
 private:
     QTemporaryDir m_dir;
@@ -272,6 +274,35 @@ void SingleUserFileTest::refusesAnIdOutOfOrder()
         QVERIFY(!file.finish());
     }
     QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+}
+
+// A disk that fills up halfway: the writing fails, the file the path named before stays as it
+// was, and nothing is left beside it.
+void SingleUserFileTest::aFullDiskLeavesTheOldFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("full.qzpt"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the backup of yesterday");
+    }
+    bool written = true;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        SingleUserFile file(path);
+        QVERIFY(file.begin());
+        // Some 5 MB of records: the buffer goes out every megabyte and the first write fails.
+        for (qint64 id = 1; id <= 5000 && written; ++id)
+            written = file.add(stored(rowOf(id, "2015-03-07", remarkOf(1000))));
+        written = written && file.finish();
+    }
+    QVERIFY(!written);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the backup of yesterday"));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
 }
 
