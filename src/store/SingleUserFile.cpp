@@ -178,39 +178,6 @@ int interiorCell(unsigned char *p, unsigned char flag, std::uint32_t child, qint
     return 4 + sizeBytes + length;
 }
 
-// A page's cells laid from its end downwards, their pointers after the header in order.
-struct PageFiller {
-    SingleUserFile::Page &page;
-    int header;
-    int cells = 0;
-    int content = pageSize;
-
-    PageFiller(SingleUserFile::Page &page, unsigned char flag)
-        : page(page)
-        , header(flag == tableLeaf || flag == indexLeaf ? 8 : 12)
-    {
-        page.fill(0);
-        page[0] = flag;
-    }
-
-    int room() const { return content - header - 2 * cells; }
-
-    void add(const unsigned char *cell, int size)
-    {
-        content -= size;
-        std::memcpy(page.data() + content, cell, size_t(size));
-        put16(page.data() + header + 2 * cells, unsigned(content));
-        ++cells;
-    }
-
-    void close(std::uint32_t rightmost = 0)
-    {
-        put16(page.data() + 3, unsigned(cells));
-        put16(page.data() + 5, unsigned(content));
-        if (header == 12)
-            put32(page.data() + 8, rightmost);
-    }
-};
 
 // Whether SQLite could take the text for a number: spaces, a sign, digits with a point among or
 // after them, an exponent, spaces. Such a date is stored as SQLite stores it (a number where it
@@ -249,6 +216,31 @@ bool mayBeNumber(QByteArrayView text)
 }
 
 } // namespace
+
+void SingleUserFile::PageFill::start(unsigned char flag)
+{
+    page.fill(0);
+    page[0] = flag;
+    header = flag == tableLeaf || flag == indexLeaf ? 8 : 12;
+    cells = 0;
+    content = pageSize;
+}
+
+void SingleUserFile::PageFill::add(const unsigned char *cell, int size)
+{
+    content -= size;
+    std::memcpy(page.data() + content, cell, size_t(size));
+    put16(page.data() + header + 2 * cells, unsigned(content));
+    ++cells;
+}
+
+void SingleUserFile::PageFill::close(std::uint32_t rightmost)
+{
+    put16(page.data() + 3, unsigned(cells));
+    put16(page.data() + 5, unsigned(content));
+    if (header == 12)
+        put32(page.data() + 8, rightmost);
+}
 
 SingleUserFile::SingleUserFile(const QString &path)
     : m_path(path)
@@ -346,9 +338,14 @@ bool SingleUserFile::readEmptyDatabase()
     return ok && m_pages >= 2;
 }
 
+std::uint32_t SingleUserFile::pageAfter(std::uint32_t number)
+{
+    return number + 1 == lockPage ? number + 2 : number + 1;
+}
+
 std::uint32_t SingleUserFile::nextPage() const
 {
-    return m_pages + 1 == lockPage ? m_pages + 2 : m_pages + 1;
+    return pageAfter(m_pages);
 }
 
 bool SingleUserFile::append(const unsigned char *page)
@@ -506,9 +503,7 @@ bool SingleUserFile::add(const StoredRow &row)
             overflow.fill(0);
             std::memcpy(overflow.data() + 4, m_payload.data() + at, size_t(part));
             // The next page of the chain is the one written after this.
-            const std::uint32_t self = nextPage();
-            const std::uint32_t next = self + 1 == lockPage ? self + 2 : self + 1;
-            put32(overflow.data(), at + part < payloadSize ? next : 0);
+            put32(overflow.data(), at + part < payloadSize ? pageAfter(nextPage()) : 0);
             if (!append(overflow.data())) {
                 m_failed = true;
                 return false;
@@ -522,19 +517,13 @@ bool SingleUserFile::addCell(const unsigned char *cell, int size, qint64 id)
 {
     // A leaf goes out only when the next record does not fit on it: a table whose records all
     // fit on one has that leaf for its root.
-    if (m_leafCells > 0 && m_leafContent - 8 - 2 * m_leafCells < size + 2 && !flushLeaf()) {
+    if (m_leaf.cells > 0 && m_leaf.room() < size + 2 && !flushLeaf()) {
         m_failed = true;
         return false;
     }
-    if (m_leafCells == 0) {
-        m_leaf.fill(0);
-        m_leaf[0] = tableLeaf;
-        m_leafContent = pageSize;
-    }
-    m_leafContent -= size;
-    std::memcpy(m_leaf.data() + m_leafContent, cell, size_t(size));
-    put16(m_leaf.data() + 8 + 2 * m_leafCells, unsigned(m_leafContent));
-    ++m_leafCells;
+    if (m_leaf.cells == 0)
+        m_leaf.start(tableLeaf);
+    m_leaf.add(cell, size);
     m_leafLargest = id;
     m_ids.push_back(id);
     return true;
@@ -542,12 +531,10 @@ bool SingleUserFile::addCell(const unsigned char *cell, int size, qint64 id)
 
 bool SingleUserFile::flushLeaf()
 {
-    put16(m_leaf.data() + 3, unsigned(m_leafCells));
-    put16(m_leaf.data() + 5, unsigned(m_leafContent));
-    m_leafCells = 0;
-    const std::uint32_t page = nextPage();
-    m_leaves.push_back({ page, m_leafLargest });
-    return append(m_leaf.data());
+    m_leaf.close();
+    m_leaf.cells = 0;
+    m_leaves.push_back({ nextPage(), m_leafLargest });
+    return append(m_leaf.page.data());
 }
 
 // Writes the upper pages over the given children, level by level, the last of them in the
@@ -556,7 +543,7 @@ bool SingleUserFile::flushLeaf()
 bool SingleUserFile::buildUpperLevels(std::vector<Child> children, unsigned char flag, std::uint32_t root)
 {
     unsigned char cell[32];
-    Page page;
+    PageFill fill;
     while (true) {
         // Ranges of children, first and last, one page each.
         std::vector<std::pair<size_t, size_t>> ranges;
@@ -580,16 +567,16 @@ bool SingleUserFile::buildUpperLevels(std::vector<Child> children, unsigned char
         }
         std::vector<Child> above;
         for (const auto &[first, last] : ranges) {
-            PageFiller filler(page, flag);
+            fill.start(flag);
             for (size_t c = first; c < last; ++c)
-                filler.add(cell, interiorCell(cell, flag, children[c].page, children[c].key, m_smallIntegers));
-            filler.close(children[last].page);
+                fill.add(cell, interiorCell(cell, flag, children[c].page, children[c].key, m_smallIntegers));
+            fill.close(children[last].page);
             if (ranges.size() == 1) {
-                m_roots.push_back({ root, page });
+                m_roots.push_back({ root, fill.page });
                 return true;
             }
             above.push_back({ nextPage(), children[last].key });
-            if (!append(page.data()))
+            if (!append(fill.page.data()))
                 return false;
         }
         children = std::move(above);
@@ -625,20 +612,20 @@ bool SingleUserFile::buildIndex()
         --leaves.back().second;
         leaves.emplace_back(m_ids.size() - 1, m_ids.size());
     }
-    Page page;
+    PageFill fill;
     std::vector<Child> children;
     for (const auto &[first, end] : leaves) {
-        PageFiller filler(page, indexLeaf);
+        fill.start(indexLeaf);
         for (size_t i = first; i < end; ++i)
-            filler.add(cell, entry(m_ids[i]));
-        filler.close();
+            fill.add(cell, entry(m_ids[i]));
+        fill.close();
         if (leaves.size() == 1) {
-            m_roots.push_back({ m_indexRoot, page });
+            m_roots.push_back({ m_indexRoot, fill.page });
             return true;
         }
         // The child's key is the entry after it, the one that goes up.
         children.push_back({ nextPage(), end < m_ids.size() ? m_ids[end] : 0 });
-        if (!append(page.data()))
+        if (!append(fill.page.data()))
             return false;
     }
     return buildUpperLevels(std::move(children), indexInterior, m_indexRoot);
@@ -649,11 +636,10 @@ bool SingleUserFile::finish()
     if (m_failed || !m_file.isOpen())
         return false;
     bool ok = true;
-    if (m_leafCells > 0) {
+    if (m_leaf.cells > 0) {
         if (m_leaves.empty()) {
-            put16(m_leaf.data() + 3, unsigned(m_leafCells));
-            put16(m_leaf.data() + 5, unsigned(m_leafContent));
-            m_roots.push_back({ m_tableRoot, m_leaf });
+            m_leaf.close();
+            m_roots.push_back({ m_tableRoot, m_leaf.page });
         } else {
             ok = flushLeaf() && buildUpperLevels(std::move(m_leaves), tableInterior, m_tableRoot);
         }

@@ -53,9 +53,26 @@ private:
         qint64 key;
     };
 
+    // A page being filled: its cells laid from its end downwards, their pointers after its header
+    // in order.
+    struct PageFill {
+        Page page {};
+        int header = 8;
+        int cells = 0;
+        int content = pageSize;
+
+        void start(unsigned char flag);
+        int room() const { return content - header - 2 * cells; }
+        void add(const unsigned char *cell, int size);
+        // Writes the count of cells, where they begin and, on an upper page, its rightmost child.
+        void close(std::uint32_t rightmost = 0);
+    };
+
     bool readEmptyDatabase();
     bool addCell(const unsigned char *cell, int size, qint64 id);
     bool flushLeaf();
+    // The number of the page written after page number: the lock page is passed over.
+    static std::uint32_t pageAfter(std::uint32_t number);
     std::uint32_t nextPage() const;
     bool append(const unsigned char *page);
     bool writeAt(std::uint32_t number, const unsigned char *page, int size);
@@ -84,10 +101,8 @@ private:
     std::vector<unsigned char> m_buffer;
     qint64 m_unsynced = 0;
 
-    // The table's leaf being filled, its cells laid from the page's end downwards.
-    Page m_leaf {};
-    int m_leafCells = 0;
-    int m_leafContent = pageSize;
+    // The table's leaf being filled.
+    PageFill m_leaf;
     qint64 m_leafLargest = 0;
     std::vector<Child> m_leaves;
     std::vector<qint64> m_ids;
