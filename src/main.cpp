@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 #include "Database.h"
 #include "MainWindow.h"
+#include "ParentConsole.h"
 #include "RecordListController.h"
 #include "RunDirectory.h"
 #include "UserFolderPrompts.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
 {
 #ifdef RECRUITMENT_SERVER_EDITION
     if (wantsNoWindow(argc, argv)) {
+        ParentConsole::attach();
         QCoreApplication app(argc, argv);
         const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
         return *runWithoutWindow(CommandLine::parse(QCoreApplication::arguments(), runDirectory));

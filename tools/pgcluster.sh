@@ -11,6 +11,11 @@
 # run as the "postgres" user, as PostgreSQL refuses to run as root; any other user runs them as
 # itself.
 #
+# PGCLUSTER_TCP=1 makes it listen on a free TCP port of 127.0.0.1 instead (never 5432), for the
+# Windows edition's tests under Wine, whose libpq reaches no unix socket. Its logins are trusted
+# there too: the port is on the loopback only and lives as long as one test run. It offers TLS there,
+# with a certificate made for the run (openssl), so that sslmode=require is tried.
+#
 # STATE is a file in the build folder: the tests read their connection string from it. The
 # server's folder is a new one in the system's temporary folder (mktemp -t: TMPDIR), whose path is
 # short, as a socket's path may not be longer than about a hundred bytes. A start first stops and
@@ -91,8 +96,24 @@ start)
             exit 1
         fi
     fi
+    if [ "$PGCLUSTER_TCP" = 1 ]; then
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        host=127.0.0.1
+        listen="-c listen_addresses='127.0.0.1' -c unix_socket_directories='$folder' -c port=$port"
+        # Over TCP the server offers TLS too, with a certificate of its own made for this run.
+        if openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout "$folder/server.key" \
+            -out "$folder/server.crt" >/dev/null 2>&1; then
+            [ "$(id -u)" -eq 0 ] && chown postgres "$folder/server.key" "$folder/server.crt"
+            chmod 600 "$folder/server.key"
+            listen="$listen -c ssl=on -c ssl_cert_file='$folder/server.crt' -c ssl_key_file='$folder/server.key'"
+        fi
+    else
+        port=5432
+        host=$folder
+        listen="-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432"
+    fi
     # Written before the start, so that a stop removes the folder even when the start fails.
-    printf '# folder %s\nhost=%s port=5432 dbname=postgres user=postgres\n' "$folder" "$folder" >"$state.new"
+    printf '# folder %s\nhost=%s port=%s dbname=postgres user=postgres\n' "$folder" "$host" "$port" >"$state.new"
     mv "$state.new" "$state"
     log="$folder/server.log"
     if ! as_owner "$bindir/initdb" -D "$folder/data" -U postgres -E UTF8 --no-locale -A trust --wal-segsize=1 --no-sync >"$folder/initdb.log" 2>&1; then
@@ -104,7 +125,7 @@ start)
     # No fsync, neither here nor in initdb (--no-sync): the cluster is thrown away anyway, and
     # without waiting for the disk it starts and stops in a fraction of the time.
     if ! as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$log" -w -t 30 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432 -c fsync=off \
+        -o "$listen -c fsync=off \
 -c synchronous_commit=off -c full_page_writes=off" start >/dev/null; then
         cat "$log" >&2 || true
         stop_folder "$folder"

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "FileReplace.h"
 
 #include "DateText.h"
 #include "ReadAheadVfs.h"
@@ -221,29 +222,19 @@ bool takesChanges(sqlite3 *db, const QString &path)
 // a name of its own beside path and takes path's place in one step once it is complete.
 bool backupInto(sqlite3 *source, const QString &path)
 {
-    QString partPath;
-    {
-        QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
-        part.setAutoRemove(false);
-        if (!part.open())
-            return false;
-        partPath = part.fileName();
-    }
+    const QString partPath = FileReplace::createPart(path);
+    if (partPath.isEmpty())
+        return false;
     sqlite3 *dest = nullptr;
     bool ok = false;
+    // SQLite brings the copy to the disk as it commits it.
     if (sqlite3_open_v2(nativePath(partPath).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
     }
     ok = sqlite3_close(dest) == SQLITE_OK && ok;
-    if (ok) {
-        // Replaces an existing file in one step, where QFile::rename would refuse it.
-        std::error_code error;
-        std::filesystem::rename(
-            std::filesystem::u8path(partPath.toStdString()), std::filesystem::u8path(path.toStdString()), error);
-        ok = !error;
-    }
+    ok = ok && FileReplace::replace(partPath, path);
     if (!ok)
         QFile::remove(partPath);
     return ok;

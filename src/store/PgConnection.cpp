@@ -84,10 +84,15 @@ bool PgConnection::reconnect()
 {
     close();
     // The string goes in as dbname, which libpq expands when it is a connection string or URI; the
-    // keywords after it win over what it says, so the connection always talks UTF-8.
+    // keywords after it win over what it says, so the connection always talks UTF-8, and those
+    // before it are defaults that it may change. No wait on the network is without end: a server
+    // that takes the connection and never answers is given up after a few seconds, and one that
+    // stops answering later is noticed by TCP keepalives and the time limit on unanswered sends.
     const QByteArray info = m_conninfo.toUtf8();
-    const char *const keywords[] = { "dbname", "client_encoding", "fallback_application_name", nullptr };
-    const char *const values[] = { info.constData(), "UTF8", "recruitment", nullptr };
+    const char *const keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr };
+    const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment",
+        nullptr };
     m_connection = PQconnectdbParams(keywords, values, 1);
     if (!m_connection)
         return false;

@@ -1,6 +1,7 @@
 #include "SingleUserFile.h"
 
 #include "Database.h"
+#include "FileReplace.h"
 
 #include <QDir>
 
@@ -244,7 +245,6 @@ void SingleUserFile::PageFill::close(std::uint32_t rightmost)
 
 SingleUserFile::SingleUserFile(const QString &path)
     : m_path(path)
-    , m_part(path + QStringLiteral(".part"))
 {
 }
 
@@ -269,8 +269,9 @@ void SingleUserFile::close()
 
 bool SingleUserFile::begin()
 {
-    QFile::remove(m_part);
-    m_failed = !readEmptyDatabase();
+    // A name of its own beside the path: two backups to one path never write into one file.
+    m_part = FileReplace::createPart(m_path);
+    m_failed = m_part.isEmpty() || !readEmptyDatabase();
     if (!m_failed) {
         m_file.setFileName(m_part);
         m_failed = !m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)
@@ -656,15 +657,10 @@ bool SingleUserFile::finish()
         put32(m_first.data() + 28, m_pages);
         ok = writeAt(1, m_first.data(), 100);
     }
-#ifdef Q_OS_UNIX
-    // The file is on the disk before it takes the name.
-    ok = ok && ::fsync(m_file.handle()) == 0;
-#endif
+    // The file is on the disk before it takes the name, which it takes in one step.
+    ok = ok && FileReplace::flush(m_file);
     close();
-    if (ok) {
-        QFile::remove(m_path);
-        ok = QFile::rename(m_part, m_path);
-    }
+    ok = ok && FileReplace::replace(m_part, m_path);
     m_finished = ok;
     m_failed = !ok;
     return ok;

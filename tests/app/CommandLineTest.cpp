@@ -182,9 +182,11 @@ void CommandLineTest::titleOfOpenConnection()
     TestServer server;
     QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
     PgConnection &db = server.admin();
-    // The tests' server listens on a unix socket only.
+    // The tests' server listens on a unix socket (this machine: localhost), or on 127.0.0.1 for the
+    // Windows build's tests.
+    const QString host = db.hostName().startsWith(QLatin1Char('/')) ? QStringLiteral("localhost") : db.hostName();
     QCOMPARE(CommandLine::windowTitle(db),
-        QStringLiteral("远帆招聘系统 — %1@localhost").arg(db.execute("select current_database()").text(0, 0)));
+        QStringLiteral("远帆招聘系统 — %1@%2").arg(db.execute("select current_database()").text(0, 0), host));
     QCOMPARE(CommandLine::windowTitle(PgConnection()), QStringLiteral("远帆招聘系统 — @localhost"));
 }
 

@@ -6,13 +6,54 @@
 
 #include <QtTest>
 
+#include <QLockFile>
+
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool run(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3 *openFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    return db;
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// The records of the log in a file, or -1 when it does not read as a whole log.
+int recordsIn(const QString &path)
+{
+    Database copy;
+    if (!copy.open(path))
+        return -1;
+    {
+        // A reading holds the connection until it ends.
+        RecordSet check = copy.query(QStringLiteral("pragma integrity_check"));
+        check.step();
+        if (check.atEnd() || check.text(0) != QStringLiteral("ok"))
+            return -1;
+    }
+    RecordSet rows = copy.query(QStringLiteral("select count(*) from main_qzpt_com"));
+    rows.step();
+    return rows.atEnd() ? -1 : int(rows.integer(0));
 }
 }
 
@@ -193,6 +234,93 @@ private Q_SLOTS:
         RecordSet rows = copy.query(QStringLiteral("select count(*) from main_qzpt_com"));
         rows.step();
         QCOMPARE(rows.integer(0), 3001);
+    }
+
+    // What SQLite leaves beside a file belongs to the file that has the name: a write-ahead log or
+    // the hot journal of a program killed while it wrote. SQLite would play either into the new copy
+    // when it is first opened; the backup throws them away with the old file, and the copy reads back
+    // whole, with its own records. A file that another program has open is not replaced, and the
+    // user is told.
+    void leftoversBesideTheTarget_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+        QTest::newRow("hot journal") << QStringLiteral("-journal");
+        QTest::newRow("open in another program") << QStringLiteral("open");
+    }
+
+    void leftoversBesideTheTarget()
+    {
+        QFETCH(QString, leftover);
+        TestDatabase t;
+        QVERIFY(fillRecords(t.db(), 3000));
+        const QDir folder(Backup::folder(t.runDirectory()));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString target = folder.filePath(QStringLiteral("招聘信息管理_20150307.qzpt"));
+        const QString old = folder.filePath(QStringLiteral("old.db"));
+
+        // The old backup, caught halfway through a change or still open.
+        sqlite3 *other = openFile(leftover == QStringLiteral("open") ? target : old);
+        QVERIFY(other);
+        QVERIFY(run(other, Database::emptyDatabaseScript().constData()));
+        if (leftover == QStringLiteral("-journal")) {
+            // A small cache spills the change into the file before its commit, the journal first.
+            QVERIFY(run(other, "pragma cache_size=5; begin; insert into main_qzpt_com (yps, bs) "
+                               "select 'old', randomblob(900) from (with recursive n(i) as (select 1 union all "
+                               "select i + 1 from n where i < 400) select i from n)"));
+        } else {
+            QVERIFY(run(other, "pragma journal_mode=wal; insert into main_qzpt_com (yps) values ('old')"));
+        }
+        if (leftover != QStringLiteral("open")) {
+            QVERIFY(QFile::exists(old + leftover));
+            QVERIFY(copyFile(old, target));
+            QVERIFY(copyFile(old + leftover, target + leftover));
+            sqlite3_close(other);
+            other = nullptr;
+        }
+
+        ScriptedPrompts prompts;
+        prompts.files.enqueue(target);
+        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        if (leftover == QStringLiteral("open")) {
+            QCOMPARE(prompts.texts(),
+                QStringList { QStringLiteral("这个文件正被其他程序使用，无法覆盖，请关闭该程序或另选文件名：")
+                    + QDir::toNativeSeparators(target) });
+            QCOMPARE(prompts.shown.first().icon, Prompts::Icon::Error);
+            // The other program's file is as it was.
+            QVERIFY(run(other, "insert into main_qzpt_com (yps) values ('still there')"));
+            sqlite3_close(other);
+            QCOMPARE(recordsIn(target), 2);
+            return;
+        }
+        QCOMPARE(prompts.texts(), QStringList { QStringLiteral("数据库备份成功！！！") });
+        QVERIFY(!QFile::exists(target + leftover));
+        QCOMPARE(recordsIn(target), 3000);
+        QVERIFY(!QFile::exists(target + leftover));
+    }
+
+    // Two backups to one name at once: the second says why it wrote nothing, the first ends whole.
+    void secondBackupToTheSameNameIsRefused()
+    {
+        TestDatabase t;
+        QVERIFY(fillRecords(t.db(), 10));
+        const QDir folder(Backup::folder(t.runDirectory()));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString target = folder.filePath(QStringLiteral("b.qzpt"));
+        ScriptedPrompts prompts;
+        {
+            QLockFile running(target + QStringLiteral(".lock"));
+            QVERIFY(running.tryLock(0));
+            prompts.files.enqueue(target);
+            Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+            QCOMPARE(prompts.texts(), QStringList { QStringLiteral("另一个备份正在写入这个文件，请等它完成后再试！") });
+            QVERIFY(!QFile::exists(target));
+        }
+        prompts.files.enqueue(target);
+        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
+        QCOMPARE(recordsIn(target), 10);
+        QCOMPARE(folder.entryList(QDir::Files), QStringList { QStringLiteral("b.qzpt") });
     }
 };
 

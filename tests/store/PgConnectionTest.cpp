@@ -1,6 +1,9 @@
 #include "PgConnection.h"
 #include "TestServer.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QtTest>
@@ -29,6 +32,8 @@ private slots:
     void conflictsToldApart();
     void lostConnectionToldApart_data();
     void lostConnectionToldApart();
+    void encryptedConnection();
+    void silentServerIsGivenUp();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -385,6 +390,40 @@ void PgConnectionTest::lostConnectionToldApart()
     QVERIFY(!nowhere.open(m_server->conninfo() + QStringLiteral(" port=1")));
     QVERIFY(!nowhere.errorMessage().isEmpty());
     QCOMPARE(nowhere.execute("select 1").error(), PgError::ConnectionLost);
+}
+
+// An office's server is reached over the network with passwords: a connection that asks for TLS
+// (sslmode=require) gets it. The test server offers TLS where it listens on TCP, as it does for the
+// Windows build's tests; on a unix socket libpq never uses TLS.
+void PgConnectionTest::encryptedConnection()
+{
+    const PgResult offered = m_server->admin().execute("show ssl");
+    QVERIFY(offered.ok());
+    if (offered.text(0, 0) != QStringLiteral("on"))
+        QSKIP("the test server offers no TLS here: it listens on a unix socket only");
+    PgConnection db;
+    QVERIFY2(db.open(m_server->conninfo() + QStringLiteral(" sslmode=require")), qPrintable(db.errorMessage()));
+    const PgResult used = db.execute("select ssl, version from pg_stat_ssl where pid = pg_backend_pid()");
+    QVERIFY(used.ok());
+    QCOMPARE(used.text(0, 0), QStringLiteral("t"));
+    QVERIFY2(used.text(0, 1).startsWith(QStringLiteral("TLS")), qPrintable(used.text(0, 1)));
+    // A value goes through the encrypted connection as through any other.
+    const PgResult echoed = db.execute("select $1::text", { QStringLiteral("张三 · 招聘") });
+    QCOMPARE(echoed.text(0, 0), QStringLiteral("张三 · 招聘"));
+}
+
+// A server that takes the connection and never answers (a machine that hangs, a wrong port) is
+// given up after a few seconds, with a message, instead of holding the program for minutes.
+void PgConnectionTest::silentServerIsGivenUp()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    PgConnection db;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!db.open(QStringLiteral("host=127.0.0.1 port=%1 dbname=log user=nobody").arg(silent.serverPort())));
+    QVERIFY2(waited.elapsed() < 30000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(!db.errorMessage().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PgConnectionTest)
