@@ -31,6 +31,12 @@ execute_process(COMMAND ${MAGICK_CONVERT} -background none ${PROJECT_SOURCE_DIR}
     -define icon:auto-resize=256,48,32,24,16 ${ICON_FILE} COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/recruitment.rc.in ${CMAKE_BINARY_DIR}/recruitment.rc @ONLY)
 
+# Qt's Chinese texts for its own dialogs, in "translations" beside the program files as the deploy
+# folder has them: the program and the test programs of the build find them there too.
+foreach(folder ${CMAKE_BINARY_DIR}/translations ${CMAKE_BINARY_DIR}/tests/translations)
+    file(COPY /usr/share/qt6/translations/qtbase_zh_CN.qm DESTINATION ${folder})
+endforeach()
+
 # Called after the program's targets exist.
 function(windows_program_setup)
     target_sources(recruitment PRIVATE ${CMAKE_BINARY_DIR}/recruitment.rc)

@@ -3,8 +3,6 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
 
 namespace {
@@ -23,6 +21,11 @@ LiveList::LiveList(PgRecords &records, RecordListController &list, QObject *pare
             // What changed while nobody listened is read now.
             refreshSoon();
         }
+    });
+    m_watch.setInterval(100);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (m_connection.hasInput())
+            readNotifications();
     });
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveList::refresh);
@@ -45,14 +48,13 @@ bool LiveList::start()
 
 bool LiveList::listen()
 {
-    m_notifier.reset();
+    m_watch.stop();
     const bool connected
         = m_connection.isOpen() || (m_opened ? m_connection.reconnect() : m_connection.open(m_records.conninfo()));
     if (!connected || !m_connection.listen(channel))
         return false;
     m_opened = true;
-    m_notifier = std::make_unique<QSocketNotifier>(m_connection.socket(), QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &LiveList::readNotifications);
+    m_watch.start();
     return true;
 }
 
@@ -61,7 +63,7 @@ void LiveList::readNotifications()
     std::vector<PgNotification> notifications;
     if (!m_connection.takeNotifications(notifications)) {
         // The server went away: listen again as soon as it is back.
-        m_notifier.reset();
+        m_watch.stop();
         m_retry.start();
         return;
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 class PgRecords;
-class QSocketNotifier;
 class RecordListController;
 
 // Keeps a recruiter's list current with what colleagues add, change and delete on the server: it
@@ -19,6 +18,11 @@ class RecordListController;
 // scroll position. Changes made by this program's own sessions are left out: each command reloads
 // after its own writes. A run of notifications (a colleague's import commits a batch a second)
 // brings one reload at a time, at most one every so often.
+//
+// The listening connection's socket is looked at ten times a second with a wait of no time, which
+// costs nothing measurable. Qt's socket notifier, which would wake the window at once, left the
+// Windows event loop turning without end on a socket that libpq made (seen under Wine), and the
+// tenth of a second it saves is not seen beside a reload.
 class LiveList : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +47,7 @@ private:
     PgRecords &m_records;
     RecordListController &m_list;
     PgConnection m_connection;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_watch; // looks at the listening connection's socket
     QTimer m_retry; // brings a lost connection back
     QTimer m_refresh; // one reload for a run of notifications
     QElapsedTimer m_lastRefresh;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include <sqlite3.h>
@@ -112,7 +113,8 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
     }
     // One backup to a name at a time: a second one to the same name says so and writes nothing.
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(0)) {
+    // A folder that is not there takes no lock file either: the copy below says so.
+    if (QFileInfo(path).dir().exists() && !lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError) {
             prompts.message(QStringLiteral("另一个备份正在写入这个文件，请等它完成后再试！"), QStringLiteral("提示"),
                 Prompts::Icon::Error);

@@ -482,6 +482,14 @@ int PgConnection::socket() const
     return m_connection ? PQsocket(m_connection) : -1;
 }
 
+bool PgConnection::hasInput(int timeout) const
+{
+    if (!m_connection)
+        return false;
+    pollfd socket { PQsocket(m_connection), POLLIN, 0 };
+    return socket.fd >= 0 && poll(&socket, 1, timeout) > 0;
+}
+
 bool PgConnection::takeNotifications(std::vector<PgNotification> &notifications)
 {
     if (!m_connection || !PQconsumeInput(m_connection))

@@ -102,9 +102,11 @@ public:
     // Listens to a channel from now on; any name, written as it is given (it is quoted here).
     bool listen(const QString &channel);
     bool unlisten(const QString &channel);
-    // The connection's socket: a QSocketNotifier on it (type Read) tells when a notification may
-    // have arrived; takeNotifications then reads it. A new socket after reconnect.
+    // The connection's socket. A new socket after reconnect.
     int socket() const;
+    // Whether the server sent something (a notification, or word that the connection ended) that
+    // takeNotifications would read now; waits up to timeout milliseconds for it, 0 not at all.
+    bool hasInput(int timeout = 0) const;
     // Reads what the server sent without waiting and hands over the notifications that have
     // arrived, also those that came in while a statement ran. False when the connection is lost.
     bool takeNotifications(std::vector<PgNotification> &notifications);

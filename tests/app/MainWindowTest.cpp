@@ -209,6 +209,9 @@ private Q_SLOTS:
         const QString path = Database::databaseFile(w.store.runDirectory());
         std::unique_ptr<OtherProgram> other;
         if (deleted) {
+#ifdef Q_OS_WIN
+            QSKIP("Windows deletes no file that a program has open");
+#endif
             QVERIFY(QFile::remove(path));
         } else {
             other = std::make_unique<OtherProgram>(path);

@@ -105,6 +105,10 @@ private Q_SLOTS:
         const QString live = Database::databaseFile(t.runDirectory());
         QString chosen = live;
         if (throughLink) {
+#ifdef Q_OS_WIN
+            QSKIP("a link on Windows is a shortcut file of its own, which a backup replaces without reaching the "
+                  "database");
+#endif
             chosen = QDir(t.runDirectory()).filePath(QStringLiteral("link.qzpt"));
             QVERIFY(QFile::link(live, chosen));
         }

@@ -243,6 +243,9 @@ private Q_SLOTS:
         const QString path = Database::databaseFile(dir.path());
         Database db;
         QVERIFY(db.openInRunDirectory(dir.path()));
+#ifdef Q_OS_WIN
+        QSKIP("Windows deletes no file that a program has open");
+#endif
         QVERIFY(QFile::remove(path));
 
         QVERIFY(!db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));

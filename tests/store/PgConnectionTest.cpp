@@ -5,7 +5,6 @@
 #include <QTcpServer>
 
 #include <QSignalSpy>
-#include <QSocketNotifier>
 #include <QtTest>
 
 #include <atomic>
@@ -222,11 +221,10 @@ void PgConnectionTest::notificationsReachListener()
     const QString channel = QStringLiteral("Records \"记录\"");
     QVERIFY(listener.listen(channel));
 
-    QSocketNotifier notifier(qintptr(listener.socket()), QSocketNotifier::Read);
-    QSignalSpy activated(&notifier, &QSocketNotifier::activated);
+    QVERIFY(!listener.hasInput());
     QVERIFY(sender.execute("select pg_notify($1, $2)", { QStringLiteral("records"), QStringLiteral("x") }).ok());
     QVERIFY(sender.execute("select pg_notify($1, $2)", { channel, QStringLiteral("新增 42") }).ok());
-    QTRY_VERIFY(activated.count() > 0);
+    QVERIFY(listener.hasInput(5000));
     std::vector<PgNotification> notifications;
     QTRY_VERIFY(listener.takeNotifications(notifications) && !notifications.empty());
     QCOMPARE(notifications.size(), size_t(1));

@@ -13,6 +13,11 @@ private Q_SLOTS:
         // The user's data folder goes under a temporary folder, never into the real home.
         QVERIFY(m_dataHome.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+#ifdef Q_OS_WIN
+        // Windows names the user's folders itself, whatever the environment says: Qt's test mode
+        // puts them under a qttest folder of their own instead.
+        QStandardPaths::setTestModeEnabled(true);
+#endif
         QCoreApplication::setOrganizationName(QStringLiteral("Yuanfan"));
         QCoreApplication::setApplicationName(QStringLiteral("recruitment"));
     }
@@ -56,8 +61,12 @@ private Q_SLOTS:
         }
 
         const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        QVERIFY2(
-            own.startsWith(m_dataHome.path()) && own.endsWith(QStringLiteral("Yuanfan/recruitment")), qPrintable(own));
+#ifdef Q_OS_WIN
+        const bool apart = own.contains(QStringLiteral("/qttest/"));
+#else
+        const bool apart = own.startsWith(m_dataHome.path());
+#endif
+        QVERIFY2(apart && own.endsWith(QStringLiteral("Yuanfan/recruitment")), qPrintable(own));
         QDir(own).removeRecursively(); // a first start
 
         const QString run = RunDirectory::forProgramFolder(folder);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -31,7 +32,11 @@ TestServer::TestServer()
         return;
     }
     static int databases = 0;
-    m_database = QStringLiteral("test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++databases);
+    // Process ids alone are not enough: under Wine every test program may get the same one.
+    m_database = QStringLiteral("test_%1_%2_%3")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                     .arg(++databases);
     const PgResult created = m_server.execute("create database " + m_server.identifier(m_database));
     if (!created.ok()) {
         m_problem = created.message();
