@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
+
 #include <libpq-fe.h>
 
 namespace {
@@ -78,17 +80,24 @@ QString problemOf(const QString &conninfo, const QString &source)
     return QString();
 }
 
-// The data folder's setting, or an empty text. QSettings reads a value with a comma as a list of
-// the pieces between the commas (a libpq host list: host=db1,db2); they are joined again.
-QString settingsConninfo(const QString &path)
+// The data folder's setting: nothing when there is no server.ini, an empty text when there is one
+// that names no connection. The group and the key are read whatever their capitals ([Server],
+// Connection=), as Windows users write them. QSettings reads a value with a comma as a list of the
+// pieces between the commas (a libpq host list: host=db1,db2); they are joined again.
+std::optional<QString> settingsConninfo(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return QString();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     const QSettings settings(path, QSettings::IniFormat);
-    const QVariant value = settings.value(QStringLiteral("server/connection"));
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(',')).trimmed();
-    return value.toString().trimmed();
+    for (const QString &key : settings.allKeys()) {
+        if (key.compare(QStringLiteral("server/connection"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QVariant value = settings.value(key);
+        if (value.typeId() == QMetaType::QStringList)
+            return value.toStringList().join(QLatin1Char(',')).trimmed();
+        return value.toString().trimmed();
+    }
+    return QString();
 }
 
 QString displayedHost(const QString &host)
@@ -147,7 +156,14 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &runD
     QString source = QStringLiteral("命令行参数 --server ");
     if (!serverGiven) {
         source = QStringLiteral("%1 ").arg(QDir::toNativeSeparators(settingsFile(runDirectory)));
-        line.conninfo = settingsConninfo(settingsFile(runDirectory));
+        const std::optional<QString> setting = settingsConninfo(settingsFile(runDirectory));
+        // A server.ini means the team's log: one that names none is never passed over for the
+        // local file, where the recruiter would work alone without knowing it.
+        if (setting && setting->isEmpty())
+            return refused(QStringLiteral("%1 里没有可用的服务器连接：请在 [server] 段写一行 connection=连接字符串，"
+                                          "或者删除这个文件以使用本机的数据文件。")
+                               .arg(QDir::toNativeSeparators(settingsFile(runDirectory))));
+        line.conninfo = setting.value_or(QString());
     }
     if (!line.conninfo.isEmpty()) {
         const QString problem = problemOf(line.conninfo, source);

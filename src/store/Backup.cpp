@@ -128,8 +128,12 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
             QStringLiteral("提示"), Prompts::Icon::Error);
         return;
     }
-    if (db.copyTo(path)) {
+    StoreFault fault = StoreFault::None;
+    if (db.copyTo(path, &fault)) {
         prompts.message(QStringLiteral("数据库备份成功！！！"), QStringLiteral("恭喜"), Prompts::Icon::None);
+    } else if (!storeFaultMessage(fault).isEmpty()) {
+        // A lost server is no fault of the disk.
+        prompts.message(storeFaultMessage(fault), QStringLiteral("提示"), Prompts::Icon::Error);
     } else {
         prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
             Prompts::Icon::Error);

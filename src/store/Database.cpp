@@ -479,8 +479,11 @@ bool Database::isDatabaseFile(const QString &path) const
         std::filesystem::u8path(open), std::filesystem::u8path(path.toStdString()), error);
 }
 
-bool Database::copyTo(const QString &path)
+bool Database::copyTo(const QString &path, StoreFault *fault)
 {
+    // What fails here is the file written or read; the user is told of the file.
+    if (fault)
+        *fault = StoreFault::None;
     // Writing the copy over the open file itself would replace the database under the connection.
     if (!m_db || isDatabaseFile(path))
         return false;
@@ -511,7 +514,8 @@ bool Database::copyTo(const QString &path)
                 const QByteArray chunk = file.read(1 << 20);
                 ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
             }
-            ok = ok && target.commit();
+            // The copy is on the disk and takes the name in one step; then the folder is.
+            ok = ok && target.commit() && FileReplace::syncFolder(path);
         }
     }
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);

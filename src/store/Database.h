@@ -74,7 +74,7 @@ public:
     // goes to a temporary file beside path that replaces path only once it is complete. When the
     // file has been deleted under the open connection, the copy is made from what the connection
     // still reads, so the records can be saved.
-    bool copyTo(const QString &path) override;
+    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
 
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;

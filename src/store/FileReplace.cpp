@@ -43,6 +43,23 @@ bool flush(const QString &path)
     return file.open(QIODevice::ReadWrite) && flush(file);
 }
 
+bool syncFolder(const QString &path)
+{
+#ifdef Q_OS_WIN
+    // NTFS keeps a name it was given with MOVEFILE_WRITE_THROUGH; a folder cannot be flushed.
+    Q_UNUSED(path);
+    return true;
+#else
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#endif
+}
+
 bool replace(const QString &part, const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -54,16 +71,8 @@ bool replace(const QString &part, const QString &path)
 #else
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(path);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return false;
     // The name is on the disk once the folder is.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return ::rename(from.constData(), to.constData()) == 0 && syncFolder(path);
 #endif
 }
 

@@ -18,6 +18,8 @@ QString createPart(const QString &path);
 bool flush(QFile &file);
 // The same for a closed file given by its path.
 bool flush(const QString &path);
+// Brings the folder that holds path, with the names in it, to the disk; true where nothing needs it.
+bool syncFolder(const QString &path);
 // Gives part the name path, replacing a file there in one step, and brings the folder to the disk.
 // False when part did not take the name (path is then as it was, and part still there) or when
 // the folder could not be brought to the disk.

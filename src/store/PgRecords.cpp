@@ -506,10 +506,10 @@ bool store(SingleUserFile &file, const RowBatch &batch)
 
 } // namespace
 
-bool PgRecords::copyTo(const QString &path)
+bool PgRecords::copyTo(const QString &path, StoreFault *fault)
 {
     QMutexLocker locker(&m_reader.mutex);
-    if (!ready(m_reader, nullptr))
+    if (!ready(m_reader, fault))
         return false;
     SingleUserFile file(path);
     if (!file.begin())
@@ -548,6 +548,8 @@ bool PgRecords::copyTo(const QString &path)
     if (result.ok() && handedOver && !batch.rows.empty())
         handedOver = storing.push(std::move(batch));
     const bool written = storing.finish();
+    if (fault)
+        *fault = faultOf(result);
     // A reading that broke off leaves no file: what the path named before stays.
     return result.ok() && handedOver && written && file.finish();
 }

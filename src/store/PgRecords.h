@@ -42,7 +42,7 @@ public:
     // A server stores text as UTF-8 alone.
     TextCodec::StoredFile storedFile() const override { return TextCodec::StoredFile::Utf8Only; }
     bool noteWholeTable(TextCodec::StoredFile, const TextCodec::StoredCount &) override { return false; }
-    bool copyTo(const QString &path) override;
+    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
 

@@ -194,15 +194,15 @@ begin
     else
         insert into record_history (record_id, at, who, action, changes)
         select o.id, now(), session_user, 'delete', jsonb_strip_nulls(jsonb_build_object(
-            'addtime', case when o.addtime is not null then jsonb_build_array(o.addtime, null) end,
-            'zt', case when o.zt is not null then jsonb_build_array(o.zt, null) end,
-            'yys', case when o.yys is not null then jsonb_build_array(o.yys, null) end,
-            'yps', case when o.yps is not null then jsonb_build_array(o.yps, null) end,
-            'tel', case when o.tel is not null then jsonb_build_array(o.tel, null) end,
-            'msr', case when o.msr is not null then jsonb_build_array(o.msr, null) end,
-            'yndg', case when o.yndg is not null then jsonb_build_array(o.yndg, null) end,
-            'bs', case when o.bs is not null then jsonb_build_array(o.bs, null) end,
-            'yngs', case when o.yngs is not null then jsonb_build_array(o.yngs, null) end))
+            'addtime', case when o.addtime <> '' then jsonb_build_array(o.addtime, null) end,
+            'zt', case when o.zt <> '' then jsonb_build_array(o.zt, null) end,
+            'yys', case when o.yys <> '' then jsonb_build_array(o.yys, null) end,
+            'yps', case when o.yps <> '' then jsonb_build_array(o.yps, null) end,
+            'tel', case when o.tel <> '' then jsonb_build_array(o.tel, null) end,
+            'msr', case when o.msr <> '' then jsonb_build_array(o.msr, null) end,
+            'yndg', case when o.yndg <> '' then jsonb_build_array(o.yndg, null) end,
+            'bs', case when o.bs <> '' then jsonb_build_array(o.bs, null) end,
+            'yngs', case when o.yngs <> '' then jsonb_build_array(o.yngs, null) end))
         from old_rows o;
     end if;
     return null;

@@ -95,6 +95,15 @@ void CommandLineTest::readsArguments_data()
         << QStringList { "--server" } << none << A::Refuse << QString() << QString() << "连接字符串";
     QTest::newRow("empty server") << QStringList { "--server=" } << settings << A::Refuse << QString() << QString()
                                   << "--server";
+    // A server.ini that names no connection is said, never passed over for the local file.
+    QTest::newRow("server.ini, other group") << QStringList {} << QByteArray("[client]\nconnection=host=db\n")
+                                             << A::Refuse << QString() << QString() << "connection=";
+    QTest::newRow("server.ini, empty") << QStringList {} << QByteArray("") << A::Refuse << QString() << QString()
+                                       << "server.ini";
+    QTest::newRow("server.ini, empty connection")
+        << QStringList {} << QByteArray("[server]\nconnection=\n") << A::Refuse << QString() << QString() << "server.ini";
+    QTest::newRow("server.ini passed over by --server")
+        << QStringList { "--server", named } << QByteArray("") << A::Run << named << QString() << QString();
     QTest::newRow("unknown argument") << QStringList { "--verbose" } << none << A::Refuse << QString() << QString()
                                       << "--verbose";
 }
@@ -138,8 +147,7 @@ void CommandLineTest::readsSettingsFile_data()
         << "host=db sslrootcert=C:\\certs\\root.crt";
     QTest::newRow("Chinese database name")
         << QString("[server]\nconnection=host=db dbname=招聘\n").toUtf8() << "host=db dbname=招聘";
-    QTest::newRow("other group") << QByteArray("[client]\nconnection=host=db\n") << QString();
-    QTest::newRow("empty file") << QByteArray("") << QString();
+    QTest::newRow("capitals") << QByteArray("[Server]\r\nConnection=host=db dbname=log\r\n") << "host=db dbname=log";
 }
 
 void CommandLineTest::readsSettingsFile()

@@ -1,3 +1,4 @@
+#include "Backup.h"
 #include "LiveList.h"
 #include "InEditor.h"
 #include "MainWindow.h"
@@ -195,6 +196,10 @@ private slots:
             }
         };
         allowConnections(false);
+        // A backup that cannot reach the server says so, not that the disk failed.
+        Backup::copyTo(mine.store, mine.prompts, QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt")));
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
+        QVERIFY(!QFile::exists(QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt"))));
         bool stayedOpen = false;
         mine.inEditor(MainWindow::Command::AddRecord, [&](QWidget *editor) {
             editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("断线时"));

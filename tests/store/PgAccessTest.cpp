@@ -314,6 +314,16 @@ void PgAccessTest::historyOfARecord()
     QVERIFY(failure.ok());
     // The record that stays keeps its history for everyone.
     QCOMPARE(describe(PgAccess::history(viewer, id + 1), m_logins), QStringList { QStringLiteral("added recruiter") });
+
+    // Empty values are left out of a deleted record's entry, as absent ones are.
+    result = recruiter.execute("insert into main_qzpt_com (addtime, zt, yps, tel, bs) values ('2016-03-08', '', '王五',"
+                               " '1', '') returning id");
+    QVERIFY2(result.ok(), qPrintable(result.message()));
+    const qint64 empty = result.integer(0, 0);
+    QVERIFY(admin.execute("delete from main_qzpt_com where id = $1", { empty }).ok());
+    QCOMPARE(describe(PgAccess::history(admin, empty), m_logins),
+        QStringList({ QStringLiteral("deleted admin 日期:2016-03-08→- 应聘者:王五→- 电话号码:1→-"),
+            QStringLiteral("added recruiter") }));
 }
 
 void PgAccessTest::temporaryTablesDivertNothing()
