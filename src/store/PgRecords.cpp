@@ -261,12 +261,15 @@ QString PgRecords::where() const
 {
     QMutexLocker locker(&const_cast<PgRecords *>(this)->m_writer.mutex);
     PgConnection &connection = const_cast<PgRecords *>(this)->m_writer.connection;
-    const PgResult result = connection.execute("select current_database(), coalesce(inet_server_addr()::text, '')");
+    const PgResult result
+        = connection.execute("select current_database(), coalesce(inet_server_addr()::text, ''), session_user");
     if (!result.ok())
         return QString();
     // A unix socket has no address: the server is on this machine.
     const QString host = result.text(0, 1).section(QLatin1Char('/'), 0, 0);
-    return result.text(0, 0) + QLatin1Char('@') + (host.isEmpty() ? QStringLiteral("localhost") : host);
+    // The login first: two recruiters' windows side by side on one log are told apart.
+    return result.text(0, 2) + QStringLiteral(" · ") + result.text(0, 0) + QLatin1Char('@')
+        + (host.isEmpty() ? QStringLiteral("localhost") : host);
 }
 
 std::vector<int> PgRecords::sessionPids() const

@@ -27,7 +27,8 @@ public:
     bool isOpen() const override;
     // Why the last connection failed, in libpq's words.
     QString errorMessage() const;
-    // The database and its host, as the window title names them ("hr@db.example.com").
+    // The login, the database and its host, as the window title names them
+    // ("alice · hr@db.example.com").
     QString where() const;
     // The server processes of our sessions: notifications they sent are our own.
     std::vector<int> sessionPids() const;

@@ -38,6 +38,7 @@ private slots:
     void aStoppedReadingLeavesTheConnectionReady();
     void aBackupThatBreaksOffLeavesTheFileBefore_data();
     void aBackupThatBreaksOffLeavesTheFileBefore();
+    void whereNamesTheLogin();
 
 private:
     // Both stores, filled with the same records.
@@ -769,6 +770,19 @@ void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("the backup of yesterday"));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+}
+
+// The window's title says which login works on which log: two recruiters' windows side by side
+// are told apart.
+void PgRecordsTest::whereNamesTheLogin()
+{
+    const QString login = m_server->createLogin(QStringLiteral("alice"));
+    QVERIFY(!login.isEmpty());
+    PgRecords alice(m_server->conninfo(login));
+    QVERIFY2(alice.openInRunDirectory(QString()), qPrintable(alice.errorMessage()));
+    const QString database = m_server->admin().execute("select current_database()").text(0, 0);
+    const QString where = alice.where();
+    QVERIFY2(where.startsWith(login + QStringLiteral(" · ") + database + QLatin1Char('@')), qPrintable(where));
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
