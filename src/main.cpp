@@ -8,6 +8,7 @@
 #include "WidgetPrompts.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QTextStream>
 
 #ifdef RECRUITMENT_SERVER_EDITION
@@ -26,6 +27,14 @@
 #ifdef RECRUITMENT_SERVER_EDITION
 namespace {
 
+// A refusal of what would have opened the window (a bad --server, a server.ini without a
+// connection), rather than of a command-line job such as an upload.
+bool refusedWindow(const CommandLine &command)
+{
+    return command.action == CommandLine::Action::Refuse
+        && QCoreApplication::arguments().filter(QStringLiteral("--upload")).isEmpty();
+}
+
 // What the command line asks of the program that needs no window: help, a refusal of the
 // arguments, an upload. Run without a display, as a server's administrator would. Nothing when the
 // program is to open its window.
@@ -43,7 +52,7 @@ std::optional<int> runWithoutWindow(const CommandLine &command)
     case CommandLine::Action::Upload: {
         PgConnection server;
         if (!server.open(command.conninfo)) {
-            err << QStringLiteral("无法连接到服务器：") << server.errorMessage().trimmed() << Qt::endl;
+            err << CommandLine::connectionFailure(server.errorMessage()) << Qt::endl;
             return 1;
         }
         return ServerUpload::run(command.uploadFile, server, out, err);
@@ -54,12 +63,15 @@ std::optional<int> runWithoutWindow(const CommandLine &command)
     return std::nullopt;
 }
 
-// The command line asks for no window unless it is to run the program.
+// The command line asks for no window unless it is to run the program, or its window's start is
+// refused: that refusal is shown in a message box as well, since a program started from the
+// desktop has nobody reading its standard error.
 bool wantsNoWindow(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString runDirectory = RunDirectory::forProgramFolder(QCoreApplication::applicationDirPath());
-    return CommandLine::parse(QCoreApplication::arguments(), runDirectory).action != CommandLine::Action::Run;
+    const CommandLine command = CommandLine::parse(QCoreApplication::arguments(), runDirectory);
+    return command.action != CommandLine::Action::Run && !refusedWindow(command);
 }
 
 }
@@ -93,11 +105,29 @@ int main(int argc, char *argv[])
 #ifdef RECRUITMENT_SERVER_EDITION
     // --server, or the data folder's server.ini: the team's log on a server instead of the file.
     const CommandLine command = CommandLine::parse(QCoreApplication::arguments(), runDirectory);
+    if (command.action == CommandLine::Action::Refuse) {
+        QTextStream(stderr) << command.message << Qt::endl;
+        prompts.message(command.message, QStringLiteral("提示"), Prompts::Icon::Error);
+        return 2;
+    }
     if (!command.conninfo.isEmpty()) {
         auto server = std::make_unique<PgRecords>(command.conninfo);
+        bool opened = server->openInRunDirectory(runDirectory);
+        // A login that needs a password nothing gave is asked for it; the program keeps it in its
+        // own environment for this run's connections and writes it nowhere.
+        while (!opened && CommandLine::needsPassword(server->errorMessage())) {
+            bool given = false;
+            const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接服务器"),
+                QStringLiteral("服务器要求输入密码。\n请输入登录服务器的密码："), QLineEdit::Password, QString(), &given);
+            if (!given)
+                return 1;
+            qputenv("PGPASSWORD", password.toUtf8());
+            server = std::make_unique<PgRecords>(command.conninfo);
+            opened = server->openInRunDirectory(runDirectory);
+        }
         // Never the local file instead: the user is told, and the program ends.
-        if (!server->openInRunDirectory(runDirectory)) {
-            prompts.message(QStringLiteral("无法连接到服务器！\n") + server->errorMessage().trimmed(),
+        if (!opened) {
+            prompts.message(QStringLiteral("无法连接到服务器！\n") + CommandLine::connectionFailure(server->errorMessage()),
                 QStringLiteral("提示"), Prompts::Icon::Error);
             return 1;
         }

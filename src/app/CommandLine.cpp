@@ -201,6 +201,52 @@ QString CommandLine::helpText()
         "  --help               显示本说明。\n");
 }
 
+QString CommandLine::connectionFailure(const QString &libpqMessage)
+{
+    struct Cause {
+        const char *words; // in libpq's or the server's message
+        const char *told;
+    };
+    static const Cause causes[] = {
+        { "password authentication failed", "登录名或密码不对：请检查登录名和密码。" },
+        { "no password supplied", "服务器要求输入密码：请输入密码，或者把密码写进 pgpass 文件。" },
+        { "role \"", "服务器上没有这个登录名：请检查连接设置里的 user，或者请管理员开设这个登录名。" },
+        { "database \"", "服务器上没有这个数据库：请检查连接设置里的 dbname。" },
+        { "no pg_hba.conf entry", "服务器不允许这个登录名从这台电脑连接：请管理员检查服务器的 pg_hba.conf。" },
+        { "permission denied for database", "这个登录名无权连接这个数据库：请管理员授予 CONNECT 权限。" },
+        { "Connection refused", "服务器拒绝了连接：请检查服务器地址和端口，以及服务器是否在运行。" },
+        { "could not translate host name", "找不到这个服务器：请检查服务器地址（host）是否写对。" },
+        { "timeout expired", "服务器没有回应：请检查网络和服务器地址，稍后再试。" },
+        { "does not support SSL", "服务器不支持加密连接，而连接设置要求加密（sslmode）：请管理员为服务器开启 SSL。" },
+        { "No such file or directory", "本机没有在运行的数据库服务器：请在连接设置里写上服务器地址（host）。" },
+        { "Network is unreachable", "无法连接到服务器所在的网络：请检查网络连接。" },
+        { "No route to host", "无法连接到服务器所在的网络：请检查网络连接。" },
+        { "the database system is starting up", "服务器正在启动：请稍后再试。" },
+        { "the database system is shutting down", "服务器正在关闭：请稍后再试。" },
+        { "too many connections", "服务器的连接数已满：请稍后再试，或者请管理员调高连接上限。" },
+    };
+    QString told = QStringLiteral("无法连接到服务器，请检查连接设置或网络。");
+    for (const Cause &cause : causes) {
+        if (libpqMessage.contains(QLatin1String(cause.words))) {
+            told = QString::fromUtf8(cause.told);
+            break;
+        }
+    }
+    // libpq tries again without TLS where TLS may be had, and says the same twice then.
+    QStringList details;
+    for (const QString &line : libpqMessage.trimmed().split(QLatin1Char('\n'))) {
+        if (!details.contains(line))
+            details << line;
+    }
+    const QString said = details.join(QLatin1Char('\n')).trimmed();
+    return said.isEmpty() ? told : told + QStringLiteral("\n\n") + said;
+}
+
+bool CommandLine::needsPassword(const QString &libpqMessage)
+{
+    return libpqMessage.contains(QLatin1String("no password supplied"));
+}
+
 QString CommandLine::windowTitle(const PgConnection &connection)
 {
     return title(connection.databaseName(), connection.hostName());

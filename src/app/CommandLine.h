@@ -35,5 +35,10 @@ struct CommandLine {
     // takes the database's name from the login's when it names none). A unix socket's folder is
     // shown as localhost: it is the machine itself, and a folder tells the user nothing.
     static QString windowTitle(const PgConnection &connection);
+    // What a recruiter is told when the server cannot be reached: what went wrong and what to do,
+    // in Chinese, with libpq's own words after it for the administrator.
+    static QString connectionFailure(const QString &libpqMessage);
+    // Whether the server asks for a password that nothing gave (no ~/.pgpass entry, no PGPASSWORD).
+    static bool needsPassword(const QString &libpqMessage);
     static QString windowTitle(const QString &conninfo);
 };

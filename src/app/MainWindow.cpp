@@ -30,6 +30,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QToolButton>
 
 namespace {
@@ -171,6 +173,7 @@ void MainWindow::buildToolbar()
         connect(action, &QAction::triggered, this, [this, command] { run(command); });
         m_toolbar->widgetForAction(action)->installEventFilter(this);
     }
+    m_toolbar->installEventFilter(this);
 }
 
 QAction *MainWindow::action(Command command) const
@@ -397,6 +400,9 @@ void MainWindow::applyRights()
 
 void MainWindow::run(Command command)
 {
+    // Keys follow their commands: what the toolbar offers greyed, its key does not do either.
+    if (const QAction *offered = action(command); offered && !offered->isEnabled())
+        return;
     switch (command) {
     case Command::AddRecord:
         RecordEditor::openForNew(m_session, this);
@@ -548,8 +554,23 @@ void MainWindow::applyLayout()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && watched->parent() == m_toolbar)
-        return true; // the toolbar's buttons show their captions and no tooltips
+    if (event->type() == QEvent::ToolTip && (watched == m_toolbar || watched->parent() == m_toolbar)) {
+        // The toolbar's buttons show their captions and no tooltips, but for a command the login
+        // may not run: its greyed button says why. A disabled button takes no mouse, so the
+        // toolbar under it is asked.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const auto *widget = static_cast<QWidget *>(watched);
+        const QPoint at = widget->mapTo(m_toolbar, help->pos());
+        const QAction *command = nullptr;
+        for (QAction *offered : m_toolbar->actions()) {
+            const QWidget *button = m_toolbar->widgetForAction(offered);
+            if (button && button->isVisible() && button->geometry().contains(at))
+                command = offered;
+        }
+        if (command && !command->isEnabled() && command->toolTip() != QString(command->text()).remove(QLatin1Char('&')))
+            QToolTip::showText(help->globalPos(), command->toolTip(), m_toolbar);
+        return true;
+    }
     if (m_table && watched == m_table->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // A double-click anywhere in the list opens the current row, as toolbar button 1 does.
         modifyCurrentRow();

@@ -4,6 +4,7 @@
 #include "PgConnection.h"
 #include "TestServer.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 // The program's arguments and the data folder's server.ini, read as the program starts.
@@ -18,6 +19,9 @@ private slots:
     void titleOfConnectionString_data();
     void titleOfConnectionString();
     void titleOfOpenConnection();
+    void connectionFailureIsExplained_data();
+    void connectionFailureIsExplained();
+    void realFailuresAreExplained();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -196,6 +200,67 @@ void CommandLineTest::titleOfOpenConnection()
     QCOMPARE(CommandLine::windowTitle(db),
         QStringLiteral("远帆招聘系统 — %1@%2").arg(db.execute("select current_database()").text(0, 0), host));
     QCOMPARE(CommandLine::windowTitle(PgConnection()), QStringLiteral("远帆招聘系统 — @localhost"));
+}
+
+// What libpq says when the server cannot be reached, and what the recruiter reads: what went wrong
+// and what to do, in Chinese, libpq's own words after it.
+void CommandLineTest::connectionFailureIsExplained_data()
+{
+    QTest::addColumn<QString>("libpq");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("wrong password") << "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  password "
+                                       "authentication failed for user \"alice\""
+                                    << "登录名或密码不对";
+    QTest::newRow("no password") << "fe_sendauth: no password supplied" << "要求输入密码";
+    QTest::newRow("unknown login") << "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  role "
+                                      "\"bob\" does not exist"
+                                   << "没有这个登录名";
+    QTest::newRow("unknown database") << "FATAL:  database \"log\" does not exist" << "没有这个数据库";
+    QTest::newRow("refused") << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused\n\tIs the "
+                                "server running on that host and accepting TCP/IP connections?"
+                             << "拒绝了连接";
+    QTest::newRow("dead host") << "connection to server at \"10.0.0.9\", port 5432 failed: timeout expired"
+                               << "没有回应";
+    QTest::newRow("unknown host") << "could not translate host name \"db\" to address: Name or service not known"
+                                  << "找不到这个服务器";
+    QTest::newRow("not allowed from here") << "FATAL:  no pg_hba.conf entry for host \"10.0.0.7\", user \"alice\""
+                                           << "pg_hba.conf";
+    QTest::newRow("something else") << "FATAL:  out of memory" << "无法连接到服务器";
+}
+
+void CommandLineTest::connectionFailureIsExplained()
+{
+    QFETCH(QString, libpq);
+    QFETCH(QString, told);
+    const QString text = CommandLine::connectionFailure(libpq);
+    QVERIFY2(text.startsWith(told) || text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
+    // libpq's words follow for the administrator.
+    QVERIFY(text.endsWith(libpq.trimmed()));
+    QCOMPARE(CommandLine::needsPassword(libpq), libpq.contains(QStringLiteral("no password")));
+}
+
+// The same against a real server: an unknown database, an unknown login, a port nobody listens on.
+void CommandLineTest::realFailuresAreExplained()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    TestServer server;
+    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QList<QPair<QString, QString>> cases = {
+        { server.conninfo() + QStringLiteral(" dbname=no_such_log"), QStringLiteral("没有这个数据库") },
+        { server.conninfo(QStringLiteral("no_such_login")), QStringLiteral("没有这个登录名") },
+        { QStringLiteral("host=127.0.0.1 port=%1 dbname=log").arg(port), QStringLiteral("拒绝了连接") },
+    };
+    for (const auto &[conninfo, told] : cases) {
+        PgConnection db;
+        QVERIFY(!db.open(conninfo));
+        const QString text = CommandLine::connectionFailure(db.errorMessage());
+        QVERIFY2(text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

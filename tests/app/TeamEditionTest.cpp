@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -241,13 +244,36 @@ private slots:
             { MainWindow::Command::RatioChart, true, "" },
             { MainWindow::Command::View, true, "" },
         };
+        // Shown, as a recruiter sees it: the toolbar lays its buttons out.
+        viewer.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.window.get()));
         for (const auto &c : commands) {
             QAction *action = viewer.window->action(c.command);
             QVERIFY(action);
             QCOMPARE(action->isEnabled(), c.enabled);
-            if (!c.enabled)
+            if (!c.enabled) {
                 QCOMPARE(action->toolTip(), QString::fromUtf8(c.tooltip));
+                // The greyed button says why where the pointer rests on it. A disabled button
+                // takes no mouse: Qt asks the toolbar under it.
+                QToolBar *toolbar = viewer.window->findChild<QToolBar *>();
+                QWidget *button = toolbar->widgetForAction(action);
+                QVERIFY(button);
+                const QPoint at = button->geometry().center();
+                QHelpEvent help(QEvent::ToolTip, at, toolbar->mapToGlobal(at));
+                QApplication::sendEvent(toolbar, &help);
+                QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(c.tooltip));
+                QToolTip::hideText();
+            }
         }
+        // Their keys do nothing either: no editor, no question.
+        const int asked = viewer.prompts.shown.size();
+        viewer.table()->selectRow(0);
+        QTest::keyClick(viewer.window.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(viewer.table(), Qt::Key_Delete);
+        QApplication::processEvents();
+        QCOMPARE(viewer.prompts.shown.size(), asked);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(viewer.rows().size(), 3);
         // The editor shows the record with its stamp, but offers no save.
         viewer.table()->selectRow(0);
         QString stampLine;
