@@ -154,6 +154,9 @@ void RecordListController::applyResult(int generation, LoadResult &result, bool 
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
+            // The list was emptied for the reading: its summary goes with it, never the old counts
+            // over an empty list.
+            Q_EMIT summaryChanged(QString());
             // A lost connection to the server is said as such.
             const QString told = storeFaultMessage(result.fault);
             m_prompts.message(

@@ -199,6 +199,11 @@ private slots:
             }
         };
         allowConnections(false);
+        // A reading that loses the server leaves no counts over an empty list.
+        mine.window->list().reload();
+        QTRY_COMPARE(mine.prompts.texts(), QStringList { QStringLiteral("与服务器的连接已断开！") });
+        QCOMPARE(mine.rows().size(), 0);
+        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), QString());
         // A backup that cannot reach the server says so, not that the disk failed.
         Backup::copyTo(mine.store, mine.prompts, QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt")));
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
