@@ -38,6 +38,7 @@ VIAddVersionKey /LANG=2052 "CompanyName" "Yuanfan"
 VIAddVersionKey /LANG=2052 "FileDescription" "${PRODUCT} 安装程序"
 VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "LegalCopyright" "© Yuanfan"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

@@ -205,6 +205,7 @@ bool PgRecords::openInRunDirectory(const QString &)
         m_errorMessage = schema.message();
         return false;
     }
+    limitLockWaits(m_writer.connection);
     // What the login may do, from its privileges: the window offers no command the server would
     // refuse.
     m_rights = PgAccess::privileges(m_writer.connection);
@@ -299,7 +300,16 @@ bool PgRecords::ready(Session &session, StoreFault *fault)
         return false;
     }
     session.used = true;
+    limitLockWaits(session.connection);
     return true;
+}
+
+void PgRecords::limitLockWaits(PgConnection &connection)
+{
+    // A record a colleague holds in an open transaction (psql, a long import) is met like a busy
+    // file: the statement gives up after a few seconds and the user is told to try again, instead of
+    // a window that waits as long as the colleague does.
+    connection.execute("set lock_timeout = '5s'");
 }
 
 StoreFault PgRecords::faultOf(const PgResult &result)

@@ -32,6 +32,7 @@ private slots:
     void importMeetsTheServersRefusals();
     void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
+    void aRecordHeldByAColleagueIsBusy();
     void backupIsASingleUserFile();
     void lostConnectionIsToldAndMendedByTheNextCommand();
     void aLogOfManyChunksReadsAsItsBackup();
@@ -783,6 +784,32 @@ void PgRecordsTest::whereNamesTheLogin()
     const QString database = m_server->admin().execute("select current_database()").text(0, 0);
     const QString where = alice.where();
     QVERIFY2(where.startsWith(login + QStringLiteral(" · ") + database + QLatin1Char('@')), qPrintable(where));
+}
+
+// A record that a colleague holds in an open transaction (psql, a long import) is met like a busy
+// file: the save gives up after a few seconds, as busy, instead of waiting as long as the colleague.
+void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
+{
+    fill();
+    Record mine;
+    m_pg->readView(RecordView(), {}, [&mine](const StoredRow &row) {
+        if (row.id == 5) {
+            mine.id = row.id;
+            mine.version = row.version;
+        }
+    });
+    QVERIFY(mine.version > 0);
+    PgConnection colleague;
+    QVERIFY(colleague.open(m_server->conninfo()));
+    QVERIFY(colleague.execute("begin").ok());
+    QVERIFY(colleague.execute("update main_qzpt_com set bs = 'held' where id = 5").ok());
+    mine.remark = QStringLiteral("我改的");
+    const WriteResult waited = m_pg->update(mine);
+    QVERIFY(!waited.ok);
+    QCOMPARE(waited.fault, StoreFault::Busy);
+    QVERIFY(colleague.execute("rollback").ok());
+    // Let go, the same save goes through.
+    QVERIFY(m_pg->update(mine).ok);
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
