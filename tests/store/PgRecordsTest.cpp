@@ -47,6 +47,8 @@ private:
     // The server alone, with the sample records over and over: readings of several chunks. The
     // number of records.
     int fillMany();
+    // The record with this id as the server has it now: its id and version, the rest empty.
+    Record versionOf(qint64 id);
 
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -573,19 +575,25 @@ void PgRecordsTest::committedBatchTellsItsOwnRows()
     }
 }
 
+Record PgRecordsTest::versionOf(qint64 id)
+{
+    Record found;
+    m_pg->readView(RecordView(), {}, [&found, id](const StoredRow &row) {
+        if (row.id == id) {
+            found.id = row.id;
+            found.version = row.version;
+        }
+    });
+    return found;
+}
+
 void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
 {
     fill();
     PgRecords colleague(m_server->conninfo());
     QVERIFY(colleague.openInRunDirectory(QString()));
     // Both read record 5 at the same version.
-    Record mine;
-    m_pg->readView(RecordView(), {}, [&mine](const StoredRow &row) {
-        if (row.id == 5) {
-            mine.id = row.id;
-            mine.version = row.version;
-        }
-    });
+    Record mine = versionOf(5);
     QVERIFY(mine.version > 0);
     Record theirs = mine;
     theirs.remark = QStringLiteral("同事改的");
@@ -791,13 +799,7 @@ void PgRecordsTest::whereNamesTheLogin()
 void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
 {
     fill();
-    Record mine;
-    m_pg->readView(RecordView(), {}, [&mine](const StoredRow &row) {
-        if (row.id == 5) {
-            mine.id = row.id;
-            mine.version = row.version;
-        }
-    });
+    Record mine = versionOf(5);
     QVERIFY(mine.version > 0);
     PgConnection colleague;
     QVERIFY(colleague.open(m_server->conninfo()));
