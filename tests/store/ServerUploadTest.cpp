@@ -226,6 +226,9 @@ void ServerUploadTest::leavesNothingWhenItCannotFinish()
     Streams s;
     QCOMPARE(ServerUpload::run(file, *server, s.out, s.err), 1);
     QVERIFY2(s.errText.contains(said), qPrintable(s.errText));
+    // What a failure leaves is said as it is: the log's tables, empty.
+    if (problem == "large id" || problem == "refused value" || problem == "damaged file")
+        QVERIFY2(s.errText.contains(QStringLiteral("服务器上的记录库是空的（表已建好）")), qPrintable(s.errText));
     QCOMPARE(s.outText, QString());
     const int before = problem.startsWith(QStringLiteral("server")) ? 1 : 0;
     QCOMPARE(
