@@ -224,7 +224,12 @@ CsvImport::Outcome Importer::run()
     m_watcher = m_db.watchChanges();
     CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
     if (!loadKeys()) {
-        stopAt(m_reader.position(), StoreFault::Io);
+        // A server that cannot be reached is said as such; a file that cannot be read stays a
+        // fault of the file.
+        StoreFault fault = StoreFault::Io;
+        if (m_db.beginBatch()->fault() == StoreFault::Disconnected)
+            fault = StoreFault::Disconnected;
+        stopAt(m_reader.position(), fault);
         outcome = CsvImport::Outcome::DatabaseUnavailable;
     }
 

@@ -161,7 +161,12 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
             Q_EMIT importSummaryChanged(progress->summary());
         if (outcome == int(CsvImport::Outcome::Stopped))
             m_stopReport = progress->summary() + QLatin1Char('\n') + stoppedAtText(*progress);
-        m_list.reload();
+        // With the server gone the list cannot be read either: a reading now would only say so in a
+        // second message and take the counts of what was stored off the status bar.
+        const bool serverLost = outcome == int(CsvImport::Outcome::DatabaseUnavailable)
+            && progress->fault == StoreFault::Disconnected;
+        if (!serverLost)
+            m_list.reload();
     }
     if (m_imports.isEmpty()) {
         m_progressTimer.stop();

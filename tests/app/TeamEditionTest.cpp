@@ -1,4 +1,7 @@
 #include "Backup.h"
+#include "ExchangeCommands.h"
+#include "TextCodec.h"
+#include "CsvFormat.h"
 #include "LiveList.h"
 #include "InEditor.h"
 #include "MainWindow.h"
@@ -208,6 +211,22 @@ private slots:
         Backup::copyTo(mine.store, mine.prompts, QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt")));
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
         QVERIFY(!QFile::exists(QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt"))));
+        // An import that cannot reach the server says so once, and no reading after it says so again.
+        const QString lines = QDir(mine.dir.path()).filePath(QStringLiteral("in.csv"));
+        {
+            QFile f(lines);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(CsvFormat::headerLine()
+                + TextCodec::toGbk(QStringLiteral("3月份,2015-03-09,周一,远帆,小李,断线导入,1,刘经理,是,备注,否\r\n")));
+        }
+        const int told = mine.prompts.shown.size();
+        mine.prompts.files.enqueue(lines);
+        mine.window->exchange().importFile();
+        QTRY_VERIFY(!mine.window->exchange().isImporting() && !mine.window->list().isLoading());
+        QApplication::processEvents();
+        QVERIFY2(mine.prompts.shown.size() == told + 1, qPrintable(mine.prompts.texts().join(QStringLiteral(" | "))));
+        QVERIFY2(mine.prompts.texts().last().startsWith(QStringLiteral("与服务器的连接已断开！")),
+            qPrintable(mine.prompts.texts().last()));
         bool stayedOpen = false;
         mine.inEditor(MainWindow::Command::AddRecord, [&](QWidget *editor) {
             editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("断线时"));
