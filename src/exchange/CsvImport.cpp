@@ -36,7 +36,7 @@ public:
     CsvImport::Outcome run();
 
 private:
-    bool loadKeys();
+    bool loadKeys(StoreFault *fault);
     void refreshKeys(RecordBatch &batch);
     // After the batch's commit: the records changed since the last look, the batch's own left out.
     void keepOthersChanges(RecordBatch &batch);
@@ -93,12 +93,14 @@ void Importer::count(Result result, int sign)
     m_progress.lines += sign;
 }
 
-bool Importer::loadKeys()
+bool Importer::loadKeys(StoreFault *fault)
 {
     // Without every stored pair a line could add a record that it should update.
-    return m_db.readPairs([this](qint64 id, const QString &applicant, const QString &telephone) {
-        m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
-    });
+    return m_db.readPairs(
+        [this](qint64 id, const QString &applicant, const QString &telephone) {
+            m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
+        },
+        fault);
 }
 
 void Importer::refreshKeys(RecordBatch &batch)
@@ -223,13 +225,11 @@ CsvImport::Outcome Importer::run()
     m_progress.bytesTotal = m_reader.size();
     m_watcher = m_db.watchChanges();
     CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
-    if (!loadKeys()) {
+    StoreFault keysFault = StoreFault::None;
+    if (!loadKeys(&keysFault)) {
         // A server that cannot be reached is said as such; a file that cannot be read stays a
         // fault of the file.
-        StoreFault fault = StoreFault::Io;
-        if (m_db.beginBatch()->fault() == StoreFault::Disconnected)
-            fault = StoreFault::Disconnected;
-        stopAt(m_reader.position(), fault);
+        stopAt(m_reader.position(), keysFault == StoreFault::Disconnected ? keysFault : StoreFault::Io);
         outcome = CsvImport::Outcome::DatabaseUnavailable;
     }
 

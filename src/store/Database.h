@@ -85,8 +85,8 @@ public:
     WriteResult remove(qint64 id) override;
     Lookup findPair(const QString &applicant, const QString &telephone) override;
     Lookup findId(qint64 id) override;
-    bool readPairs(
-        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
+        StoreFault *fault = nullptr) override;
     std::unique_ptr<RecordBatch> beginBatch() override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row) override;

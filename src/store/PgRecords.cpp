@@ -643,10 +643,10 @@ Lookup PgRecords::findId(qint64 id)
     return idsOf(result, fault);
 }
 
-bool PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
+bool PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
 {
     QMutexLocker locker(&m_batch.mutex);
-    if (!ready(m_batch, nullptr))
+    if (!ready(m_batch, fault))
         return false;
     // Every record's pair, through COPY: a million of them, one row at a time, took a second.
     bool read = true;
@@ -659,6 +659,8 @@ bool PgRecords::readPairs(const std::function<void(qint64, const QString &, cons
                 sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
             return read;
         });
+    if (fault)
+        *fault = faultOf(result);
     return result.ok() && read;
 }
 

@@ -54,8 +54,8 @@ public:
     WriteResult remove(qint64 id) override;
     Lookup findPair(const QString &applicant, const QString &telephone) override;
     Lookup findId(qint64 id) override;
-    bool readPairs(
-        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
+        StoreFault *fault = nullptr) override;
     std::unique_ptr<RecordBatch> beginBatch() override;
     std::optional<QString> lookupListText(const QString &name) override;
     // Every line as typed, empty ones included, so that the list reads back exactly.

@@ -165,9 +165,11 @@ public:
     virtual Lookup findId(qint64 id) = 0;
 
     // Hands every record's id, applicant and telephone to sink; records without both are left out.
-    // False when not every record could be read.
+    // False when not every record could be read; fault, when given, then says why if the store
+    // knows (a lost connection).
     virtual bool readPairs(
-        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink)
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
+        StoreFault *fault = nullptr)
         = 0;
     // Begins a batch of writes; it holds the store until it is destroyed, which undoes what was not
     // committed.

@@ -257,8 +257,11 @@ bool RecordStore::acceptsTexts(const Record &record)
     return true;
 }
 
-bool Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
+bool Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
 {
+    // What fails here is the file, which the import words itself.
+    if (fault)
+        *fault = StoreFault::None;
     RecordSet set = query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
     set.step();
     while (!set.atEnd()) {
