@@ -127,7 +127,12 @@ int main(int argc, char *argv[])
         }
         // Never the local file instead: the user is told, and the program ends.
         if (!opened) {
-            prompts.message(QStringLiteral("无法连接到服务器！\n") + CommandLine::connectionFailure(server->errorMessage()),
+            const QString why = CommandLine::connectionFailure(server->errorMessage());
+            // Connected, but to a log of another schema version: the log is what cannot be opened.
+            const bool logRefused = why.startsWith(QStringLiteral("服务器上的招聘记录库"));
+            prompts.message((logRefused ? QStringLiteral("无法打开服务器上的招聘记录！\n")
+                                        : QStringLiteral("无法连接到服务器！\n"))
+                    + why,
                 QStringLiteral("提示"), Prompts::Icon::Error);
             return 1;
         }

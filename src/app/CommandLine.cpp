@@ -225,6 +225,9 @@ QString CommandLine::connectionFailure(const QString &libpqMessage)
         { "the database system is shutting down", "服务器正在关闭：请稍后再试。" },
         { "too many connections", "服务器的连接数已满：请稍后再试，或者请管理员调高连接上限。" },
     };
+    // The program's own explanation (a log of another schema version) needs no other.
+    if (libpqMessage.startsWith(QStringLiteral("服务器上的招聘记录库")))
+        return libpqMessage;
     QString told = QStringLiteral("无法连接到服务器，请检查连接设置或网络。");
     for (const Cause &cause : causes) {
         if (libpqMessage.contains(QLatin1String(cause.words))) {

@@ -38,7 +38,7 @@ public:
 private:
     bool loadKeys(StoreFault *fault);
     void refreshKeys(RecordBatch &batch);
-    // After the batch's commit: the records changed since the last look, the batch's own left out.
+    // Before the batch's commit: the records changed since the last look, the batch's own left out.
     void keepOthersChanges(RecordBatch &batch);
     // Reads the line and hands it to the batch as decided; its outcome comes back through take().
     // A line decided without the store (no record in it, a short line, a quote in the pair, no
@@ -273,10 +273,12 @@ CsvImport::Outcome Importer::run()
                     flush(batch);
                     lost = failed();
                 }
+                // Before the commit, while the batch still holds the store: on a server nobody
+                // else's change can then slip in below the numbers seen.
+                keepOthersChanges(batch);
                 lost = !batch.commit() || lost;
                 if (batch.isLocked())
                     fault = StoreFault::Busy;
-                keepOthersChanges(batch);
             }
         }
         if (fault != StoreFault::None) {
@@ -309,9 +311,9 @@ CsvImport::Outcome Importer::run()
                     refreshKeys(*single);
                     storeLine(*single, record);
                     flush(*single);
+                    keepOthersChanges(*single);
                     if (single->fault() == StoreFault::None)
                         single->commit();
-                    keepOthersChanges(*single);
                 }
                 if (single->fault() != StoreFault::None) {
                     // The line is not stored: it counts nowhere.

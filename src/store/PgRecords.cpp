@@ -725,13 +725,22 @@ int PgRecords::watchChanges()
     // The changes from now on: those numbered after the highest number given so far. The watchers
     // are locked only after the batch's session is let go: a batch that runs takes the two the
     // other way round (takeChangedRows).
+    // The highest number is read under the import lock: every write that numbers its changes waits
+    // for it, so no change with a lower number can commit after the look.
     qint64 seen = 0;
     {
         QMutexLocker locker(&m_batch.mutex);
         if (ready(m_batch, nullptr)) {
-            const PgResult result = m_batch.connection.execute("select coalesce(max(change_no), 0) from main_qzpt_com");
+            PgConnection &connection = m_batch.connection;
+            PgResult result = connection.execute("begin");
+            if (result.ok())
+                result = connection.execute("select main_qzpt_com_lock_for_import()");
+            if (result.ok())
+                result = connection.execute("select coalesce(max(change_no), 0) from main_qzpt_com");
             if (result.ok() && result.rowCount() == 1)
                 seen = result.integer(0, 0);
+            if (!connection.execute("commit").ok())
+                connection.execute("rollback");
         }
     }
     QMutexLocker watch(&m_watchMutex);
@@ -826,10 +835,17 @@ public:
     {
         if (!records.ready(records.m_batch, &m_fault))
             return;
-        const PgResult begun = m_connection.execute("begin");
+        PgResult begun = m_connection.execute("begin");
+        // An import's batch decides alone, with every change it does not know of committed: two
+        // imports of one file at once must not both add a pair.
+        if (begun.ok())
+            begun = m_connection.execute("select main_qzpt_com_lock_for_import()");
         m_open = begun.ok();
-        if (!m_open)
+        if (!m_open) {
+            if (begun.error() != PgError::ConnectionLost)
+                m_connection.execute("rollback");
             note(begun);
+        }
     }
 
     ~PgBatch() override
@@ -860,9 +876,9 @@ public:
         const auto found = m_records.m_watchers.find(watcher);
         if (found == m_records.m_watchers.end())
             return ids;
-        // Once the batch is committed its own rows are read outside a transaction, still on the
-        // batch's connection: an import takes them after each batch, so that the next batch does
-        // not look up the pair of every record it has just written.
+        // Read inside the batch, under the import lock, the look is complete: no change below the
+        // highest number seen can commit later. Once the batch is committed they are read outside a
+        // transaction, still on the batch's connection.
         const QByteArray sql = "select id, change_no from main_qzpt_com where change_no > $1";
         const PgResult result = m_open ? run(sql, { found->second })
             : m_connection.isOpen()    ? m_connection.execute(sql, { found->second })

@@ -10,6 +10,38 @@ namespace {
 // copy of the program, that no other program of the database is likely to lock.
 const qint64 schemaLockKey = 0x7265637275697431; // "recruit1"
 
+// The version of ServerSchema.sql; its function recruitment_schema_version() returns the same.
+constexpr int schemaVersion = 2;
+
+// The log's owner: the login that may upgrade it.
+QString ownerOf(PgConnection &connection)
+{
+    const PgResult owner
+        = connection.execute("select pg_get_userbyid(relowner) from pg_class where oid = 'main_qzpt_com'::regclass");
+    return owner.ok() && owner.rowCount() == 1 ? owner.text(0, 0) : QString();
+}
+
+PgResult tooNew(int found)
+{
+    return PgResult(PgError::Other,
+        QStringLiteral("服务器上的招聘记录库是较新的版本（第%1版），本程序只能打开第%2版的记录库："
+                       "请安装最新版的远帆招聘系统。")
+            .arg(found)
+            .arg(schemaVersion));
+}
+
+PgResult needsOwner(int found, const QString &owner, const PgResult &refusal)
+{
+    const QString who = owner.isEmpty() ? QStringLiteral("记录库的所有者") : QStringLiteral("登录名 ") + owner;
+    return PgResult(PgError::Other,
+        QStringLiteral("服务器上的招聘记录库是较早的版本（第%1版），须升级到第%2版才能使用。"
+                       "本登录名无权升级它：请由%3用本程序连接一次（程序会自动升级），"
+                       "或者由它在服务器上运行本程序附带的 ServerSchema.sql（psql -1 -f ServerSchema.sql）。\n\n%4")
+            .arg(found)
+            .arg(schemaVersion)
+            .arg(who, refusal.message()));
+}
+
 } // namespace
 
 namespace PgSchema {
@@ -20,28 +52,50 @@ QByteArray script()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool exists(PgConnection &connection, PgResult *failure)
+int version()
+{
+    return schemaVersion;
+}
+
+int versionOf(PgConnection &connection, PgResult *failure)
 {
     // Looked up by name, as an unqualified statement finds them: in the connection's search path.
+    // What every version has: without it the log is missing, or half of one.
     const PgResult found = connection.execute("select to_regclass('main_qzpt_com') is not null"
                                               " and to_regclass('lookup_list') is not null"
                                               " and to_regclass('record_history') is not null"
                                               " and to_regprocedure('gbk_key(text)') is not null"
                                               " and to_regprocedure('stored_date(text)') is not null"
                                               " and to_regprocedure('main_qzpt_com_notify()') is not null"
-                                              " and to_regprocedure('main_qzpt_com_number_change()') is not null");
+                                              " and to_regprocedure('main_qzpt_com_number_change()') is not null,"
+                                              " to_regprocedure('recruitment_schema_version()') is not null");
     if (failure)
         *failure = found;
-    return found.ok() && found.rowCount() == 1 && found.bytes(0, 0) == "t";
+    if (!found.ok() || found.rowCount() != 1)
+        return -1;
+    if (found.bytes(0, 0) != "t")
+        return 0;
+    if (found.bytes(0, 1) != "t")
+        return 1;
+    const PgResult said = connection.execute("select recruitment_schema_version()");
+    if (failure)
+        *failure = said;
+    return said.ok() && said.rowCount() == 1 ? int(said.integer(0, 0)) : -1;
+}
+
+bool exists(PgConnection &connection, PgResult *failure)
+{
+    return versionOf(connection, failure) == schemaVersion;
 }
 
 PgResult ensure(PgConnection &connection)
 {
     PgResult failure;
-    if (exists(connection, &failure))
+    int found = versionOf(connection, &failure);
+    if (found < 0 || found == schemaVersion)
         return failure;
-    if (!failure.ok())
-        return failure;
+    if (found > schemaVersion)
+        return tooNew(found);
     const QByteArray sql = script();
     if (sql.isEmpty())
         return PgResult(PgError::Other, QStringLiteral("the schema script is missing from the program"));
@@ -53,13 +107,21 @@ PgResult ensure(PgConnection &connection)
     result = connection.execute("set local client_min_messages = warning");
     if (result.ok())
         result = connection.execute("select pg_advisory_xact_lock($1)", { schemaLockKey });
-    // Whoever held the lock may have created everything meanwhile.
-    if (result.ok() && !exists(connection, &result) && result.ok())
+    // Whoever held the lock may have created or upgraded everything meanwhile.
+    if (result.ok())
+        found = versionOf(connection, &result);
+    if (result.ok() && found > schemaVersion)
+        result = tooNew(found);
+    else if (result.ok() && found < schemaVersion)
         result = connection.executeScript(sql);
     if (result.ok())
         result = connection.execute("commit");
-    if (!result.ok())
+    if (!result.ok()) {
         connection.execute("rollback");
+        // A log of an earlier version that this login may not change: who may.
+        if (found > 0 && found < schemaVersion && result.error() == PgError::PermissionDenied)
+            result = needsOwner(found, ownerOf(connection), result);
+    }
     return result;
 }
 

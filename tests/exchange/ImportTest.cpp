@@ -360,14 +360,16 @@ private Q_SLOTS:
     void backupDuringAnImportIsWhole()
     {
         TestDatabase t;
-        const int count = TestDatabase::onServer() ? 8000 : 50000;
+        const int count = TestDatabase::onServer() ? 20000 : 50000;
         QStringList lines;
         for (int i = 0; i < count; ++i)
             lines << QStringLiteral("1月份,2015-01-05,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否").arg(i);
         const QByteArray bytes = file(lines);
         ImportProgress progress;
         auto run = QtConcurrent::run([&] { return CsvImport::run(t.records(), bytes, progress); });
-        while (progress.lines == 0)
+        // Lines of a later batch are counted once the first batch is committed: batches hold 5,000
+        // lines at most.
+        while (progress.lines <= 5000)
             QThread::yieldCurrentThread();
         const QString copy = QDir(t.runDirectory()).filePath(QStringLiteral("copy.qzpt"));
         QVERIFY(t.records().copyTo(copy));

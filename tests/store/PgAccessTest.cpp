@@ -332,7 +332,7 @@ void PgAccessTest::temporaryTablesDivertNothing()
     // and which it owns. The history is still written to the log's own table...
     PgConnection &recruiter = as(QStringLiteral("recruiter"));
     QVERIFY(recruiter.execute("create temporary table record_history (like record_history including all)").ok());
-    QVERIFY(recruiter.execute("insert into main_qzpt_com (id, yps) values (1, '张三')").ok());
+    QVERIFY(recruiter.execute("insert into main_qzpt_com (yps) values ('张三')").ok());
     PgConnection &admin = as(QStringLiteral("admin"));
     QCOMPARE(admin.execute("select count(*) from record_history").integer(0, 0), 1);
     QVERIFY(admin.execute("delete from main_qzpt_com").ok());

@@ -40,6 +40,7 @@ private slots:
     void aBackupThatBreaksOffLeavesTheFileBefore_data();
     void aBackupThatBreaksOffLeavesTheFileBefore();
     void whereNamesTheLogin();
+    void importsOfOneFileAtOnceAddEachPairOnce();
 
 private:
     // Both stores, filled with the same records.
@@ -792,6 +793,45 @@ void PgRecordsTest::whereNamesTheLogin()
     const QString database = m_server->admin().execute("select current_database()").text(0, 0);
     const QString where = alice.where();
     QVERIFY2(where.startsWith(login + QStringLiteral(" · ") + database + QLatin1Char('@')), qPrintable(where));
+}
+
+// Two recruiters import the same file of new pairs at the same moment: however their batches meet,
+// each pair is added once, and the other import updates it.
+void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
+{
+    PgConnection &admin = m_server->admin();
+    std::vector<std::unique_ptr<PgRecords>> recruiters;
+    for (const char *name : { "alice", "bob" }) {
+        const QString login = m_server->createLogin(QLatin1String(name));
+        QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(login)).ok());
+        recruiters.push_back(std::make_unique<PgRecords>(m_server->conninfo(login)));
+        QVERIFY2(recruiters.back()->openInRunDirectory(QString()), qPrintable(recruiters.back()->errorMessage()));
+    }
+    constexpr int pairs = 20000;
+    QStringList lines;
+    for (int i = 0; i < pairs; ++i)
+        lines << QStringLiteral("2016-05-%1,远帆,小王,应聘者%2,139%3,老李,否,,否").arg(1 + i % 28).arg(i).arg(i, 8, 10, QLatin1Char('0'));
+    const QByteArray file = importFile(lines);
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(admin.execute("delete from main_qzpt_com").ok());
+        ImportProgress progress[2];
+        CsvImport::Outcome outcomes[2] {};
+        std::vector<std::thread> imports;
+        for (int r = 0; r < 2; ++r)
+            imports.emplace_back([&, r] { outcomes[r] = CsvImport::run(*recruiters[size_t(r)], file, progress[r]); });
+        for (std::thread &t : imports)
+            t.join();
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(outcomes[r], CsvImport::Outcome::Finished);
+            QCOMPARE(progress[r].added + progress[r].updated, pairs);
+        }
+        QCOMPARE(progress[0].added + progress[1].added, pairs);
+        const PgResult counted
+            = admin.execute("select count(*), count(distinct (yps, tel)) from main_qzpt_com");
+        QCOMPARE(counted.integer(0, 0), pairs);
+        QCOMPARE(counted.integer(0, 1), pairs);
+    }
 }
 
 // A record that a colleague holds in an open transaction (psql, a long import) is met like a busy

@@ -3,6 +3,8 @@
 #include "TestServer.h"
 #include "TextCodec.h"
 
+#include "PgRecords.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -21,6 +23,10 @@ private slots:
     void recordsCarryWhoAndWhen();
     void readerOpensButCannotCreate();
     void programsCreatingAtOnce();
+    void idsAreTheServers();
+    void upgradesEachRelease_data();
+    void upgradesEachRelease();
+    void newerLogIsLeftAlone();
     void sortKeyOrdersAsTheFile();
     void sortKeyOfEveryCharacter();
 
@@ -137,6 +143,129 @@ void PgSchemaTest::programsCreatingAtOnce()
                                    " drop table lookup_list; drop function gbk_key(text);")
                     .ok());
     }
+}
+
+void PgSchemaTest::idsAreTheServers()
+{
+    // A recruiter adds records with the ids the server gives, never one of their own: not one that a
+    // deleted record had (its history would become the new record's), not one ahead of the server's.
+    PgConnection &admin = m_server->admin();
+    QVERIFY(PgSchema::ensure(admin).ok());
+    const QString recruiter = m_server->createLogin(QStringLiteral("recruiter"));
+    QVERIFY(admin.execute("grant select, insert, update, delete on main_qzpt_com to " + admin.identifier(recruiter))
+                .ok());
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo(recruiter)));
+    const qint64 gone = db.execute("insert into main_qzpt_com (yps) values ('甲') returning id").integer(0, 0);
+    QVERIFY(gone > 0);
+    QVERIFY(db.execute("delete from main_qzpt_com where id = $1", { gone }).ok());
+
+    const struct {
+        const char *what;
+        QByteArray sql;
+        QVariantList values;
+    } tries[] = {
+        { "a deleted record's id", "insert into main_qzpt_com (id, yps) values ($1, '乙')", { gone } },
+        { "an id ahead of the server's", "insert into main_qzpt_com (id, yps) values ($1, '丙')", { gone + 1 } },
+        { "overriding the server", "insert into main_qzpt_com (id, yps) overriding system value values ($1, '丁')",
+            { gone + 2 } },
+    };
+    for (const auto &attempt : tries) {
+        const PgResult refused = db.execute(attempt.sql, attempt.values);
+        QVERIFY2(!refused.ok(), attempt.what);
+        QCOMPARE(refused.error(), PgError::PermissionDenied);
+    }
+    // COPY writes the ids it is given, as an insert that overrides the server: refused all the same.
+    PgConnection fresh;
+    QVERIFY(fresh.open(m_server->conninfo(recruiter)));
+    PgResult copied = fresh.beginCopy("copy main_qzpt_com (id, yps) from stdin");
+    QVERIFY(copied.ok());
+    QVERIFY(fresh.putCopyData(QByteArray::number(gone) + "\t戊\n"));
+    copied = fresh.endCopy();
+    QVERIFY(!copied.ok());
+
+    // The server's own ids go on as if nothing had been tried.
+    const PgResult added = db.execute("insert into main_qzpt_com (yps) values ('己') returning id");
+    QVERIFY2(added.ok(), qPrintable(added.message()));
+    QVERIFY(added.integer(0, 0) > gone);
+    QCOMPARE(db.execute("select count(*) from main_qzpt_com").integer(0, 0), 1);
+    QCOMPARE(admin.execute("select count(*) from record_history where record_id = $1", { gone }).integer(0, 0), 2);
+}
+
+void PgSchemaTest::upgradesEachRelease_data()
+{
+    // The schema of every released program, as it made logs then.
+    QTest::addColumn<QString>("release");
+    const QDir releases(QStringLiteral(SCHEMA_RELEASES));
+    for (const QString &name : releases.entryList({ QStringLiteral("release-*.sql") }))
+        QTest::newRow(qPrintable(name)) << releases.filePath(name);
+    QVERIFY(!releases.entryList({ QStringLiteral("release-*.sql") }).isEmpty());
+}
+
+void PgSchemaTest::upgradesEachRelease()
+{
+    QFETCH(QString, release);
+    QFile script(release);
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    PgConnection &admin = m_server->admin();
+    PgResult result = admin.executeScript("begin;\n" + script.readAll() + "\ncommit;");
+    QVERIFY2(result.ok(), qPrintable(result.message()));
+    QVERIFY(PgSchema::versionOf(admin) >= 1);
+    QVERIFY(PgSchema::versionOf(admin) < PgSchema::version());
+    QVERIFY(admin.execute("insert into main_qzpt_com (id, addtime, yps, tel) values (7, '2015-03-07', '张三', '138')")
+                .ok());
+    QVERIFY(admin.execute("update main_qzpt_com set bs = '已约' where id = 7").ok());
+    QVERIFY(admin.execute("insert into lookup_list values ('zt', 1, '远帆')").ok());
+    const QString recruiter = m_server->createLogin(QStringLiteral("recruiter"));
+    QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(recruiter)).ok());
+
+    // A recruiter may not change the log's tables: told who may, and the log stays as it was.
+    const int before = PgSchema::versionOf(admin);
+    {
+        PgRecords refused(m_server->conninfo(recruiter));
+        QVERIFY(!refused.openInRunDirectory(QString()));
+        const QString owner = admin.execute("select current_user").text(0, 0);
+        QVERIFY2(refused.errorMessage().contains(QStringLiteral("较早的版本（第%1版）").arg(before)),
+            qPrintable(refused.errorMessage()));
+        QVERIFY2(refused.errorMessage().contains(owner), qPrintable(refused.errorMessage()));
+        QCOMPARE(PgSchema::versionOf(admin), before);
+    }
+
+    // The owner's program brings it up to date, the records and their history kept.
+    {
+        PgRecords owner(m_server->conninfo());
+        QVERIFY2(owner.openInRunDirectory(QString()), qPrintable(owner.errorMessage()));
+    }
+    QCOMPARE(PgSchema::versionOf(admin), PgSchema::version());
+    QCOMPARE(admin.execute("select yps || bs from main_qzpt_com where id = 7").text(0, 0), QStringLiteral("张三已约"));
+    QCOMPARE(admin.execute("select count(*) from record_history where record_id = 7").integer(0, 0), 2);
+    QCOMPARE(admin.execute("select name from lookup_list").text(0, 0), QStringLiteral("远帆"));
+    // What the new version adds works: the recruiter opens it now, and its own id is refused.
+    PgRecords opened(m_server->conninfo(recruiter));
+    QVERIFY2(opened.openInRunDirectory(QString()), qPrintable(opened.errorMessage()));
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo(recruiter)));
+    QCOMPARE(db.execute("insert into main_qzpt_com (id, yps) values (3, '李四')").error(), PgError::PermissionDenied);
+    const PgResult added = db.execute("insert into main_qzpt_com (yps) values ('李四') returning id");
+    QVERIFY2(added.ok(), qPrintable(added.message()));
+}
+
+void PgSchemaTest::newerLogIsLeftAlone()
+{
+    // A log that a later program made: this one says which to install and changes nothing.
+    PgConnection &admin = m_server->admin();
+    QVERIFY(PgSchema::ensure(admin).ok());
+    const int later = PgSchema::version() + 1;
+    QVERIFY(admin.execute(QByteArray("create or replace function recruitment_schema_version() returns integer "
+                                     "language sql immutable return ")
+                    + QByteArray::number(later))
+                .ok());
+    PgRecords program(m_server->conninfo());
+    QVERIFY(!program.openInRunDirectory(QString()));
+    QVERIFY2(program.errorMessage().contains(QStringLiteral("较新的版本（第%1版）").arg(later)),
+        qPrintable(program.errorMessage()));
+    QVERIFY(program.errorMessage().contains(QStringLiteral("请安装最新版")));
+    QCOMPARE(PgSchema::versionOf(admin), later);
 }
 
 namespace {
