@@ -127,8 +127,23 @@ void RecordEditor::showStamp()
     setTabOrder(m_save, historyButton);
     connect(historyButton, &QPushButton::clicked, this, [this] {
         const std::optional<std::vector<HistoryEntry>> entries = m_session.db.history(m_session.snapshot.id);
-        HistoryWindow window(entries.value_or(std::vector<HistoryEntry>()),
-            m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone, this);
+        // A history that is empty may belong to a record a colleague deleted meanwhile (whose history
+        // only administrators read), or be no history at all because the server was lost: the
+        // record is looked up, and the user told which.
+        const Lookup still = m_session.db.findId(m_session.snapshot.id);
+        if (!still.ok && still.fault != StoreFault::None) {
+            m_session.prompts.message(storeFaultMessage(still.fault), QStringLiteral("提示"), Prompts::Icon::Error);
+            return;
+        }
+        const bool deleted = still.ok && still.ids.empty();
+        if (deleted && (!entries || entries->empty())) {
+            m_session.prompts.message(storeFaultMessage(StoreFault::Gone), QStringLiteral("提示"), Prompts::Icon::Error);
+            return;
+        }
+        QString title = m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone;
+        if (deleted)
+            title += QStringLiteral("（该记录已被他人删除）");
+        HistoryWindow window(entries.value_or(std::vector<HistoryEntry>()), title, this);
         window.exec();
     });
 }

@@ -1,5 +1,6 @@
 #include "LookupListFile.h"
 
+#include "FileReplace.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -28,6 +29,21 @@ QString readText(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return TextCodec::fromGbk(file.readAll());
+}
+
+bool writeText(const QString &path, const QString &text)
+{
+    const QString part = FileReplace::createPart(path);
+    if (part.isEmpty())
+        return false;
+    QFile file(part);
+    const QByteArray bytes = TextCodec::toGbk(text);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FileReplace::flush(file);
+    file.close();
+    if (written && FileReplace::replace(part, path))
+        return true;
+    QFile::remove(part);
+    return false;
 }
 
 QStringList names(const QString &text)

@@ -24,6 +24,10 @@ QString path(const QString &folder, const QString &name);
 // The whole file as GBK text; a missing or unreadable file gives the empty text.
 QString readText(const QString &path);
 
+// Writes text as the list's GBK file at path, through a file beside it that takes the name only once
+// it is complete and on the disk. False when it could not be written (path is then as it was).
+bool writeText(const QString &path, const QString &text);
+
 // The names of a list text: the pieces between CR LF, empty ones left out, in order, duplicates
 // kept. A lone CR or LF belongs to its name.
 QStringList names(const QString &text);

@@ -10,6 +10,7 @@
 #include "PgSchema.h"
 #include "SingleUserFile.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -168,6 +169,10 @@ bool storedRow(const QByteArrayView *fields, int count, bool withVersion, Stored
         stored.version = fields[1 + RecordFields::Count].toLongLong(&ok);
     return ok;
 }
+
+// A lookup list as one text of CR LF lines, as its file beside a single-user log holds it.
+const QByteArray listTextSql
+    = "select coalesce(string_agg(name, E'\\r\\n' order by position), '') from lookup_list where list=$1";
 
 const QByteArray selectColumns = "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version from main_qzpt_com";
 
@@ -524,6 +529,20 @@ bool PgRecords::copyTo(const QString &path, StoreFault *fault)
     QMutexLocker locker(&m_reader.mutex);
     if (!ready(m_reader, fault))
         return false;
+    // The three name lists, which the single-user program keeps as files beside its log: read first,
+    // so that a server that cannot give them leaves the backup as it was.
+    std::vector<std::pair<QString, QString>> listFiles;
+    for (const LookupListFile::List &list : LookupListFile::lists()) {
+        const PgResult names = m_reader.connection.execute(
+            listTextSql,
+            { QString::fromLatin1(list.column) });
+        if (!names.ok() || names.rowCount() != 1) {
+            if (fault)
+                *fault = faultOf(names);
+            return false;
+        }
+        listFiles.emplace_back(LookupListFile::path(QFileInfo(path).path(), list.name), names.text(0, 0));
+    }
     SingleUserFile file(path);
     if (!file.begin())
         return false;
@@ -564,7 +583,13 @@ bool PgRecords::copyTo(const QString &path, StoreFault *fault)
     if (fault)
         *fault = faultOf(result);
     // A reading that broke off leaves no file: what the path named before stays.
-    return result.ok() && handedOver && written && file.finish();
+    if (!(result.ok() && handedOver && written && file.finish()))
+        return false;
+    for (const auto &[listPath, text] : listFiles) {
+        if (!LookupListFile::writeText(listPath, text))
+            return false;
+    }
+    return true;
 }
 
 WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
@@ -682,7 +707,7 @@ std::optional<QString> PgRecords::lookupListText(const QString &name)
         m_writer,
         [&name](PgConnection &connection) {
             return connection.execute(
-                "select coalesce(string_agg(name, E'\\r\\n' order by position), '') from lookup_list where list=$1",
+                listTextSql,
                 { listColumn(name) });
         },
         nullptr);

@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "HistoryWindow.h"
 #include "ExchangeCommands.h"
 #include "TextCodec.h"
 #include "CsvFormat.h"
@@ -178,6 +179,60 @@ private slots:
         });
         QVERIFY(stayedOpen);
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("该记录已被他人删除！"));
+    }
+
+    // A backup of the shared log is told with what it holds beside the file and what stays behind.
+    void backupSaysWhatItHolds()
+    {
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        const QString path = QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt"));
+        Backup::copyTo(mine.store, mine.prompts, path);
+        const QString said = mine.prompts.texts().last();
+        QVERIFY2(said.startsWith(QStringLiteral("数据库备份成功！！！")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("名单已保存在备份文件旁边")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("修改记录")), qPrintable(said));
+        QVERIFY(QFile::exists(QDir(mine.dir.path()).filePath(QStringLiteral("主体.txt"))));
+    }
+
+    // 修改记录 of a record a colleague deleted meanwhile: a recruiter, who may not read a deleted
+    // record's history, is told that it was deleted; an administrator reads it, marked as deleted.
+    void historyOfADeletedRecord()
+    {
+        const QString login = m_server->createLogin(QStringLiteral("recruiter"));
+        PgConnection &admin = m_server->admin();
+        QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(login)).ok());
+        QVERIFY(admin.execute("grant select on lookup_list, record_history to " + admin.identifier(login)).ok());
+        PgRecords colleague(m_server->conninfo());
+        QVERIFY(colleague.openInRunDirectory(QString()));
+        const struct {
+            QString conninfo;
+            qint64 id;
+            bool readsIt;
+        } cases[] = { { m_server->conninfo(login), 2, false }, { m_server->conninfo(), 3, true } };
+        for (const auto &c : cases) {
+            Recruiter mine(c.conninfo);
+            QVERIFY(mine.start());
+            mine.table()->selectRow(mine.rowOf(c.id));
+            QString shown;
+            mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+                QVERIFY(colleague.remove(c.id).ok);
+                QTimer::singleShot(0, [&shown] {
+                    if (auto *history = qobject_cast<HistoryWindow *>(QApplication::activeModalWidget())) {
+                        for (const QLabel *label : history->findChildren<QLabel *>())
+                            shown += label->text() + QLatin1Char('\n');
+                        history->close();
+                    }
+                });
+                editor->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
+            });
+            if (c.readsIt) {
+                QVERIFY2(shown.contains(QStringLiteral("（该记录已被他人删除）")), qPrintable(shown));
+            } else {
+                QVERIFY2(shown.isEmpty(), qPrintable(shown));
+                QCOMPARE(mine.prompts.texts().last(), QStringLiteral("该记录已被他人删除！"));
+            }
+        }
     }
 
     // The server cannot be reached: a save says so, never anything else, and keeps the input;

@@ -625,12 +625,32 @@ void PgRecordsTest::backupIsASingleUserFile()
     // Ids as stored, gaps included.
     QVERIFY(m_pg->remove(3).ok);
     QVERIFY(m_file->remove(3).ok);
-    const QString path = m_dir->filePath(QStringLiteral("backup.qzpt"));
+    // The name lists go beside the file, as the single-user program keeps them: GBK, CR LF lines. An
+    // older list beside it is replaced, an empty one on the server written empty.
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok);
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("邀约者"), QStringLiteral("小王")).ok);
+    const QDir folder(m_dir->filePath(QStringLiteral("备份")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString path = folder.filePath(QStringLiteral("backup.qzpt"));
+    const auto listFile = [&folder](const char *name) { return folder.filePath(QString::fromUtf8(name) + ".txt"); };
+    {
+        QFile old(listFile("面试人"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(gbk(QStringLiteral("旧名单")));
+    }
     QVERIFY(m_pg->copyTo(path));
     Database backup;
     QVERIFY(backup.open(path));
     QCOMPARE(rowsOf(backup, RecordView()), rowsOf(*m_file, RecordView()));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(bytesOf(listFile("主体")), gbk(QStringLiteral("远帆\r\n星海")));
+    QCOMPARE(bytesOf(listFile("邀约者")), gbk(QStringLiteral("小王")));
+    QCOMPARE(bytesOf(listFile("面试人")), QByteArray());
+    QCOMPARE(folder.entryList(QDir::Files).size(), 4);
     // The file's own make: its pragmas and its schema are those of a new single-user file.
     const auto answers = [](Database &db, const QString &sql) {
         QStringList out;
