@@ -444,26 +444,36 @@ void MainWindow::rememberShownRecords()
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         if (index.row() < rows.size())
             m_shown.selected.insert(rows.id(index.row()));
+    m_shown.rows = rows.size() > 0;
+    const int top = m_table->rowAt(0);
+    if (top >= 0 && top < rows.size()) {
+        m_shown.top = rows.id(top);
+        m_shown.topOffset = m_table->rowViewportPosition(top);
+    }
     m_shown.scroll = m_table->verticalScrollBar()->value();
     m_shown.horizontalScroll = m_table->horizontalScrollBar()->value();
 }
 
 void MainWindow::showRememberedRecords()
 {
-    // The same records stay selected and current wherever they are now; the list stays scrolled
-    // where it was. Nothing of it when the list was emptied before the rows came.
-    if (m_shown.current < 0 && m_shown.selected.isEmpty()) {
+    // The same records stay selected and current wherever they are now, and the record at the top
+    // of the view stays there (records a colleague added above it do not push the rows the user
+    // reads down). Nothing of it when the list was emptied before the rows came.
+    if (!m_shown.rows) {
         m_shown = ShownRecords();
         return;
     }
     const RecordRows &rows = m_list->model()->rows();
     QItemSelection selection;
     int currentRow = -1;
+    int topRow = -1;
     const int lastColumn = RecordListModel::ColumnCount - 1;
     for (int row = 0; row < rows.size(); ++row) {
         const int id = rows.id(row);
         if (id == m_shown.current)
             currentRow = row;
+        if (id == m_shown.top)
+            topRow = row;
         if (m_shown.selected.contains(id)) {
             selection.select(m_list->model()->index(row, 0), m_list->model()->index(row, lastColumn));
         }
@@ -473,7 +483,17 @@ void MainWindow::showRememberedRecords()
         model->setCurrentIndex(
             m_list->model()->index(currentRow, m_shown.currentColumn), QItemSelectionModel::NoUpdate);
     model->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_table->verticalScrollBar()->setValue(m_shown.scroll);
+    QScrollBar *vertical = m_table->verticalScrollBar();
+    if (topRow >= 0) {
+        // The bar counts rows, or pixels where the view scrolls by pixel.
+        if (m_table->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+            vertical->setValue(topRow);
+        else
+            vertical->setValue(m_table->verticalHeader()->sectionPosition(topRow) - m_shown.topOffset);
+    } else {
+        // The record at the top is gone: the view stays where it was.
+        vertical->setValue(m_shown.scroll);
+    }
     m_table->horizontalScrollBar()->setValue(m_shown.horizontalScroll);
     m_shown = ShownRecords();
 }

@@ -205,6 +205,7 @@ bool PgRecords::openInRunDirectory(const QString &)
         return false;
     }
     m_writer.used = true;
+    m_writer.pid = m_writer.connection.serverPid();
     const PgResult schema = PgSchema::ensure(m_writer.connection);
     if (!schema.ok()) {
         m_errorMessage = schema.message();
@@ -282,9 +283,8 @@ std::vector<int> PgRecords::sessionPids() const
 {
     std::vector<int> pids;
     for (const Session *session : { &m_reader, &m_writer, &m_batch }) {
-        QMutexLocker locker(&const_cast<Session *>(session)->mutex);
-        if (session->used)
-            pids.push_back(session->connection.serverPid());
+        if (const int pid = session->pid.load())
+            pids.push_back(pid);
     }
     return pids;
 }
@@ -305,6 +305,7 @@ bool PgRecords::ready(Session &session, StoreFault *fault)
         return false;
     }
     session.used = true;
+    session.pid = session.connection.serverPid();
     limitLockWaits(session.connection);
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 #include <memory>
 
 // The records of a log kept on a PostgreSQL server, shared by a team. It behaves as the single-user
@@ -30,7 +32,8 @@ public:
     // The login, the database and its host, as the window title names them
     // ("alice · hr@db.example.com").
     QString where() const;
-    // The server processes of our sessions: notifications they sent are our own.
+    // The server processes of our sessions: notifications they sent are our own. Never waits for a
+    // session that is in use.
     std::vector<int> sessionPids() const;
     const QString &conninfo() const { return m_conninfo; }
 
@@ -73,6 +76,9 @@ public:
         QMutex mutex;
         PgConnection connection;
         bool used = false; // opened at least once: a broken one is reconnected
+        // The server process of the connection, kept apart from the lock: the live list asks for it
+        // while a reading holds the session.
+        std::atomic<int> pid { 0 };
     };
 
 private:

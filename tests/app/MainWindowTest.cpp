@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -266,6 +267,56 @@ private Q_SLOTS:
         QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
         w.window.list().reload({ true, QString() });
         QCOMPARE(w.table()->model()->rowCount(), 51);
+    }
+
+    // Records that others add while the user reads the list land above the rows shown, with no
+    // selection made and with one: the record at the top of the view stays at the top.
+    void reloadKeepsTheRowsInView_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("nothing selected") << false;
+        QTest::newRow("a record selected") << true;
+    }
+
+    void reloadKeepsTheRowsInView()
+    {
+        QFETCH(bool, selected);
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(300));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+        const int topRow = table->rowAt(0);
+        QVERIFY(topRow > 0);
+        const qint64 topId = w.window.list().model()->rows().id(topRow);
+        if (selected)
+            table->selectRow(topRow + 2);
+        // Dated after and before every other: whichever way the list is ordered, some come above.
+        for (int i = 0; i < 40; ++i) {
+            QVERIFY(w.store.insert({ i % 2 ? QStringLiteral("2099-01-01") : QStringLiteral("1999-01-01"), QString(),
+                                     QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(),
+                                     QStringLiteral("否"), QString(), QStringLiteral("否") })
+                > 0);
+        }
+        ReloadRequest live;
+        live.wait = true;
+        live.live = true;
+        w.window.list().reload(live);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        const RecordRows &rows = w.window.list().model()->rows();
+        QCOMPARE(rows.size(), 340);
+        int nowRow = -1;
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows.id(row) == topId)
+                nowRow = row;
+        QVERIFY(nowRow > topRow); // records did come above it
+        QCOMPARE(rows.id(table->rowAt(0)), topId);
     }
 
     void designedControls_data()

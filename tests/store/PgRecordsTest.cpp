@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -41,6 +42,7 @@ private slots:
     void aBackupThatBreaksOffLeavesTheFileBefore();
     void whereNamesTheLogin();
     void importsOfOneFileAtOnceAddEachPairOnce();
+    void sessionsAreToldDuringAReading();
 
 private:
     // Both stores, filled with the same records.
@@ -852,6 +854,39 @@ void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
         QCOMPARE(counted.integer(0, 0), pairs);
         QCOMPARE(counted.integer(0, 1), pairs);
     }
+}
+
+// The live list asks which server processes are the program's own whenever a notification comes,
+// on the window's thread: the answer never waits for a reading that holds a session.
+void PgRecordsTest::sessionsAreToldDuringAReading()
+{
+    fill();
+    const std::vector<int> before = m_pg->sessionPids();
+    QVERIFY(!before.empty());
+    std::atomic<bool> reading { false };
+    std::atomic<bool> release { false };
+    std::thread reader([&] {
+        m_pg->readView(RecordView(), {}, [&](const StoredRow &) {
+            reading = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    });
+    while (!reading)
+        std::this_thread::yield();
+    std::atomic<bool> told { false };
+    std::vector<int> during;
+    std::thread asker([&] {
+        during = m_pg->sessionPids();
+        told = true;
+    });
+    const bool answered = QTest::qWaitFor([&] { return told.load(); }, 3000);
+    release = true;
+    reader.join();
+    asker.join();
+    QVERIFY(answered);
+    // The reader's process is among them once it has read.
+    QVERIFY(during.size() >= before.size());
 }
 
 // A record that a colleague holds in an open transaction (psql, a long import) is met like a busy
