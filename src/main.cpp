@@ -6,6 +6,7 @@
 #include "RunDirectory.h"
 #include "UserFolderPrompts.h"
 #include "WidgetPrompts.h"
+#include "WindowThreadStore.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -142,7 +143,11 @@ int main(int argc, char *argv[])
 #endif
     if (!store)
         store = std::make_unique<Database>();
-    RecordStore &db = *store;
+    // The windows never wait for a server on their own thread: they keep painting meanwhile.
+    std::unique_ptr<WindowThreadStore> offWindow;
+    if (store->isShared())
+        offWindow = std::make_unique<WindowThreadStore>(*store);
+    RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.

@@ -11,6 +11,7 @@
 #define poll WSAPoll
 #else
 #include <poll.h>
+#include <sys/socket.h>
 #endif
 
 namespace {
@@ -148,21 +149,74 @@ PgResult PgConnection::failure() const
         m_errorMessage.isEmpty() ? QStringLiteral("no connection to the server") : m_errorMessage);
 }
 
+bool PgConnection::awaitAnswer(int milliseconds)
+{
+    pollfd socket { PQsocket(m_connection), POLLIN, 0 };
+    if (socket.fd < 0)
+        return false;
+    if (poll(&socket, 1, milliseconds) > 0) {
+        m_lastAnswer.start();
+        return PQconsumeInput(m_connection) == 1;
+    }
+    if (m_answerLimit > 0 && m_lastAnswer.isValid() && m_lastAnswer.elapsed() > m_answerLimit) {
+        // Shut, the socket reads as closed by the server: libpq marks the connection broken and
+        // ends the statement with an error, as for any lost connection.
+#ifdef _WIN32
+        shutdown(SOCKET(socket.fd), SD_BOTH);
+#else
+        shutdown(socket.fd, SHUT_RDWR);
+#endif
+        PQconsumeInput(m_connection);
+        m_errorMessage = QStringLiteral("the server did not answer for %1 seconds").arg(m_answerLimit / 1000);
+        return false;
+    }
+    return PQconsumeInput(m_connection) == 1;
+}
+
+void PgConnection::awaitResult()
+{
+    while (PQisBusy(m_connection)) {
+        if (!awaitAnswer(100))
+            break;
+    }
+}
+
+PgResult PgConnection::lastResult()
+{
+    PgResult last(m_connection, nullptr);
+    for (;;) {
+        awaitResult();
+        PGresult *raw = PQgetResult(m_connection);
+        if (!raw)
+            break;
+        const ExecStatusType status = PQresultStatus(raw);
+        last = PgResult(m_connection, raw);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
+            break;
+    }
+    return last;
+}
+
 PgResult PgConnection::execute(const QByteArray &sql, const QVariantList &values)
 {
     if (!m_connection)
         return failure();
     const ParameterTexts texts(values);
     // Text format both ways; the server infers each value's type from where it stands.
-    return PgResult(m_connection,
-        PQexecParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0));
+    if (!PQsendQueryParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0))
+        return PgResult(m_connection, nullptr);
+    sent();
+    return lastResult();
 }
 
 PgResult PgConnection::executeScript(const QByteArray &sql)
 {
     if (!m_connection)
         return failure();
-    return PgResult(m_connection, PQexec(m_connection, sql.constData()));
+    if (!PQsendQuery(m_connection, sql.constData()))
+        return PgResult(m_connection, nullptr);
+    sent();
+    return lastResult();
 }
 
 PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink)
@@ -172,6 +226,7 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     const ParameterTexts texts(values);
     if (!PQsendQueryParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0))
         return PgResult(m_connection, nullptr);
+    sent();
     // Refused only right after a failed send; the rows would then come all at once, past the sink.
     const bool oneAtATime = PQsetSingleRowMode(m_connection) == 1;
 
@@ -180,7 +235,11 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     PgResult outcome;
     bool stopped = false;
     bool finished = false;
-    while (PGresult *raw = PQgetResult(m_connection)) {
+    for (;;) {
+        awaitResult();
+        PGresult *raw = PQgetResult(m_connection);
+        if (!raw)
+            break;
         const ExecStatusType status = PQresultStatus(raw);
         PgResult result(m_connection, raw);
         if (status == PGRES_SINGLE_TUPLE) {
@@ -207,25 +266,23 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
 PgResult PgConnection::takeResult(const std::function<bool()> &stop)
 {
     bool cancelled = false;
-    if (stop) {
-        // The server may work for a while before it answers (a sort of every record): wait for it
-        // in short steps, so that a reading nobody wants any more lets the connection go at once.
-        while (PQisBusy(m_connection)) {
-            if (!cancelled && stop()) {
-                cancel();
-                cancelled = true;
-            }
-            pollfd socket { PQsocket(m_connection), POLLIN, 0 };
-            if (socket.fd < 0)
-                break;
-            poll(&socket, 1, 5);
-            if (!PQconsumeInput(m_connection))
-                break;
+    // The server may work for a while before it answers (a sort of every record): wait for it in
+    // short steps, so that a reading nobody wants any more lets the connection go at once.
+    while (PQisBusy(m_connection)) {
+        if (stop && !cancelled && stop()) {
+            cancel();
+            cancelled = true;
         }
+        if (!awaitAnswer(stop ? 5 : 100))
+            break;
     }
     PgResult outcome(m_connection, nullptr);
     bool first = true;
-    while (PGresult *raw = PQgetResult(m_connection)) {
+    for (;;) {
+        awaitResult();
+        PGresult *raw = PQgetResult(m_connection);
+        if (!raw)
+            break;
         PgResult result(m_connection, raw);
         if (first)
             outcome = result;
@@ -252,6 +309,8 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
         outcome = execute("declare reading no scroll cursor for " + sql, values);
     const QByteArray fetch = "fetch " + QByteArray::number(chunkRows) + " from reading";
     bool pending = outcome.ok() && PQsendQuery(m_connection, fetch.constData()) == 1;
+    if (pending)
+        sent();
     if (outcome.ok() && !pending)
         outcome = PgResult(m_connection, nullptr);
     bool stopped = false;
@@ -266,6 +325,8 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
         const bool last = chunk.rowCount() < chunkRows;
         if (!last) {
             pending = PQsendQuery(m_connection, fetch.constData()) == 1;
+            if (pending)
+                sent();
             if (!pending) {
                 outcome = PgResult(m_connection, nullptr);
                 break;
@@ -275,8 +336,11 @@ PgResult PgConnection::readChunks(const QByteArray &sql, const QVariantList &val
             stopped = !sink(chunk, row);
             // What the server sent meanwhile is taken in now and then: a socket left full would
             // make the server wait with the rest of the next chunk until this one is through.
-            if (pending && row % 1024 == 1023)
+            if (pending && row % 1024 == 1023) {
                 PQconsumeInput(m_connection);
+                // The time spent here is the sink's, not the server's silence.
+                m_lastAnswer.start();
+            }
         }
         if (stopped)
             break;
@@ -302,6 +366,7 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
     const QByteArray sql = "copy (" + query + ") to stdout";
     if (!PQsendQuery(m_connection, sql.constData()))
         return PgResult(m_connection, nullptr);
+    sent();
 
     bool cancelled = false;
     bool stopped = false;
@@ -312,13 +377,7 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
         }
     };
     // Waits a few milliseconds for more from the server; false when the connection broke.
-    const auto awaitInput = [&] {
-        pollfd socket { PQsocket(m_connection), POLLIN, 0 };
-        if (socket.fd < 0)
-            return false;
-        poll(&socket, 1, 5);
-        return PQconsumeInput(m_connection) == 1;
-    };
+    const auto awaitInput = [&] { return awaitAnswer(5); };
 
     // The server may sort every record before its first row: stop is asked meanwhile.
     bool broken = false;
@@ -354,7 +413,11 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
     }
     PgResult outcome(m_connection, first);
     bool taken = first != nullptr;
-    while (PGresult *raw = PQgetResult(m_connection)) {
+    for (;;) {
+        awaitResult();
+        PGresult *raw = PQgetResult(m_connection);
+        if (!raw)
+            break;
         PgResult result(m_connection, raw);
         if (!taken)
             outcome = result;
@@ -520,6 +583,7 @@ PgResult PgConnection::endCopy(const QString &abortReason)
     const QByteArray reason = abortReason.toUtf8();
     if (PQputCopyEnd(m_connection, abortReason.isEmpty() ? nullptr : reason.constData()) != 1)
         return PgResult(m_connection, nullptr);
+    sent();
     return takeResult({});
 }
 

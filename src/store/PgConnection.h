@@ -3,6 +3,7 @@
 #include "PgResult.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QVariantList>
@@ -51,6 +52,11 @@ public:
     // The server process of our session (what pg_terminate_backend takes, and what our own
     // notifications carry as their sender).
     int serverPid() const;
+    // A server that sends nothing for this long while a statement waits for its answer is taken for
+    // gone (a server that stopped, a network that dropped the way to it: the operating system may
+    // go on answering for the server's machine): the connection is dropped and the statement fails
+    // with PgError::ConnectionLost. 0, the default, waits as long as the server takes.
+    void setAnswerLimit(int milliseconds) { m_answerLimit = milliseconds; }
 
     // Runs one statement with its values as $1, $2 ...: a null QVariant is NULL, a QByteArray is
     // sent as those bytes, a QString as its UTF-8, any other value as its text.
@@ -132,10 +138,23 @@ private:
     // is cancelled on the server and its outcome told as cancelled.
     PgResult takeResult(const std::function<bool()> &stop);
     PgResult failure() const;
+    // A statement went to the server: its silence is counted from now.
+    void sent() { m_lastAnswer.start(); }
+    // Waits up to milliseconds for the server and takes in what came. False when the connection
+    // broke, or when the server has said nothing for longer than the answer limit: the connection
+    // is then dropped, so that libpq ends what waits on it as a lost connection.
+    bool awaitAnswer(int milliseconds);
+    // Waits until the next result of the statement can be read without waiting.
+    void awaitResult();
+    // The results of the statement sent last, up to the null that ends them or a COPY that begins:
+    // the last of them, as PQexec gives it.
+    PgResult lastResult();
 
     pg_conn *m_connection = nullptr;
     QString m_conninfo;
     QString m_errorMessage; // of the last failed open or reconnect
     mutable QMutex m_cancelMutex; // guards m_cancel against cancel() from another thread
     pg_cancel *m_cancel = nullptr;
+    int m_answerLimit = 0;
+    QElapsedTimer m_lastAnswer; // since the statement was sent or the server last said something
 };

@@ -211,7 +211,7 @@ bool PgRecords::openInRunDirectory(const QString &)
         m_errorMessage = schema.message();
         return false;
     }
-    limitLockWaits(m_writer.connection);
+    limitWaits(m_writer);
     // What the login may do, from its privileges: the window offers no command the server would
     // refuse.
     m_rights = PgAccess::privileges(m_writer.connection);
@@ -306,16 +306,28 @@ bool PgRecords::ready(Session &session, StoreFault *fault)
     }
     session.used = true;
     session.pid = session.connection.serverPid();
-    limitLockWaits(session.connection);
+    limitWaits(session);
     return true;
 }
 
-void PgRecords::limitLockWaits(PgConnection &connection)
+void PgRecords::limitWaits(Session &session)
 {
+    PgConnection &connection = session.connection;
     // A record a colleague holds in an open transaction (psql, a long import) is met like a busy
     // file: the statement gives up after a few seconds and the user is told to try again, instead of
     // a window that waits as long as the colleague does.
     connection.execute("set lock_timeout = '5s'");
+    if (&session == &m_writer) {
+        // The writer's statements touch a record or a list: one the server works on for longer is
+        // stopped by the server, and the user told that it is busy; a server that says nothing
+        // for longer is taken for gone.
+        connection.execute("set statement_timeout = '8s'");
+        connection.setAnswerLimit(10000);
+    } else {
+        // A reading of every record or an import's batch may work for long on a large log, but
+        // never for long without a word: a reading streams its rows.
+        connection.setAnswerLimit(60000);
+    }
 }
 
 StoreFault PgRecords::faultOf(const PgResult &result)
@@ -603,7 +615,8 @@ WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
         return written;
     const PgResult result = m_writer.connection.execute(sql, values);
     written.ok = result.ok();
-    written.fault = faultOf(result);
+    // Nobody cancels the writer's statements: one that was stopped ran past its time limit.
+    written.fault = result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result);
     written.changed = result.ok() ? int(result.affectedRows()) : 0;
     return written;
 }

@@ -86,7 +86,8 @@ private:
     // Takes the session's lock and makes sure its connection stands, reconnecting a lost one. False
     // when it cannot be had; fault then says why.
     bool ready(Session &session, StoreFault *fault);
-    static void limitLockWaits(PgConnection &connection);
+    // How long the session's statements may wait for a lock, run, and keep the server silent.
+    void limitWaits(Session &session);
     static StoreFault faultOf(const PgResult &result);
     // Runs a reading on the session, whose lock the caller holds. A connection found lost by it
     // is made again and the reading run once more, as long as it has handed over nothing: a

@@ -10,6 +10,7 @@
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestServer.h"
+#include "WindowThreadStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,12 +40,13 @@ struct Recruiter {
     }
     QTemporaryDir dir;
     PgRecords store;
+    WindowThreadStore windowStore { store }; // as the program gives it to its windows
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
 
     bool start()
     {
-        window = std::make_unique<MainWindow>(dir.path(), store, prompts);
+        window = std::make_unique<MainWindow>(dir.path(), windowStore, prompts);
         return window->start() && settle();
     }
     bool settle()
@@ -181,6 +183,38 @@ private slots:
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("该记录已被他人删除！"));
     }
 
+    // A save that waits for a record a colleague holds (an open transaction in psql) leaves the
+    // window painting and its timers running; after the lock's time limit it is told as busy, and
+    // the editor keeps the input.
+    void windowLivesWhileASaveWaits()
+    {
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        PgConnection colleague;
+        QVERIFY(colleague.open(m_server->conninfo()));
+        QVERIFY(colleague.execute("begin").ok());
+        QVERIFY(colleague.execute("update main_qzpt_com set bs = '我先' where id = 2").ok());
+        int ticks = 0;
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+        bool stayedOpen = false;
+        int ticksDuringSave = 0;
+        mine.table()->selectRow(mine.rowOf(2));
+        mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("我改的"));
+            clock.start(50);
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            ticksDuringSave = ticks;
+            clock.stop();
+            stayedOpen = editor->isVisible();
+        });
+        QVERIFY(colleague.execute("rollback").ok());
+        QVERIFY(stayedOpen);
+        QCOMPARE(mine.prompts.texts().last(), QStringLiteral("数据库正忙，请稍后再试！"));
+        // The lock's limit is seconds: a window that waited on its own thread would have seen none.
+        QVERIFY2(ticksDuringSave >= 10, qPrintable(QString::number(ticksDuringSave)));
+    }
+
     // A backup of the shared log is told with what it holds beside the file and what stays behind.
     void backupSaysWhatItHolds()
     {
@@ -217,14 +251,17 @@ private slots:
             QString shown;
             mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
                 QVERIFY(colleague.remove(c.id).ok);
-                QTimer::singleShot(0, [&shown] {
-                    if (auto *history = qobject_cast<HistoryWindow *>(QApplication::activeModalWidget())) {
-                        for (const QLabel *label : history->findChildren<QLabel *>())
-                            shown += label->text() + QLatin1Char('\n');
-                        history->close();
-                    }
+                const QPointer<QTimer> look = whenModal([&shown](QWidget *modal) {
+                    auto *history = qobject_cast<HistoryWindow *>(modal);
+                    if (!history)
+                        return false;
+                    for (const QLabel *label : history->findChildren<QLabel *>())
+                        shown += label->text() + QLatin1Char('\n');
+                    history->close();
+                    return true;
                 });
                 editor->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
+                stopLooking(look);
             });
             if (c.readsIt) {
                 QVERIFY2(shown.contains(QStringLiteral("（该记录已被他人删除）")), qPrintable(shown));

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -32,6 +34,7 @@ private slots:
     void lostConnectionToldApart();
     void encryptedConnection();
     void silentServerIsGivenUp();
+    void serverSilentDuringAStatementIsGone();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -419,6 +422,43 @@ void PgConnectionTest::silentServerIsGivenUp()
     PgConnection db;
     QVERIFY(!db.open(QStringLiteral("host=127.0.0.1 port=%1 dbname=log user=nobody").arg(silent.serverPort())));
     QVERIFY2(db.errorMessage().contains(QStringLiteral("timeout")), qPrintable(db.errorMessage()));
+}
+
+// A server that stops answering in the middle of a statement (stopped, or cut off by the network
+// while its machine still answers for it) is indistinguishable from one that works without a word:
+// past the connection's answer limit the statement fails as a lost connection (without the limit
+// the test would wait an hour), and the next statement connects again. A reading that takes longer
+// than the limit but sends now and then goes through.
+void PgConnectionTest::serverSilentDuringAStatementIsGone()
+{
+    PgConnection db;
+    QVERIFY(db.open(m_server->conninfo()));
+    db.setAnswerLimit(1000);
+    const struct {
+        const char *what;
+        std::function<PgResult()> run;
+    } silent[] = {
+        { "a statement", [&db] { return db.execute("select pg_sleep(3600)"); } },
+        { "a script", [&db] { return db.executeScript("select 1; select pg_sleep(3600)"); } },
+        { "a reading by COPY", [&db] { return db.readCopy("select pg_sleep(3600)", [](auto, int) { return true; }); } },
+        { "a reading in chunks",
+            [&db] { return db.readChunks("select pg_sleep(3600)", {}, 10, [](const PgResult &, int) { return true; }); } },
+    };
+    for (const auto &s : silent) {
+        QVERIFY2(db.isOpen() || db.reconnect(), s.what);
+        const PgResult result = s.run();
+        QVERIFY2(result.error() == PgError::ConnectionLost, s.what);
+        QVERIFY2(!db.isOpen(), s.what);
+    }
+    QVERIFY(db.reconnect());
+    int rows = 0;
+    const PgResult slow = db.readChunks("select pg_sleep(0.4) from generate_series(1, 5)", {}, 1,
+        [&rows](const PgResult &, int) { return ++rows > 0; });
+    QVERIFY2(slow.ok(), qPrintable(slow.message()));
+    QCOMPARE(rows, 5);
+    // The server's own sessions of this test, left sleeping, are ended.
+    m_server->admin().execute("select pg_terminate_backend(pid) from pg_stat_activity where query like "
+                              "'%pg_sleep(3600)%' and pid <> pg_backend_pid()");
 }
 
 QTEST_GUILESS_MAIN(PgConnectionTest)

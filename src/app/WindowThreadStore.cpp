@@ -1,0 +1,160 @@
+#include "WindowThreadStore.h"
+
+#include "WorkerWait.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+WindowThreadStore::WindowThreadStore(RecordStore &store)
+    : m_store(store)
+{
+    // A command waits for one answer at a time; a second thread serves a call that the waiting
+    // window makes meanwhile (a timer's), which then waits for the store's own locks.
+    m_pool.setMaxThreadCount(2);
+}
+
+WindowThreadStore::~WindowThreadStore()
+{
+    m_pool.waitForDone();
+}
+
+template <typename Work> auto WindowThreadStore::offWindow(Work work) -> decltype(work())
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return work();
+    return runAndWait(m_pool, work);
+}
+
+bool WindowThreadStore::openInRunDirectory(const QString &runDirectory)
+{
+    return offWindow([&] { return m_store.openInRunDirectory(runDirectory); });
+}
+
+bool WindowThreadStore::isOpen() const
+{
+    return m_store.isOpen();
+}
+
+ViewReading WindowThreadStore::readView(const RecordView &view, const std::function<bool()> &cancelled,
+    const std::function<void(const StoredRow &row)> &row)
+{
+    // The list reads on workers of its own; a reader on the window's thread hands its rows to code
+    // of that thread, which has to run there.
+    return m_store.readView(view, cancelled, row);
+}
+
+bool WindowThreadStore::datesSortFasterByReader() const
+{
+    return m_store.datesSortFasterByReader();
+}
+
+std::optional<std::array<int, 12>> WindowThreadStore::countMonthly(
+    int year, MonthlyMeasure measure, StoreFault *fault)
+{
+    return offWindow([&] { return m_store.countMonthly(year, measure, fault); });
+}
+
+std::optional<FlagCount> WindowThreadStore::countRange(
+    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+{
+    return offWindow([&] { return m_store.countRange(first, last, flag, fault); });
+}
+
+TextCodec::StoredFile WindowThreadStore::storedFile() const
+{
+    return m_store.storedFile();
+}
+
+bool WindowThreadStore::noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count)
+{
+    return m_store.noteWholeTable(read, count);
+}
+
+bool WindowThreadStore::copyTo(const QString &path, StoreFault *fault)
+{
+    return offWindow([&] { return m_store.copyTo(path, fault); });
+}
+
+bool WindowThreadStore::isDatabaseFile(const QString &path) const
+{
+    return m_store.isDatabaseFile(path);
+}
+
+WriteResult WindowThreadStore::insert(const Record &record)
+{
+    return offWindow([&] { return m_store.insert(record); });
+}
+
+WriteResult WindowThreadStore::update(const Record &record)
+{
+    return offWindow([&] { return m_store.update(record); });
+}
+
+WriteResult WindowThreadStore::remove(qint64 id)
+{
+    return offWindow([&] { return m_store.remove(id); });
+}
+
+Lookup WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
+{
+    return offWindow([&] { return m_store.findPair(applicant, telephone); });
+}
+
+Lookup WindowThreadStore::findId(qint64 id)
+{
+    return offWindow([&] { return m_store.findId(id); });
+}
+
+bool WindowThreadStore::readPairs(
+    const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
+    StoreFault *fault)
+{
+    // An import reads them on its worker.
+    return m_store.readPairs(sink, fault);
+}
+
+std::unique_ptr<RecordBatch> WindowThreadStore::beginBatch()
+{
+    return m_store.beginBatch();
+}
+
+int WindowThreadStore::watchChanges()
+{
+    return offWindow([&] { return m_store.watchChanges(); });
+}
+
+void WindowThreadStore::unwatchChanges(int watcher)
+{
+    m_store.unwatchChanges(watcher);
+}
+
+std::optional<QString> WindowThreadStore::lookupListText(const QString &name)
+{
+    return offWindow([&] { return m_store.lookupListText(name); });
+}
+
+WriteResult WindowThreadStore::saveLookupList(const QString &name, const QString &text)
+{
+    return offWindow([&] { return m_store.saveLookupList(name, text); });
+}
+
+bool WindowThreadStore::isShared() const
+{
+    return m_store.isShared();
+}
+
+AccessRights WindowThreadStore::rights() const
+{
+    return m_store.rights();
+}
+
+std::optional<RecordStamp> WindowThreadStore::stamp(qint64 id)
+{
+    return offWindow([&] { return m_store.stamp(id); });
+}
+
+std::optional<std::vector<HistoryEntry>> WindowThreadStore::history(qint64 id)
+{
+    return offWindow([&] { return m_store.history(id); });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RecordStore.h"
+
+#include <QThreadPool>
+
+// A store as the windows use it: what a window asks of the store on its own thread (a save, a
+// deletion, a backup, a record's history) runs on a worker meanwhile, so that the window keeps
+// painting and its timers keep running while the store waits for a server (a colleague's lock, a
+// slow network, a server that stopped answering until the connection gives it up). Clicks and keys
+// wait until the answer is in, so a command goes on with its result just as if it had waited
+// itself. Calls from other threads (the list's readings, an import) go to the store directly, as
+// do the questions that never wait (what the login may do, whether the log is shared).
+class WindowThreadStore : public RecordStore {
+public:
+    explicit WindowThreadStore(RecordStore &store);
+    ~WindowThreadStore() override;
+
+    bool openInRunDirectory(const QString &runDirectory) override;
+    bool isOpen() const override;
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row) override;
+    bool datesSortFasterByReader() const override;
+    std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
+    std::optional<FlagCount> countRange(
+        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
+    TextCodec::StoredFile storedFile() const override;
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
+    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+    bool isDatabaseFile(const QString &path) const override;
+    WriteResult insert(const Record &record) override;
+    WriteResult update(const Record &record) override;
+    WriteResult remove(qint64 id) override;
+    Lookup findPair(const QString &applicant, const QString &telephone) override;
+    Lookup findId(qint64 id) override;
+    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
+        StoreFault *fault = nullptr) override;
+    std::unique_ptr<RecordBatch> beginBatch() override;
+    int watchChanges() override;
+    void unwatchChanges(int watcher) override;
+    std::optional<QString> lookupListText(const QString &name) override;
+    WriteResult saveLookupList(const QString &name, const QString &text) override;
+    bool isShared() const override;
+    AccessRights rights() const override;
+    std::optional<RecordStamp> stamp(qint64 id) override;
+    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
+
+private:
+    // Runs work on a worker while the window's thread waits with its windows painting; on any other
+    // thread at once.
+    template <typename Work> auto offWindow(Work work) -> decltype(work());
+
+    RecordStore &m_store;
+    QThreadPool m_pool;
+};
