@@ -15,13 +15,7 @@ LiveList::LiveList(PgRecords &records, RecordListController &list, QObject *pare
     , m_list(list)
 {
     m_retry.setInterval(2000);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        if (listen()) {
-            m_retry.stop();
-            // What changed while nobody listened is read now.
-            refreshSoon();
-        }
-    });
+    connect(&m_retry, &QTimer::timeout, this, &LiveList::listenAgain);
     m_watch.setInterval(100);
     connect(&m_watch, &QTimer::timeout, this, [this] {
         if (m_connection.hasInput())
@@ -36,26 +30,54 @@ LiveList::LiveList(PgRecords &records, RecordListController &list, QObject *pare
     });
 }
 
-LiveList::~LiveList() = default;
+LiveList::~LiveList()
+{
+    m_retry.stop();
+    m_connecting.waitForDone();
+}
 
 bool LiveList::start()
 {
-    if (listen())
+    // The first time at once: the store has just reached the server.
+    m_connection.setAnswerLimit(5000);
+    if (listen()) {
+        m_watch.start();
         return true;
+    }
     m_retry.start();
     return false;
 }
 
 bool LiveList::listen()
 {
-    m_watch.stop();
     const bool connected
         = m_connection.isOpen() || (m_opened ? m_connection.reconnect() : m_connection.open(m_records.conninfo()));
     if (!connected || !m_connection.listen(channel))
         return false;
     m_opened = true;
-    m_watch.start();
     return true;
+}
+
+void LiveList::listenAgain()
+{
+    // Connecting may take seconds (a server's machine that does not answer): it happens on a
+    // worker, and the window goes on meanwhile. The connection is the worker's until it reports.
+    if (m_connecting.activeThreadCount() > 0)
+        return;
+    m_connecting.start([this] {
+        const bool listening = listen();
+        QMetaObject::invokeMethod(
+            this,
+            [this, listening] {
+                if (!listening)
+                    return;
+                m_retry.stop();
+                m_watch.start();
+                // What changed while nobody listened is read now.
+                refreshSoon();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LiveList::readNotifications()

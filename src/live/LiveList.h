@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -39,7 +40,10 @@ Q_SIGNALS:
     void refreshing();
 
 private:
+    // Connects and listens on the calling thread; true once listening.
     bool listen();
+    // The same on a worker, after the connection was lost.
+    void listenAgain();
     void readNotifications();
     void refreshSoon();
     void refresh();
@@ -54,4 +58,5 @@ private:
     int m_interval = 500;
     bool m_opened = false; // connected once: later it reconnects
     bool m_waiting = false; // a change came in while a reload of ours was still reading
+    QThreadPool m_connecting; // the worker that connects again; last, so that it goes first
 };

@@ -131,6 +131,16 @@ private slots:
         QTRY_VERIFY(mine.window->findChild<QLabel *>(QStringLiteral("part1"))
                         ->text()
                         .startsWith(QStringLiteral("当前共：3人")));
+
+        // The listening connection is lost (a restarted server, a network that dropped it): the
+        // list listens again on its own, and reads what a colleague did meanwhile.
+        QVERIFY(m_server->admin()
+                    .execute("select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database()"
+                             " and query ilike 'listen%'")
+                    .ok());
+        QVERIFY(colleague.insert(record(QStringLiteral("断线时加的"), QStringLiteral("13900000001"))).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 4, 15000);
+        QVERIFY(mine.prompts.shown.isEmpty());
     }
 
     // Both open record 2; the colleague saves first. The second save is refused, the editor stays
