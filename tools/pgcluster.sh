@@ -3,6 +3,9 @@
 #
 #   tools/pgcluster.sh start STATE   starts a new cluster and writes its connection string to STATE
 #   tools/pgcluster.sh stop STATE    stops the cluster named in STATE and removes it and STATE
+#   tools/pgcluster.sh halt STATE    stops the server of the cluster and keeps its data
+#   tools/pgcluster.sh resume STATE  starts it again, on the same socket or port, as it was
+#   tools/pgcluster.sh restart STATE both, to see what a restarted server does to its clients
 #
 # The cluster lives in a temporary folder of its own and listens on a unix socket in that folder
 # only, never on a TCP port, so that it neither meets nor disturbs another server of the machine.
@@ -26,7 +29,7 @@
 set -e
 
 usage() {
-    echo "usage: $0 start|stop STATEFILE" >&2
+    echo "usage: $0 start|stop|halt|resume|restart STATEFILE" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -78,7 +81,31 @@ stop_folder() {
     rm -rf "$folder"
 }
 
+# Starts the server of the cluster in folder with the options it was made with; its log goes to
+# the folder's server.log, never to the terminal.
+start_server() {
+    as_owner "$(find_bindir)/pg_ctl" -D "$1/data" -l "$1/server.log" -w -t 30 -o "$(cat "$1/options")" start >/dev/null
+}
+
+existing_folder() {
+    folder=$(folder_of "$state")
+    if [ -z "$folder" ] || [ ! -f "$folder/options" ]; then
+        echo "no cluster named in $state: start one first" >&2
+        exit 1
+    fi
+    echo "$folder"
+}
+
 case "$command" in
+halt | resume | restart)
+    folder=$(existing_folder)
+    if [ "$command" != resume ]; then
+        as_owner "$(find_bindir)/pg_ctl" -D "$folder/data" -m fast -w stop >/dev/null
+    fi
+    if [ "$command" != halt ]; then
+        start_server "$folder" || { cat "$folder/server.log" >&2; exit 1; }
+    fi
+    ;;
 start)
     stop_folder "$(folder_of "$state")"
     rm -f "$state"
@@ -123,10 +150,10 @@ start)
         exit 1
     fi
     # No fsync, neither here nor in initdb (--no-sync): the cluster is thrown away anyway, and
-    # without waiting for the disk it starts and stops in a fraction of the time.
-    if ! as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$log" -w -t 30 \
-        -o "$listen -c fsync=off \
--c synchronous_commit=off -c full_page_writes=off" start >/dev/null; then
+    # without waiting for the disk it starts and stops in a fraction of the time. The options are
+    # kept in the folder, so that resume starts the server just as it was.
+    printf '%s' "$listen -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >"$folder/options"
+    if ! start_server "$folder"; then
         cat "$log" >&2 || true
         stop_folder "$folder"
         rm -f "$state"
