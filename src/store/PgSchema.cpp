@@ -35,11 +35,10 @@ PgResult needsOwner(int found, const QString &owner, const PgResult &refusal)
     const QString who = owner.isEmpty() ? QStringLiteral("记录库的所有者") : QStringLiteral("登录名 ") + owner;
     return PgResult(PgError::Other,
         QStringLiteral("服务器上的招聘记录库是较早的版本（第%1版），须升级到第%2版才能使用。"
-                       "本登录名无权升级它：请由%3用本程序连接一次（程序会自动升级），"
-                       "或者由它在服务器上运行本程序附带的 ServerSchema.sql（psql -1 -f ServerSchema.sql）。\n\n%4")
+                       "本登录名无权升级它：请由%3用本程序连接一次，程序会自动升级记录库。\n\n%4")
             .arg(found)
             .arg(schemaVersion)
-            .arg(who, refusal.message()));
+            .arg(who, refusal.message().section(QLatin1Char('\n'), 0, 0)));
 }
 
 } // namespace
