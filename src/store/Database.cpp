@@ -444,8 +444,8 @@ void Database::changeHook(void *self, int operation, const char *, const char *,
 {
     if (operation != SQLITE_INSERT && operation != SQLITE_UPDATE)
         return;
-    for (std::vector<qint64> &rows : static_cast<Database *>(self)->m_watchers)
-        rows.push_back(rowid);
+    for (Watcher &watcher : static_cast<Database *>(self)->m_watchers)
+        watcher.rows.push_back(rowid);
 }
 
 int Database::watchChanges()
@@ -454,7 +454,10 @@ int Database::watchChanges()
     if (!m_db)
         return 0;
     const int watcher = ++m_lastWatcher;
-    m_watchers.insert(watcher, {});
+    Watcher looked;
+    looked.dataVersion = integerLocked("pragma data_version", {}).value_or(0);
+    looked.maxRowid = integerLocked("select coalesce(max(rowid), 0) from main_qzpt_com", {}).value_or(0);
+    m_watchers.insert(watcher, looked);
     sqlite3_update_hook(m_db, &Database::changeHook, this);
     return watcher;
 }
@@ -580,7 +583,24 @@ RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)
 std::vector<qint64> WriteBatch::takeChangedRows(int watcher)
 {
     auto it = m_db.m_watchers.find(watcher);
-    return it == m_db.m_watchers.end() ? std::vector<qint64>() : std::exchange(*it, {});
+    if (it == m_db.m_watchers.end())
+        return {};
+    Database::Watcher &looked = *it;
+    std::vector<qint64> rows = std::exchange(looked.rows, {});
+    if (!m_open)
+        return rows;
+    // Another copy of the program on the same file (a colleague's import of the same file, say)
+    // writes past this connection's hook: the records it added since the last look are the rows
+    // above the highest one seen then. The batch holds the write lock, so none are on their way.
+    const std::optional<qint64> version = integer("pragma data_version", {});
+    if (version && *version != looked.dataVersion) {
+        RecordSet added = query("select rowid from main_qzpt_com where rowid > ?", { looked.maxRowid });
+        for (added.step(); !added.atEnd(); added.step())
+            rows.push_back(added.integer(0));
+        looked.dataVersion = *version;
+    }
+    looked.maxRowid = integer("select coalesce(max(rowid), 0) from main_qzpt_com", {}).value_or(looked.maxRowid);
+    return rows;
 }
 
 qint64 WriteBatch::lastInsertId() const

@@ -127,7 +127,14 @@ private:
     std::atomic<int> m_fileState { Unknown };
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
     int m_lastWatcher = 0;
-    QHash<int, std::vector<qint64>> m_watchers;
+    // What a watcher has not taken yet: the rows this connection inserted or changed, and what it
+    // needs to find those that another program added meanwhile.
+    struct Watcher {
+        std::vector<qint64> rows;
+        qint64 dataVersion = 0; // SQLite's count of other connections' commits, at the last look
+        qint64 maxRowid = 0; // the highest rowid at the last look
+    };
+    QHash<int, Watcher> m_watchers;
 };
 
 // Holds the connection for a run of statements inside one transaction, so that a long import

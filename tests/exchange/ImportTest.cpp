@@ -357,6 +357,30 @@ private Q_SLOTS:
         QCOMPARE(t.count(QStringLiteral(" where yps='后来者' and addtime='2015-01-06'")), 1);
     }
 
+    // Two copies of the program import the same file into one log at once (two recruiters on a
+    // shared folder): each pair is added once, and the other import updates it.
+    void twoProgramsImportingOneFileAddEachPairOnce()
+    {
+        SKIP_ON_SERVER("two logins on one server log: PgRecordsTest");
+        TestDatabase t;
+        Database other;
+        QVERIFY(other.openInRunDirectory(t.runDirectory()));
+        const int count = 20000;
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QStringLiteral("1月份,2015-01-05,周一,远帆,小李,应聘者%1,%1,刘经理,是,备注,否").arg(i);
+        const QByteArray bytes = file(lines);
+        ImportProgress progress[2];
+        auto mine = QtConcurrent::run([&] { return CsvImport::run(t.records(), bytes, progress[0]); });
+        auto theirs = QtConcurrent::run([&] { return CsvImport::run(other, bytes, progress[1]); });
+        QCOMPARE(mine.result(), CsvImport::Outcome::Finished);
+        QCOMPARE(theirs.result(), CsvImport::Outcome::Finished);
+        QCOMPARE(progress[0].added + progress[0].updated, count);
+        QCOMPARE(progress[1].added + progress[1].updated, count);
+        QCOMPARE(progress[0].added + progress[1].added, count);
+        QCOMPARE(t.count(), count);
+    }
+
     void backupDuringAnImportIsWhole()
     {
         TestDatabase t;
