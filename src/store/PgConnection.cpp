@@ -11,7 +11,6 @@
 #define poll WSAPoll
 #else
 #include <poll.h>
-#include <sys/socket.h>
 #endif
 
 namespace {
@@ -159,15 +158,10 @@ bool PgConnection::awaitAnswer(int milliseconds)
         return PQconsumeInput(m_connection) == 1;
     }
     if (m_answerLimit > 0 && m_lastAnswer.isValid() && m_lastAnswer.elapsed() > m_answerLimit) {
-        // Shut, the socket reads as closed by the server: libpq marks the connection broken and
-        // ends the statement with an error, as for any lost connection.
-#ifdef _WIN32
-        shutdown(SOCKET(socket.fd), SD_BOTH);
-#else
-        shutdown(socket.fd, SHUT_RDWR);
-#endif
-        PQconsumeInput(m_connection);
+        // libpq would wait on for the rest of the answer: the connection is given up by the
+        // caller (abandoned()) before it asks libpq for anything more.
         m_errorMessage = QStringLiteral("the server did not answer for %1 seconds").arg(m_answerLimit / 1000);
+        m_abandoned = true;
         return false;
     }
     return PQconsumeInput(m_connection) == 1;
@@ -181,11 +175,22 @@ void PgConnection::awaitResult()
     }
 }
 
+PgResult PgConnection::abandon()
+{
+    const QString why = m_errorMessage;
+    close();
+    m_errorMessage = why;
+    m_abandoned = false;
+    return failure();
+}
+
 PgResult PgConnection::lastResult()
 {
     PgResult last(m_connection, nullptr);
     for (;;) {
         awaitResult();
+        if (m_abandoned)
+            return abandon();
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             break;
@@ -237,6 +242,8 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     bool finished = false;
     for (;;) {
         awaitResult();
+        if (m_abandoned)
+            return abandon();
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             break;
@@ -280,6 +287,8 @@ PgResult PgConnection::takeResult(const std::function<bool()> &stop)
     bool first = true;
     for (;;) {
         awaitResult();
+        if (m_abandoned)
+            return abandon();
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             break;
@@ -385,6 +394,8 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
         askStop();
         broken = !awaitInput();
     }
+    if (m_abandoned)
+        return abandon();
     PGresult *first = broken ? nullptr : PQgetResult(m_connection);
     if (first && PQresultStatus(first) == PGRES_COPY_OUT) {
         PQclear(first);
@@ -411,10 +422,14 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
         }
         first = nullptr;
     }
+    if (m_abandoned)
+        return abandon();
     PgResult outcome(m_connection, first);
     bool taken = first != nullptr;
     for (;;) {
         awaitResult();
+        if (m_abandoned)
+            return abandon();
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             break;

@@ -142,8 +142,10 @@ private:
     void sent() { m_lastAnswer.start(); }
     // Waits up to milliseconds for the server and takes in what came. False when the connection
     // broke, or when the server has said nothing for longer than the answer limit: the connection
-    // is then dropped, so that libpq ends what waits on it as a lost connection.
+    // is then abandoned, and the caller asks libpq for nothing more but gives it up (abandon()).
     bool awaitAnswer(int milliseconds);
+    // Closes an abandoned connection; the statement's result, as a lost connection.
+    PgResult abandon();
     // Waits until the next result of the statement can be read without waiting.
     void awaitResult();
     // The results of the statement sent last, up to the null that ends them or a COPY that begins:
@@ -156,5 +158,6 @@ private:
     mutable QMutex m_cancelMutex; // guards m_cancel against cancel() from another thread
     pg_cancel *m_cancel = nullptr;
     int m_answerLimit = 0;
+    bool m_abandoned = false; // the server stayed silent past the limit during this statement
     QElapsedTimer m_lastAnswer; // since the statement was sent or the server last said something
 };

@@ -399,8 +399,10 @@ void PgConnectionTest::encryptedConnection()
 {
     const PgResult offered = m_server->admin().execute("show ssl");
     QVERIFY(offered.ok());
-    if (offered.text(0, 0) != QStringLiteral("on"))
+    // The cluster made for this test offers it; the others listen on a unix socket only.
+    if (offered.text(0, 0) != QStringLiteral("on") && !qEnvironmentVariableIsSet("RECRUITMENT_TEST_TLS"))
         QSKIP("the test server offers no TLS here: it listens on a unix socket only");
+    QCOMPARE(offered.text(0, 0), QStringLiteral("on"));
     PgConnection db;
     QVERIFY2(db.open(m_server->conninfo() + QStringLiteral(" sslmode=require")), qPrintable(db.errorMessage()));
     const PgResult used = db.execute("select ssl, version from pg_stat_ssl where pid = pg_backend_pid()");
