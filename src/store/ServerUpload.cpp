@@ -6,6 +6,7 @@
 #include "PgSchema.h"
 #include "TextCodec.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -75,8 +76,9 @@ void appendStored(QByteArray &buffer, QByteArrayView value, TextCodec::StoredFil
 // when one fails.
 class Upload {
 public:
-    Upload(PgConnection &server, QTextStream &err)
+    Upload(PgConnection &server, QTextStream &out, QTextStream &err)
         : m_server(server)
+        , m_out(out)
         , m_err(err)
     {
     }
@@ -91,8 +93,8 @@ public:
 
     bool logIsEmpty()
     {
-        // Nobody adds records between our look and our copy: the lock lets colleagues read the log
-        // but holds their writes until the upload ends.
+        // Nobody adds records between our look and our copy: the lock holds colleagues' writes
+        // until the upload ends (and their readings too, once the copy has put the indexes aside).
         PgResult result = m_server.execute("lock table main_qzpt_com, lookup_list in exclusive mode");
         if (serverFails(result, QStringLiteral("无法锁定服务器上的记录库")))
             return false;
@@ -161,6 +163,49 @@ public:
         }
     }
 
+    // The records go into an empty table faster than the server could add them one by one: its
+    // row triggers (the stamps, the change numbers, the check of the ids) are set aside and their
+    // work done here at once, and its indexes but the primary key are made anew once the rows are
+    // in, each in one pass instead of a million insertions. All of it inside the upload's
+    // transaction: a failure puts the triggers and the indexes back as they were.
+    bool setTableAside()
+    {
+        const QString step = QStringLiteral("无法准备上传");
+        PgResult result = m_server.execute("select indexdef, quote_ident(indexname) from pg_indexes where "
+                                           "schemaname = current_schema() and tablename = 'main_qzpt_com' and "
+                                           "indexname <> 'main_qzpt_com_pkey'");
+        if (serverFails(result, step))
+            return false;
+        for (int r = 0; r < result.rowCount(); ++r) {
+            m_indexes.push_back(result.bytes(r, 0));
+            if (serverFails(m_server.execute("drop index " + result.bytes(r, 1)), step))
+                return false;
+        }
+        return !serverFails(m_server.execute("alter table main_qzpt_com disable trigger user"), step)
+            && !serverFails(m_server.execute("set local maintenance_work_mem = '256MB'"), step);
+    }
+
+    // What the triggers would have written for each record added (version 1, who and when, by the
+    // columns' defaults; a change number, by the copy), the history's entries and the indexes.
+    bool putTableBack(qint64 records)
+    {
+        const QString step = QStringLiteral("无法完成上传");
+        if (records >= 100000)
+            m_out << QStringLiteral("记录已全部复制，正在建立索引和修改记录……") << Qt::endl;
+        for (const QByteArray &index : m_indexes) {
+            if (serverFails(m_server.execute(index), step))
+                return false;
+        }
+        return !serverFails(m_server.execute("insert into record_history (record_id, at, who, action) "
+                                             "select id, now(), session_user, 'insert' from main_qzpt_com"),
+                   step)
+            && !serverFails(m_server.execute("select setval('main_qzpt_com_changes', greatest($1::bigint, 1), $1::bigint > 0)",
+                                { records }),
+                step)
+            && !serverFails(m_server.execute("alter table main_qzpt_com enable trigger user"), step)
+            && !serverFails(m_server.execute("select pg_notify('main_qzpt_com_changed', '')"), step);
+    }
+
     bool moveIdentityOn()
     {
         // The records brought their own ids, which the identity knows nothing of: a record added
@@ -176,10 +221,17 @@ private:
     Copy copyRecordsReadAs(Database &db, TextCodec::StoredFile file, qint64 &copied)
     {
         const QString step = QStringLiteral("无法上传记录");
-        PgResult result
-            = m_server.beginCopy("copy main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) from stdin");
+        PgResult result = m_server.beginCopy(
+            "copy main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs, change_no) from stdin");
         if (serverFails(result, step))
             return Copy::Failed;
+        // How many there are, for the progress shown on the terminal while they go.
+        RecordSet counted = db.query(QStringLiteral("select count(*) from main_qzpt_com"));
+        counted.step();
+        const qint64 total = counted.atEnd() ? 0 : counted.integer(0);
+        counted.close();
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         RecordSet set = db.query(QString::fromLatin1(readSql));
         int columns[columnCount];
         for (int c = 0; c < columnCount; ++c)
@@ -200,11 +252,17 @@ private:
                     holdsGbk = true;
                 appendStored(buffer, values[c], file);
             }
+            // The change number the row trigger would have given: one each, in the file's order.
+            buffer += '\t';
+            buffer += QByteArray::number(++copied);
             buffer += '\n';
-            ++copied;
             if (buffer.size() >= flushSize) {
                 sent = m_server.putCopyData(buffer);
                 buffer.clear();
+                if (sinceShown.elapsed() >= 1000) {
+                    m_out << QStringLiteral("已复制 %1 / %2 条记录").arg(copied).arg(total) << Qt::endl;
+                    sinceShown.restart();
+                }
             }
         }
         if (holdsGbk) {
@@ -232,8 +290,10 @@ private:
     }
 
     PgConnection &m_server;
+    QTextStream &m_out;
     QTextStream &m_err;
     TextCodec::StoredFile m_file = TextCodec::StoredFile::Utf8Only;
+    std::vector<QByteArray> m_indexes; // the statements that make the indexes set aside
 };
 
 } // namespace
@@ -258,7 +318,7 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
         return 1;
     }
 
-    Upload upload(server, err);
+    Upload upload(server, out, err);
     // The tables are created in a transaction of their own: an upload that fails afterwards
     // leaves an empty log, which is as good as none.
     if (upload.serverFails(PgSchema::ensure(server), QStringLiteral("无法在服务器上建立记录库")))
@@ -268,7 +328,8 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
     std::vector<int> listCounts;
     qint64 records = 0;
     const bool copied = upload.logIsEmpty() && upload.copyLists(info.absolutePath(), listCounts)
-        && upload.copyRecords(db, records) && upload.moveIdentityOn()
+        && upload.setTableAside() && upload.copyRecords(db, records) && upload.putTableBack(records)
+        && upload.moveIdentityOn()
         && !upload.serverFails(server.execute("commit"), QStringLiteral("无法完成上传"));
     if (!copied) {
         server.execute("rollback");

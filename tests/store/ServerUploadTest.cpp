@@ -130,9 +130,24 @@ void ServerUploadTest::copiesRecordsAndLists()
         QStringLiteral("zt|1|远帆"), QStringLiteral("zt|2|星海"), QStringLiteral("zt|3|远帆") };
     QCOMPARE(serverRows(server, "select list, position, name from lookup_list order by list, position"), lists);
 
-    // The next record added on the server takes the id after the highest uploaded one.
-    QCOMPARE(serverRows(server, "insert into main_qzpt_com (yps) values ('赵六') returning id"),
-        QStringList { QStringLiteral("43") });
+    // The log is what the records added one by one would have made: each of version 1, stamped
+    // with the login and the time, numbered as a change, with its entry in the history; the
+    // indexes are there again.
+    QCOMPARE(serverRows(server,
+                 "select id, version, created_by = session_user, created_at is not null, changed_by is null, change_no"
+                 " from main_qzpt_com order by id"),
+        QStringList({ QStringLiteral("3|1|t|t|t|1"), QStringLiteral("7|1|t|t|t|2"), QStringLiteral("42|1|t|t|t|3") }));
+    QCOMPARE(serverRows(server, "select record_id, action, who = session_user from record_history order by record_id"),
+        QStringList({ QStringLiteral("3|insert|t"), QStringLiteral("7|insert|t"), QStringLiteral("42|insert|t") }));
+    QCOMPARE(serverRows(server, "select count(*) from pg_indexes where tablename = 'main_qzpt_com'"),
+        QStringList { QStringLiteral("3") });
+
+    // The next record added on the server takes the id after the highest uploaded one, and the
+    // triggers are at work again: the next change number, its history entry.
+    QCOMPARE(serverRows(server, "insert into main_qzpt_com (yps) values ('赵六') returning id, change_no"),
+        QStringList { QStringLiteral("43|4") });
+    QCOMPARE(serverRows(server, "select action from record_history where record_id = 43"),
+        QStringList { QStringLiteral("insert") });
 }
 
 void ServerUploadTest::readsTheFileAsTheListDoes_data()
