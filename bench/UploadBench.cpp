@@ -3,7 +3,8 @@
 // [RUNS]. CONNINFO names the server's maintenance database (as a superuser: each run creates a
 // database of its own there and drops it again). upload_bench.sh starts a throw-away server for it.
 // Both sides load into an empty log whose tables exist already; ours reads the file, converts its
-// texts and copies, psql copies what is already text. Runs alternate; medians are printed.
+// texts and copies, psql copies what is already text. A third run puts the same text into a plain
+// table of text columns, the speed of the data itself. Runs alternate; medians are printed.
 
 #include "Database.h"
 #include "PgConnection.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     QTextStream err(&errText);
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> plain;
     // Run 0 warms the caches and writes psql's text file from what the upload stored; unmeasured.
     for (int run = 0; run <= runs; ++run) {
         PgConnection log;
@@ -118,17 +120,37 @@ int main(int argc, char **argv)
             return 1;
         }
         const double psqlSeconds = timer.nsecsElapsed() / 1e9;
+
+        // The speed of the data itself: the same rows into a plain table of text columns, without
+        // key, index or trigger.
+        if (!freshLog(server, name, logInfo, log))
+            return 1;
+        const bool plainMade
+            = log.execute("create table plain_copy (id integer, addtime text, zt text, yys text, yps text, tel text, "
+                          "msr text, yndg text, bs text, yngs text)")
+                  .ok();
+        log.close();
+        timer.restart();
+        if (!plainMade
+            || !runPsql(logInfo, QStringLiteral("\\copy plain_copy (%1) from '%2'").arg(QString::fromLatin1(columns), text))) {
+            std::fprintf(stderr, "psql's \\copy into a plain table failed\n");
+            return 1;
+        }
+        const double plainSeconds = timer.nsecsElapsed() / 1e9;
         if (run > 0) {
             ours.push_back(ourSeconds);
             theirs.push_back(psqlSeconds);
+            plain.push_back(plainSeconds);
         }
-        std::printf("run %d%s: upload %.2f s, psql \\copy %.2f s\n", run, run == 0 ? " (warm-up)" : "", ourSeconds,
-            psqlSeconds);
+        std::printf("run %d%s: upload %.2f s, psql \\copy into the log %.2f s, into a plain table %.2f s\n", run,
+            run == 0 ? " (warm-up)" : "", ourSeconds, psqlSeconds, plainSeconds);
     }
     server.execute("drop database if exists " + server.identifier(name) + " with (force)");
     const double a = median(ours);
     const double b = median(theirs);
-    std::printf("upload of %d records: ours %.2f s, psql \\copy %.2f s (medians of %d), ratio %.2f\n", records, a, b,
-        runs, a / b);
+    const double c = median(plain);
+    std::printf("upload of %d records (medians of %d): ours %.2f s; psql \\copy into the log %.2f s (ratio %.2f), "
+                "into a plain table %.2f s (ratio %.2f)\n",
+        records, runs, a, b, a / b, c, a / c);
     return 0;
 }

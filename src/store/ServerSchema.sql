@@ -51,16 +51,41 @@ create or replace function gbk_key(value text) returns bytea
 -- after a blank or a T; a year of three or four digits from 100 on. NULL for anything else. The
 -- list's date ranges, the charts and their index go by it, so a record counts in the day the list
 -- shows for it whatever form its date was stored in.
+-- The common form, 2015-03-07, is read without the pattern: an index over a million dates is made
+-- five times as fast, which an upload waits for. PL/pgSQL rather than a function of SQL alone, which
+-- with its subquery the server ran as a statement of its own for every value.
 create or replace function stored_date(value text) returns integer
-    language sql immutable strict parallel safe
-    return (
-        select case when y >= 100 and m between 1 and 12 then
-            case when d between 1 and extract(day from make_date(y, m, 1) + interval '1 month' - interval '1 day')
-                then y * 10000 + m * 100 + d end
-        end
-        from (select p[1]::integer as y, p[2]::integer as m, p[3]::integer as d
-              from regexp_match(value,
-                  '^[ \t\r\n]*([0-9]{1,4})[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?(?:[ \t\r\n T].*)?$') as p) as parts);
+    language plpgsql immutable strict parallel safe
+as $$
+declare
+    parts text[];
+    y integer;
+    m integer;
+    d integer;
+begin
+    if length(value) = 10 and substr(value, 5, 1) = '-' and substr(value, 8, 1) = '-'
+        and translate(value, '0123456789', '') = '--' then
+        y := substr(value, 1, 4);
+        m := substr(value, 6, 2);
+        d := substr(value, 9, 2);
+    else
+        parts := regexp_match(value,
+            '^[ \t\r\n]*([0-9]{1,4})[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?(?:[ \t\r\n T].*)?$');
+        if parts is null then
+            return null;
+        end if;
+        y := parts[1];
+        m := parts[2];
+        d := parts[3];
+    end if;
+    if (y < 100 or m < 1 or m > 12 or d < 1
+        or d > (case when m = 2 then (case when (y % 4 = 0 and y % 100 <> 0) or y % 400 = 0 then 29 else 28 end)
+                     when m in (4, 6, 9, 11) then 30 else 31 end)) then
+        return null;
+    end if;
+    return y * 10000 + m * 100 + d;
+end
+$$;
 
 create index if not exists main_qzpt_com_stored_date on main_qzpt_com (stored_date(addtime));
 
