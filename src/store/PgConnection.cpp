@@ -15,6 +15,18 @@
 
 namespace {
 
+// Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) has something
+// to read within milliseconds.
+bool readable(int fd, int milliseconds)
+{
+#ifdef _WIN32
+    pollfd socket { SOCKET(fd), POLLIN, 0 };
+#else
+    pollfd socket { fd, POLLIN, 0 };
+#endif
+    return poll(&socket, 1, milliseconds) > 0;
+}
+
 // The values of a statement in libpq's text format: one NUL-terminated text per value, or a null
 // pointer for NULL. The texts live as long as the object.
 class ParameterTexts {
@@ -150,10 +162,10 @@ PgResult PgConnection::failure() const
 
 bool PgConnection::awaitAnswer(int milliseconds)
 {
-    pollfd socket { PQsocket(m_connection), POLLIN, 0 };
-    if (socket.fd < 0)
+    const int fd = PQsocket(m_connection);
+    if (fd < 0)
         return false;
-    if (poll(&socket, 1, milliseconds) > 0) {
+    if (readable(fd, milliseconds)) {
         m_lastAnswer.start();
         return PQconsumeInput(m_connection) == 1;
     }
@@ -175,6 +187,12 @@ void PgConnection::awaitResult()
     }
 }
 
+PGresult *PgConnection::nextResult()
+{
+    awaitResult();
+    return m_abandoned ? nullptr : PQgetResult(m_connection);
+}
+
 PgResult PgConnection::abandon()
 {
     const QString why = m_errorMessage;
@@ -187,18 +205,14 @@ PgResult PgConnection::abandon()
 PgResult PgConnection::lastResult()
 {
     PgResult last(m_connection, nullptr);
-    for (;;) {
-        awaitResult();
-        if (m_abandoned)
-            return abandon();
-        PGresult *raw = PQgetResult(m_connection);
-        if (!raw)
-            break;
+    while (PGresult *raw = nextResult()) {
         const ExecStatusType status = PQresultStatus(raw);
         last = PgResult(m_connection, raw);
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
             break;
     }
+    if (m_abandoned)
+        return abandon();
     return last;
 }
 
@@ -240,13 +254,7 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
     PgResult outcome;
     bool stopped = false;
     bool finished = false;
-    for (;;) {
-        awaitResult();
-        if (m_abandoned)
-            return abandon();
-        PGresult *raw = PQgetResult(m_connection);
-        if (!raw)
-            break;
+    while (PGresult *raw = nextResult()) {
         const ExecStatusType status = PQresultStatus(raw);
         PgResult result(m_connection, raw);
         if (status == PGRES_SINGLE_TUPLE) {
@@ -261,6 +269,8 @@ PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &value
             finished = true;
         }
     }
+    if (m_abandoned)
+        return abandon();
     if (stopped)
         return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
     if (!oneAtATime && outcome.ok())
@@ -285,18 +295,14 @@ PgResult PgConnection::takeResult(const std::function<bool()> &stop)
     }
     PgResult outcome(m_connection, nullptr);
     bool first = true;
-    for (;;) {
-        awaitResult();
-        if (m_abandoned)
-            return abandon();
-        PGresult *raw = PQgetResult(m_connection);
-        if (!raw)
-            break;
+    while (PGresult *raw = nextResult()) {
         PgResult result(m_connection, raw);
         if (first)
             outcome = result;
         first = false;
     }
+    if (m_abandoned)
+        return abandon();
     if (cancelled && outcome.error() != PgError::ConnectionLost)
         return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
     return outcome;
@@ -426,18 +432,14 @@ PgResult PgConnection::readCopy(const QByteArray &query, const FieldSink &sink, 
         return abandon();
     PgResult outcome(m_connection, first);
     bool taken = first != nullptr;
-    for (;;) {
-        awaitResult();
-        if (m_abandoned)
-            return abandon();
-        PGresult *raw = PQgetResult(m_connection);
-        if (!raw)
-            break;
+    while (PGresult *raw = nextResult()) {
         PgResult result(m_connection, raw);
         if (!taken)
             outcome = result;
         taken = true;
     }
+    if (m_abandoned)
+        return abandon();
     if (stopped || (cancelled && outcome.error() != PgError::ConnectionLost))
         return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
     return outcome;
@@ -564,8 +566,8 @@ bool PgConnection::hasInput(int timeout) const
 {
     if (!m_connection)
         return false;
-    pollfd socket { PQsocket(m_connection), POLLIN, 0 };
-    return socket.fd >= 0 && poll(&socket, 1, timeout) > 0;
+    const int fd = PQsocket(m_connection);
+    return fd >= 0 && readable(fd, timeout);
 }
 
 bool PgConnection::takeNotifications(std::vector<PgNotification> &notifications)

@@ -146,6 +146,9 @@ private:
     bool awaitAnswer(int milliseconds);
     // Closes an abandoned connection; the statement's result, as a lost connection.
     PgResult abandon();
+    // The next result of the statement once it is in; null after the last one, or when the
+    // connection was abandoned meanwhile (the caller then ends with abandon()).
+    pg_result *nextResult();
     // Waits until the next result of the statement can be read without waiting.
     void awaitResult();
     // The results of the statement sent last, up to the null that ends them or a COPY that begins:
