@@ -469,7 +469,7 @@ void MainWindow::showRememberedRecords()
     int topRow = -1;
     const int lastColumn = RecordListModel::ColumnCount - 1;
     for (int row = 0; row < rows.size(); ++row) {
-        const int id = rows.id(row);
+        const qint64 id = rows.id(row);
         if (id == m_shown.current)
             currentRow = row;
         if (id == m_shown.top)

@@ -76,12 +76,12 @@ private:
     void showRememberedRecords();
     struct ShownRecords {
         bool rows = false; // the list showed rows: an emptied list has nothing to keep
-        QSet<int> selected; // ids
-        int current = -1; // id
+        QSet<qint64> selected; // ids
+        qint64 current = -1; // id
         int currentColumn = 1;
         // The record at the top of the view and how far its row's top is above the view's: the
         // list keeps it there, whatever colleagues added or removed above it meanwhile.
-        int top = -1; // id
+        qint64 top = -1; // id
         int topOffset = 0;
         int scroll = 0;
         int horizontalScroll = 0;

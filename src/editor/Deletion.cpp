@@ -24,8 +24,7 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     session.list.write([&] {
         const RecordListModel *model = session.list.model();
         for (int row : selectedRows) {
-            // The id cell holds a plain number; anything else names no record.
-            const WriteResult removed = session.db.remove(model->cellText(row, 0).toLongLong());
+            const WriteResult removed = session.db.remove(model->recordAt(row).id);
             if (!removed.ok) {
                 if (removed.fault == StoreFault::Busy) {
                     // Every further row would wait out the same lock: the rest stay, and the user is

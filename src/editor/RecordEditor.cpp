@@ -371,15 +371,7 @@ void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, in
     session.mode = EditorMode::Modify;
     const RecordListModel *model = session.list.model();
     Record &snapshot = session.snapshot;
-    // The id cell holds a plain number; anything else reads as 0 and makes this a new record.
-    snapshot.id = qint64(model->cellText(currentRow, 0).toDouble());
-    snapshot.date = model->cellText(currentRow, 2);
-    for (int f = RecordFields::Entity; f < RecordFields::Count; ++f) {
-        // The list shows the eight texts in the record's order from column 4 on.
-        RecordFields::value(snapshot, RecordFields::Field(f)) = model->cellText(currentRow, 3 + f);
-    }
-    // The version the row was read at: a save must find it still stored.
-    snapshot.version = currentRow >= 0 && currentRow < model->rows().size() ? model->rows().version(currentRow) : 0;
+    snapshot = model->recordAt(currentRow);
     if (snapshot.id < 1)
         session.mode = EditorMode::New;
 

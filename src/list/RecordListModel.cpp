@@ -73,6 +73,20 @@ QString RecordListModel::cellText(int row, int column) const
     return m_rows.cellText(row, column);
 }
 
+Record RecordListModel::recordAt(int row) const
+{
+    Record record;
+    if (row < 0 || row >= m_rows.size())
+        return record;
+    record.id = m_rows.id(row);
+    record.version = m_rows.version(row);
+    record.date = m_rows.cellText(row, 2);
+    // The list shows the eight texts in the record's order from column 4 on.
+    for (int f = RecordFields::Entity; f < RecordFields::Count; ++f)
+        RecordFields::value(record, RecordFields::Field(f)) = m_rows.cellText(row, 3 + f);
+    return record;
+}
+
 void RecordListModel::setCaptions(const QStringList &captions)
 {
     if (captions == m_captions)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Record.h"
 #include "RecordRows.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
-// The record list's twelve columns over the rows of the latest reload. Column 0 holds the record id
-// (the list keeps it zero pixels wide; the editor, the deletion and the export read it back);
-// month, date and weekday texts are derived from the stored date when a cell is shown.
+// The record list's twelve columns over the rows of the latest reload. Column 0 shows the record id
+// (the list keeps it zero pixels wide); the editor and the deletion take a row's record, id and
+// version included, from recordAt. Month, date and weekday texts are derived from the stored date
+// when a cell is shown.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
 
     // The text a cell shows; empty outside the rows.
     QString cellText(int row, int column) const;
+    // The record of a row as the list shows it: its id, the version it was read at, the date in
+    // the list's form and the texts. Outside the rows a record with id 0, which names none.
+    Record recordAt(int row) const;
 
     QStringList captions() const { return m_captions; }
     void setCaptions(const QStringList &captions);

@@ -12,7 +12,7 @@ struct RawChunk {
     // The stored date's bytes travel as one more field: the converter reads the date.
     static constexpr int DateField = RecordRows::FieldCount;
     struct Row {
-        int id;
+        qint64 id;
         qint32 version;
         qsizetype starts[RecordRows::FieldCount + 1];
         qsizetype sizes[RecordRows::FieldCount + 1]; // -1: NULL
@@ -103,7 +103,7 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
         RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
     const ViewReading read = store.readView(view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
-        raw.id = int(row.id);
+        raw.id = row.id;
         raw.version = qint32(row.version);
         for (int f = 0; f <= RecordRows::FieldCount; ++f) {
             const QByteArrayView cell = row.fields[order[f]];

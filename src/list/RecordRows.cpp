@@ -34,13 +34,13 @@ RecordRows::RecordRows(RecordRows &&) noexcept = default;
 RecordRows &RecordRows::operator=(RecordRows &&) noexcept = default;
 RecordRows::~RecordRows() = default;
 
-void RecordRows::appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount])
+void RecordRows::appendStored(qint64 id, const QDate &date, const StoredField (&fields)[FieldCount])
 {
     appendStored(id, date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0, fields);
 }
 
 void RecordRows::appendStored(
-    int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText)
+    qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText)
 {
     // GB18030 never takes more than twice the bytes of the stored form.
     size_t bound = size_t(dateText.size);
@@ -57,7 +57,8 @@ void RecordRows::appendStored(
     if (m_count % rowsPerBlock == 0)
         m_rowBlocks.push_back(std::unique_ptr<Row[]>(new Row[rowsPerBlock]));
     Row &row = m_rowBlocks.back()[m_count % rowsPerBlock];
-    row.id = id;
+    row.idLow = quint32(quint64(id));
+    row.idHigh = qint32(id >> 32);
     row.version = version;
     row.date = packedDate;
     row.block = quint32(m_textBlocks.size() - 1);

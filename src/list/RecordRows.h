@@ -41,18 +41,22 @@ public:
     const TextCodec::StoredCount &storedCount() const { return m_storedCount; }
 
     // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
-    void appendStored(int id, const QDate &date, const StoredField (&fields)[FieldCount]);
+    void appendStored(qint64 id, const QDate &date, const StoredField (&fields)[FieldCount]);
     // The same with the date as DateText::parsePacked gives it, and the record's version on a
     // server (0 where the store keeps none). The date's stored bytes are kept when given, for
     // sortByDateText; a null field keeps none.
-    void appendStored(int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0)
+    void appendStored(qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0)
     {
         appendStored(id, packedDate, fields, version, StoredField());
     }
     void appendStored(
-        int id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText);
+        qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText);
 
-    int id(int row) const { return at(row).id; }
+    qint64 id(int row) const
+    {
+        const Row &r = at(row);
+        return qint64((quint64(quint32(r.idHigh)) << 32) | r.idLow);
+    }
     qint32 version(int row) const { return at(row).version; }
     QDate date(int row) const;
     // year * 10000 + month * 100 + day, 0 for a record without a readable date.
@@ -76,7 +80,9 @@ public:
 
 private:
     struct Row {
-        qint32 id;
+        // The id in two halves, which keeps the entry free of an 8-byte alignment's padding.
+        quint32 idLow;
+        qint32 idHigh;
         qint32 version;
         qint32 date; // year * 10000 + month * 100 + day, 0 for no date
         quint32 block;

@@ -798,7 +798,7 @@ namespace {
 // An import's lines go to the server as rows of this table, one COPY for each set of lines; a few
 // statements then store the whole set. The table lives until the batch's transaction ends. line
 // numbers the batch's lines, candidates are the ids the import expects to hold the pair.
-const QByteArray importTable = "create temp table import_lines (line integer, candidates integer[], unwritable boolean,"
+const QByteArray importTable = "create temp table import_lines (line integer, candidates bigint[], unwritable boolean,"
                                " addtime text, zt text, yys text, yps text, tel text, msr text, yndg text, bs text,"
                                " yngs text) on commit drop";
 

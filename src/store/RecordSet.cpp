@@ -160,11 +160,11 @@ void RecordSet::rawBytes(const int *columns, int count, QByteArrayView *out) con
     }
 }
 
-int RecordSet::integer(int column) const
+qint64 RecordSet::integer(int column) const
 {
     if (!m_hasRow || column < 0)
         return 0;
-    return int(sqlite3_column_int64(m_stmt, column));
+    return sqlite3_column_int64(m_stmt, column);
 }
 
 void RecordSet::close()

@@ -48,9 +48,9 @@ public:
     int columnCount() const;
     int columnIndex(const QString &name) const;
     QString text(const QString &column) const { return text(columnIndex(column)); }
-    int integer(const QString &column) const { return integer(columnIndex(column)); }
+    qint64 integer(const QString &column) const { return integer(columnIndex(column)); }
     QString text(int column) const;
-    int integer(int column) const;
+    qint64 integer(int column) const;
     bool isNull(int column) const;
     // The column's raw bytes, valid until the next step; a null data pointer for NULL.
     QByteArrayView rawBytes(int column) const;

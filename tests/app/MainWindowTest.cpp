@@ -1,4 +1,8 @@
 #include "MainWindow.h"
+#include "ExchangeCommands.h"
+#include "InEditor.h"
+#include "RecordListModel.h"
+#include "TextCodec.h"
 #include "Database.h"
 #include "LayoutCheck.h"
 #include "OtherProgram.h"
@@ -654,6 +658,66 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.shown.last().text, QStringLiteral("您确定要删除选择好的这1个信息吗？"));
         QCOMPARE(t->model()->rowCount(), 1);
         QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("王五"));
+    }
+
+    // A log moved from a file may number its records past 32 bits: the list shows, changes, deletes
+    // and exports the records those ids name. Cut to 32 bits, 2^32 + 1 would name record 1 and 2^31
+    // no record at all.
+    void idsPastThirtyTwoBits()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        const qint64 low = 1, middle = Q_INT64_C(2147483648), high = Q_INT64_C(4294967297);
+        const QString insert = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
+        QVERIFY(w.store.execute(insert, { low, QStringLiteral("张三"), QStringLiteral("1381") }));
+        QVERIFY(w.store.execute(insert, { middle, QStringLiteral("李四"), QStringLiteral("1382") }));
+        QVERIFY(w.store.execute(insert, { high, QStringLiteral("王五"), QStringLiteral("1383") }));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        QTableView *t = w.table();
+        const auto rowOf = [t](const QString &applicant) {
+            for (int row = 0; row < t->model()->rowCount(); ++row)
+                if (t->model()->index(row, 6).data().toString() == applicant)
+                    return row;
+            return -1;
+        };
+        QCOMPARE(t->model()->index(rowOf(QStringLiteral("王五")), 0).data().toString(), QString::number(high));
+        QCOMPARE(w.window.list().model()->recordAt(rowOf(QStringLiteral("李四"))).id, middle);
+        const auto applicantOf = [&w](qint64 id) {
+            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id }).join(QLatin1Char(','));
+        };
+        const auto change = [&](const QString &from, const QString &to) {
+            t->setCurrentIndex(t->model()->index(rowOf(from), 1));
+            inEditor(w.window, MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+                editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(to);
+                QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+            });
+            QVERIFY(w.settle());
+        };
+        change(QStringLiteral("王五"), QStringLiteral("王六"));
+        change(QStringLiteral("李四"), QStringLiteral("李五"));
+        QCOMPARE(applicantOf(high), QStringLiteral("王六"));
+        QCOMPARE(applicantOf(middle), QStringLiteral("李五"));
+        QCOMPARE(applicantOf(low), QStringLiteral("张三"));
+        QCOMPARE(w.store.count(), 3);
+
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("export.csv"));
+        w.prompts.files.enqueue(path);
+        w.window.exchange().exportRows({ rowOf(QStringLiteral("王六")) });
+        QFile exported(path);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString text = TextCodec::fromGbk(exported.readAll());
+        QVERIFY(text.contains(QStringLiteral("王六,1383")));
+        QVERIFY(!text.contains(QStringLiteral("张三")));
+
+        t->selectRow(rowOf(QStringLiteral("王六")));
+        w.window.run(MainWindow::Command::Delete);
+        QVERIFY(w.settle());
+        QCOMPARE(applicantOf(high), QString());
+        QCOMPARE(w.store.count(), 2);
+        QCOMPARE(applicantOf(low), QStringLiteral("张三"));
     }
 };
 

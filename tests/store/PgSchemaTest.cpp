@@ -248,6 +248,12 @@ void PgSchemaTest::upgradesEachRelease()
     QCOMPARE(db.execute("insert into main_qzpt_com (id, yps) values (3, '李四')").error(), PgError::PermissionDenied);
     const PgResult added = db.execute("insert into main_qzpt_com (yps) values ('李四') returning id");
     QVERIFY2(added.ok(), qPrintable(added.message()));
+    // Ids past 32 bits, with their history.
+    QVERIFY(admin.execute("select setval(pg_get_serial_sequence('main_qzpt_com', 'id'), 5000000000)").ok());
+    const PgResult large = db.execute("insert into main_qzpt_com (yps) values ('王五') returning id");
+    QVERIFY2(large.ok(), qPrintable(large.message()));
+    QCOMPARE(large.integer(0, 0), Q_INT64_C(5000000001));
+    QCOMPARE(admin.execute("select count(*) from record_history where record_id = 5000000001").integer(0, 0), 1);
 }
 
 void PgSchemaTest::newerLogIsLeftAlone()

@@ -100,7 +100,8 @@ void ServerUploadTest::copiesRecordsAndLists()
         { QStringLiteral("下周三"), TextCodec::toGbk(QStringLiteral("星海")), null,
             TextCodec::toGbk(QStringLiteral("李四")), QStringLiteral("13900000000"), null, QString(""), null,
             QStringLiteral("否") }));
-    QVERIFY(insertRecord(db, 42,
+    // An id past 32 bits, as a file may hold: the server keeps it.
+    QVERIFY(insertRecord(db, Q_INT64_C(5000000042),
         { QStringLiteral("2016-1-5"), QByteArray("\xff\xfe", 2), QByteArray("甲\0乙", 7), QStringLiteral("王五"),
             QStringLiteral("13700000000"), QStringLiteral("\\."), QStringLiteral("否"), QStringLiteral("\n"),
             QStringLiteral("是") }));
@@ -121,7 +122,7 @@ void ServerUploadTest::copiesRecordsAndLists()
     const QStringList expected {
         QStringLiteral("3|2015-03-07|远帆|小李|张三|13800000000|刘经理|是|第一行\r\n第二行\t制表 C:\\新建\\ \\N|否"),
         QStringLiteral("7|下周三|星海|<null>|李四|13900000000|<null>||<null>|否"),
-        QStringLiteral("42|2016-1-5|\uFFFD|甲乙|王五|13700000000|\\.|否|\n|是"),
+        QStringLiteral("5000000042|2016-1-5|\uFFFD|甲乙|王五|13700000000|\\.|否|\n|是"),
     };
     QCOMPARE(
         serverRows(server, "select id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs from main_qzpt_com order by id"),
@@ -136,17 +137,17 @@ void ServerUploadTest::copiesRecordsAndLists()
     QCOMPARE(serverRows(server,
                  "select id, version, created_by = session_user, created_at is not null, changed_by is null, change_no"
                  " from main_qzpt_com order by id"),
-        QStringList({ QStringLiteral("3|1|t|t|t|1"), QStringLiteral("7|1|t|t|t|2"), QStringLiteral("42|1|t|t|t|3") }));
+        QStringList({ QStringLiteral("3|1|t|t|t|1"), QStringLiteral("7|1|t|t|t|2"), QStringLiteral("5000000042|1|t|t|t|3") }));
     QCOMPARE(serverRows(server, "select record_id, action, who = session_user from record_history order by record_id"),
-        QStringList({ QStringLiteral("3|insert|t"), QStringLiteral("7|insert|t"), QStringLiteral("42|insert|t") }));
+        QStringList({ QStringLiteral("3|insert|t"), QStringLiteral("7|insert|t"), QStringLiteral("5000000042|insert|t") }));
     QCOMPARE(serverRows(server, "select count(*) from pg_indexes where tablename = 'main_qzpt_com'"),
         QStringList { QStringLiteral("3") });
 
     // The next record added on the server takes the id after the highest uploaded one, and the
     // triggers are at work again: the next change number, its history entry.
     QCOMPARE(serverRows(server, "insert into main_qzpt_com (yps) values ('赵六') returning id, change_no"),
-        QStringList { QStringLiteral("43|4") });
-    QCOMPARE(serverRows(server, "select action from record_history where record_id = 43"),
+        QStringList { QStringLiteral("5000000043|4") });
+    QCOMPARE(serverRows(server, "select action from record_history where record_id = 5000000043"),
         QStringList { QStringLiteral("insert") });
 }
 
@@ -185,7 +186,6 @@ void ServerUploadTest::leavesNothingWhenItCannotFinish_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("server log holds a record") << "server record" << QStringLiteral("不是空的");
     QTest::newRow("server log holds a list name") << "server name" << QStringLiteral("不是空的");
-    QTest::newRow("id too large for the server") << "large id" << QStringLiteral("上传失败");
     QTest::newRow("last record refused by the server") << "refused value" << QStringLiteral("上传失败");
     QTest::newRow("file damaged halfway") << "damaged file" << QStringLiteral("出错");
     QTest::newRow("file is no log") << "no log" << QStringLiteral("不是招聘记录文件");
@@ -209,8 +209,6 @@ void ServerUploadTest::leavesNothingWhenItCannotFinish()
         QVERIFY(db.open(path));
         QVERIFY(fillRecords(db, 30000));
         const QVariant none;
-        if (problem == "large id")
-            QVERIFY(insertRecord(db, 3000000000LL, { none, none, none, none, none, none, none, none, none }));
         if (problem == "refused value")
             QVERIFY(
                 insertRecord(db, 40000, { none, none, none, QStringLiteral("拒收"), none, none, none, none, none }));
@@ -242,7 +240,7 @@ void ServerUploadTest::leavesNothingWhenItCannotFinish()
     QCOMPARE(ServerUpload::run(file, *server, s.out, s.err), 1);
     QVERIFY2(s.errText.contains(said), qPrintable(s.errText));
     // What a failure leaves is said as it is: the log's tables, empty.
-    if (problem == "large id" || problem == "refused value" || problem == "damaged file")
+    if (problem == "refused value" || problem == "damaged file")
         QVERIFY2(s.errText.contains(QStringLiteral("服务器上的记录库是空的（表已建好）")), qPrintable(s.errText));
     QCOMPARE(s.outText, QString());
     const int before = problem.startsWith(QStringLiteral("server")) ? 1 : 0;
