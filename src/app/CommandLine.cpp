@@ -100,18 +100,6 @@ std::optional<QString> settingsConninfo(const QString &path)
     return QString();
 }
 
-QString displayedHost(const QString &host)
-{
-    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
-        return QStringLiteral("localhost");
-    return host;
-}
-
-QString title(const QString &database, const QString &host)
-{
-    return QStringLiteral("远帆招聘系统 — %1@%2").arg(database, displayedHost(host));
-}
-
 } // namespace
 
 QString CommandLine::settingsFile(const QString &runDirectory)
@@ -248,21 +236,4 @@ QString CommandLine::connectionFailure(const QString &libpqMessage)
 bool CommandLine::needsPassword(const QString &libpqMessage)
 {
     return libpqMessage.contains(QLatin1String("no password supplied"));
-}
-
-QString CommandLine::windowTitle(const PgConnection &connection)
-{
-    return title(connection.databaseName(), connection.hostName());
-}
-
-QString CommandLine::windowTitle(const QString &conninfo)
-{
-    const ParsedConninfo parsed = parseConninfo(conninfo);
-    QString database = parsed.values.value(QStringLiteral("dbname"));
-    if (database.isEmpty())
-        database = parsed.values.value(QStringLiteral("user"));
-    QString host = parsed.values.value(QStringLiteral("host"));
-    if (host.isEmpty())
-        host = parsed.values.value(QStringLiteral("hostaddr"));
-    return title(database, host);
 }

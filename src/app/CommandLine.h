@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class PgConnection;
 
 // What the program is asked to do as it starts: open the single-user file, open a team's log on a
 // PostgreSQL server, or move a single-user log onto a server. The server comes from the command
@@ -30,15 +29,9 @@ struct CommandLine {
     // The data folder's server.ini.
     static QString settingsFile(const QString &runDirectory);
 
-    // The main window's title for a log on a server: "远帆招聘系统 — 数据库@主机", from an open
-    // connection, or from a connection string before connecting (what the string names; libpq
-    // takes the database's name from the login's when it names none). A unix socket's folder is
-    // shown as localhost: it is the machine itself, and a folder tells the user nothing.
-    static QString windowTitle(const PgConnection &connection);
     // What a recruiter is told when the server cannot be reached: what went wrong and what to do,
     // in Chinese, with libpq's own words after it for the administrator.
     static QString connectionFailure(const QString &libpqMessage);
     // Whether the server asks for a password that nothing gave (no ~/.pgpass entry, no PGPASSWORD).
     static bool needsPassword(const QString &libpqMessage);
-    static QString windowTitle(const QString &conninfo);
 };

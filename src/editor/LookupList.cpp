@@ -47,12 +47,6 @@ QString listText(EditorSession &session, const QString &name)
     return readText(filePath(session.runDirectory, name));
 }
 
-void fillCombo(
-    QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred)
-{
-    fillComboFromText(combo, readText(filePath(runDirectory, name)), mode, preferred);
-}
-
 void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred)
 {
     QString listText = text + lineEnd;

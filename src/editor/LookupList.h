@@ -25,12 +25,9 @@ QStringList names(const QString &text);
 // The row snapshot's member that a list offers as its preferred value.
 QString preferredValue(const Record &snapshot, const QString &name);
 
-// Refills a record editor combo box from its list. In modify mode the record's own value is put at
-// the top when the list text lacks it followed by CR LF; in both modes the preferred value becomes
-// the box's text. The file itself is never changed.
-void fillCombo(
-    QComboBox *combo, const QString &runDirectory, const QString &name, EditorMode mode, const QString &preferred);
-// The same from a list's text.
+// Refills a record editor combo box from a list's text. In modify mode the record's own value is put
+// at the top when the list text lacks it followed by CR LF; in both modes the preferred value
+// becomes the box's text. The list itself is never changed.
 void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred);
 
 // A list's text for the session: from the store when it keeps the lists, else from its file.

@@ -113,7 +113,6 @@ void LiveList::refresh()
         return;
     m_waiting = false;
     m_lastRefresh.start();
-    Q_EMIT refreshing();
     ReloadRequest request;
     request.live = true;
     m_list.reload(request);

@@ -35,10 +35,6 @@ public:
     // The shortest time between two reloads it starts; 500 ms unless set otherwise.
     void setInterval(int milliseconds) { m_interval = milliseconds; }
 
-Q_SIGNALS:
-    // A colleague's change was seen and the list is being read again.
-    void refreshing();
-
 private:
     // Connects and listens on the calling thread; true once listening.
     bool listen();

@@ -16,9 +16,6 @@ private slots:
     void readsArguments();
     void readsSettingsFile_data();
     void readsSettingsFile();
-    void titleOfConnectionString_data();
-    void titleOfConnectionString();
-    void titleOfOpenConnection();
     void connectionFailureIsExplained_data();
     void connectionFailureIsExplained();
     void realFailuresAreExplained();
@@ -163,43 +160,6 @@ void CommandLineTest::readsSettingsFile()
     QCOMPARE(line.message, QString());
     QCOMPARE(line.action, CommandLine::Action::Run);
     QCOMPARE(line.conninfo, conninfo);
-}
-
-void CommandLineTest::titleOfConnectionString_data()
-{
-    QTest::addColumn<QString>("conninfo");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("string") << "host=db.example.org dbname=recruitment user=hr"
-                            << QStringLiteral("远帆招聘系统 — recruitment@db.example.org");
-    QTest::newRow("URI") << "postgresql://hr@db.example.org:5433/log"
-                         << QStringLiteral("远帆招聘系统 — log@db.example.org");
-    QTest::newRow("database named after the login") << "host=db user=hr" << QStringLiteral("远帆招聘系统 — hr@db");
-    QTest::newRow("unix socket") << "host=/var/run/postgresql dbname=log"
-                                 << QStringLiteral("远帆招聘系统 — log@localhost");
-    QTest::newRow("address only") << "hostaddr=10.0.0.5 dbname=log" << QStringLiteral("远帆招聘系统 — log@10.0.0.5");
-    QTest::newRow("database name alone") << "招聘" << QStringLiteral("远帆招聘系统 — 招聘@localhost");
-}
-
-void CommandLineTest::titleOfConnectionString()
-{
-    QFETCH(QString, conninfo);
-    QFETCH(QString, title);
-    QCOMPARE(CommandLine::windowTitle(conninfo), title);
-}
-
-void CommandLineTest::titleOfOpenConnection()
-{
-    if (!TestServer::isConfigured())
-        QSKIP("no test server: run through ctest, which starts one");
-    TestServer server;
-    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
-    PgConnection &db = server.admin();
-    // The tests' server listens on a unix socket (this machine: localhost), or on 127.0.0.1 for the
-    // Windows build's tests.
-    const QString host = db.hostName().startsWith(QLatin1Char('/')) ? QStringLiteral("localhost") : db.hostName();
-    QCOMPARE(CommandLine::windowTitle(db),
-        QStringLiteral("远帆招聘系统 — %1@%2").arg(db.execute("select current_database()").text(0, 0), host));
-    QCOMPARE(CommandLine::windowTitle(PgConnection()), QStringLiteral("远帆招聘系统 — @localhost"));
 }
 
 // What libpq says when the server cannot be reached, and what the recruiter reads: what went wrong
