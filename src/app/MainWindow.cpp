@@ -189,14 +189,14 @@ void MainWindow::buildSearchRow(QWidget *central)
         m_field->addItem(ListViews::searchCaption(field), int(field));
     m_field->setCurrentIndex(-1);
     m_searchText = place(new QLineEdit(central), "编辑框1", 123, 70, 141, 20);
-    auto *fieldSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮1", 270, 68, 40, 24);
+    m_fieldSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮1", 270, 68, 40, 24);
     label(central, "透明标签2", QStringLiteral("从"), 332, 72, 20, 16);
     m_firstDay = Controls::dateBox(central, "日期框1", 350, 70);
     label(central, "透明标签3", QStringLiteral("到"), 463, 72, 16, 16, false);
     m_lastDay = Controls::dateBox(central, "日期框2", 483, 70);
     auto *rangeSearch = place(new QPushButton(QStringLiteral("搜索"), central), "按钮2", 597, 68, 37, 24);
 
-    connect(fieldSearch, &QPushButton::clicked, this, [this] {
+    connect(m_fieldSearch, &QPushButton::clicked, this, [this] {
         // No field chosen yet: the search waits for one.
         if (m_field->currentIndex() >= 0)
             m_list->fieldSearch(RecordFields::Field(m_field->currentData().toInt()), m_searchText->text());
@@ -234,21 +234,23 @@ void MainWindow::buildMenus()
 {
     m_exchangeMenu = menuBar()->addMenu(QStringLiteral("导出导入"));
     m_exchangeMenu->setObjectName(QStringLiteral("导出导入"));
-    for (const char *caption : { "导出当前的信息", "导出选中的信息", "-", "导入CSV表格" }) {
-        QAction *action = QString::fromUtf8(caption) == QStringLiteral("-")
-            ? m_exchangeMenu->addSeparator()
-            : m_exchangeMenu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromUtf8(caption));
-    }
-    const auto exchangeAction = [this](const char *name) {
-        return m_exchangeMenu->findChild<QAction *>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    // The entries keep their captions as object names, which tests and accessibility use; the
+    // window holds them by pointer.
+    const auto entry = [this](const QString &caption) {
+        QAction *action = m_exchangeMenu->addAction(caption);
+        action->setObjectName(caption);
+        return action;
     };
-    connect(exchangeAction("导出当前的信息"), &QAction::triggered, this, [this] { m_exchange->exportCurrentView(); });
-    connect(exchangeAction("导出选中的信息"), &QAction::triggered, this, [this] {
+    m_exportView = entry(QStringLiteral("导出当前的信息"));
+    m_exportSelection = entry(QStringLiteral("导出选中的信息"));
+    m_exchangeMenu->addSeparator()->setObjectName(QStringLiteral("-"));
+    m_importFile = entry(QStringLiteral("导入CSV表格"));
+    connect(m_exportView, &QAction::triggered, this, [this] { m_exchange->exportCurrentView(); });
+    connect(m_exportSelection, &QAction::triggered, this, [this] {
         m_table->showSelection();
         m_exchange->exportRows(selectedRows());
     });
-    connect(exchangeAction("导入CSV表格"), &QAction::triggered, this, [this] { m_exchange->importFile(); });
+    connect(m_importFile, &QAction::triggered, this, [this] { m_exchange->importFile(); });
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
     m_viewMenu->setObjectName(QStringLiteral("查看状态"));
@@ -323,21 +325,15 @@ void MainWindow::buildShortcuts()
         connect(action, &QAction::triggered, this, command);
         addAction(action);
     };
-    const auto menuEntry = [this](const char *name) {
-        QAction *entry = findChild<QAction *>(QString::fromUtf8(name));
-        return [entry] {
-            if (entry)
-                entry->trigger();
-        };
-    };
+    const auto menuEntry = [](QAction *entry) { return [entry] { entry->trigger(); }; };
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_N) }, [this] { run(Command::AddRecord); });
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_F) }, [this] {
         m_searchText->setFocus(Qt::ShortcutFocusReason);
         m_searchText->selectAll();
     });
     windowKey({ QKeySequence(Qt::Key_F5) }, [this] { m_list->reload(); });
-    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_E) }, menuEntry("导出当前的信息"));
-    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_I) }, menuEntry("导入CSV表格"));
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_E) }, menuEntry(m_exportView));
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_I) }, menuEntry(m_importFile));
 
     // Keys of the record list only: Enter and Delete keep their ordinary meaning in the search row.
     const auto listKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
@@ -352,8 +348,7 @@ void MainWindow::buildShortcuts()
     listKey({ QKeySequence(Qt::Key_Delete) }, [this] { run(Command::Delete); });
 
     // Enter in the search text runs the field search, as its "搜索" button does.
-    if (auto *fieldSearch = findChild<QPushButton *>(QStringLiteral("按钮1")))
-        connect(m_searchText, &QLineEdit::returnPressed, fieldSearch, &QPushButton::click);
+    connect(m_searchText, &QLineEdit::returnPressed, m_fieldSearch, &QPushButton::click);
 }
 
 std::unique_ptr<RecordListController> MainWindow::startReading(
@@ -392,8 +387,7 @@ void MainWindow::applyRights()
     limit(action(Command::AddRecord), AccessRights::Change);
     limit(action(Command::Delete), AccessRights::Delete);
     limit(action(Command::Backup), AccessRights::BackUp);
-    limit(m_exchangeMenu->findChild<QAction *>(QStringLiteral("导入CSV表格"), Qt::FindDirectChildrenOnly),
-        AccessRights::Import);
+    limit(m_importFile, AccessRights::Import);
     if (!rights.allows(AccessRights::Change))
         m_title->setToolTip(QStringLiteral("当前权限：") + rights.level());
 }

@@ -100,6 +100,7 @@ private:
     QLabel *m_title = nullptr;
     QComboBox *m_field = nullptr;
     QLineEdit *m_searchText = nullptr;
+    QPushButton *m_fieldSearch = nullptr; // its "搜索"
     QDateEdit *m_firstDay = nullptr;
     QDateEdit *m_lastDay = nullptr;
     RecordTableView *m_table = nullptr;
@@ -107,5 +108,8 @@ private:
     QLabel *m_part1 = nullptr;
     QProgressBar *m_importProgress = nullptr;
     QMenu *m_exchangeMenu = nullptr;
+    QAction *m_exportView = nullptr; // 导出当前的信息
+    QAction *m_exportSelection = nullptr; // 导出选中的信息
+    QAction *m_importFile = nullptr; // 导入CSV表格
     QMenu *m_viewMenu = nullptr;
 };

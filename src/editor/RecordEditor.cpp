@@ -91,11 +91,9 @@ void RecordEditor::applyRights()
         m_save->setToolTip(rights.denial(AccessRights::Change));
     }
     if (!rights.allows(AccessRights::EditLookupLists)) {
-        for (const char *name : { "超级按钮1", "超级按钮2", "超级按钮3" }) {
-            if (auto *button = findChild<QToolButton *>(QString::fromUtf8(name))) {
-                button->setEnabled(false);
-                button->setToolTip(rights.denial(AccessRights::EditLookupLists));
-            }
+        for (QToolButton *button : m_lookupButtons) {
+            button->setEnabled(false);
+            button->setToolTip(rights.denial(AccessRights::EditLookupLists));
         }
     }
 }
@@ -182,6 +180,7 @@ void RecordEditor::buildControls()
     fieldLabel(this, QStringLiteral("透明标签7"), QStringLiteral("面试人："), QRect(24, 178, 63, 32));
     m_interviewer = lookupBox(this, QStringLiteral("组合框3"), QRect(95, 184, 122, 20));
     QToolButton *interviewerList = lookupButton(this, QStringLiteral("超级按钮3"), QRect(219, 182, 24, 24));
+    m_lookupButtons = { entityList, inviterList, interviewerList };
 
     m_remark = place(new QPlainTextEdit(this), QStringLiteral("编辑框3"), QRect(95, 217, 208, 128));
     m_remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

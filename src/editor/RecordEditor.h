@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -52,4 +54,5 @@ private:
     QCheckBox *m_arrived = nullptr;
     QCheckBox *m_followedUp = nullptr;
     QPushButton *m_save = nullptr;
+    std::array<QToolButton *, 3> m_lookupButtons {}; // 主体, 邀约者, 面试人: each opens its list's editor
 };
