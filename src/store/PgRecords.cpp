@@ -174,7 +174,7 @@ bool storedRow(const QByteArrayView *fields, int count, bool withVersion, Stored
 const QByteArray listTextSql
     = "select coalesce(string_agg(name, E'\\r\\n' order by position), '') from lookup_list where list=$1";
 
-const QByteArray selectColumns = "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs,version from main_qzpt_com";
+const QByteArray selectColumns = "select id," + RecordFields::columnList() + ",version from main_qzpt_com";
 
 Lookup idsOf(const PgResult &result, StoreFault fault)
 {
@@ -570,7 +570,7 @@ bool PgRecords::copyTo(const QString &path, StoreFault *fault)
     StoredRow stored;
     bool handedOver = true;
     const PgResult result = m_reader.connection.readCopy(
-        "select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com order by id",
+        "select id," + RecordFields::columnList() + " from main_qzpt_com order by id",
         [&](const QByteArrayView *fields, int count) {
             if (!storedRow(fields, count, false, stored)) {
                 handedOver = false;
@@ -623,9 +623,7 @@ WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
 
 WriteResult PgRecords::insert(const Record &record)
 {
-    return write("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                 "values($1,$2,$3,$4,$5,$6,$7,$8,$9)",
-        fieldValues(record));
+    return write(RecordFields::insertStatement('$'), fieldValues(record));
 }
 
 WriteResult PgRecords::update(const Record &record)
@@ -634,9 +632,9 @@ WriteResult PgRecords::update(const Record &record)
     values << record.id << record.version;
     // The server counts the record's versions; a save made over an older one than it holds would
     // overwrite what a colleague saved meanwhile.
-    WriteResult written = write("update main_qzpt_com set addtime=$1,zt=$2,yys=$3,yps=$4,tel=$5,msr=$6,yndg=$7,"
-                                "bs=$8,yngs=$9,version=version+1 where id=$10 and version=$11",
-        values);
+    // The server's trigger counts the version up.
+    WriteResult written = write(
+        "update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
     if (written.ok && written.changed == 0) {
         const Lookup still = findId(record.id);
         written.ok = false;
@@ -825,9 +823,8 @@ const QByteArray updateHolders
     + stillHoldsPair + " and not (" + holdsValues + ")";
 // The lines that add records. The pairs of a set differ from each other, so the pair tells which
 // line each new id belongs to.
-const QByteArray insertLines = "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                               "select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from import_lines "
-                               "where line = any($1::integer[]) order by line returning id, yps, tel";
+const QByteArray insertLines = "insert into main_qzpt_com (" + RecordFields::columnList() + ") select "
+    + RecordFields::columnList() + " from import_lines where line = any($1::integer[]) order by line returning id, yps, tel";
 
 // A text as a statement's value reaches the server: its UTF-8 up to the first NUL character (libpq
 // hands values over as C strings), and an empty text for a null string.
@@ -931,9 +928,7 @@ public:
 
     qint64 insert(const Record &record) override
     {
-        const PgResult result = run("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                                    "values($1,$2,$3,$4,$5,$6,$7,$8,$9) returning id",
-            fieldValues(record));
+        const PgResult result = run(RecordFields::insertStatement('$') + " returning id", fieldValues(record));
         return result.ok() && result.rowCount() == 1 ? result.integer(0, 0) : -1;
     }
 

@@ -28,6 +28,37 @@ const char *column(Field field)
     return fields[field].column;
 }
 
+namespace {
+QByteArray placeholderOf(char placeholder, int field)
+{
+    return placeholder == '$' ? '$' + QByteArray::number(field + 1) : QByteArray(1, placeholder);
+}
+}
+
+QByteArray columnList(const char *prefix)
+{
+    QByteArray list;
+    for (int f = 0; f < Count; ++f)
+        list += (f ? "," : "") + QByteArray(prefix) + fields[f].column;
+    return list;
+}
+
+QByteArray insertStatement(char placeholder)
+{
+    QByteArray values;
+    for (int f = 0; f < Count; ++f)
+        values += (f ? "," : "") + placeholderOf(placeholder, f);
+    return "insert into main_qzpt_com (" + columnList() + ") values(" + values + ")";
+}
+
+QByteArray assignments(char placeholder)
+{
+    QByteArray list;
+    for (int f = 0; f < Count; ++f)
+        list += (f ? "," : "") + QByteArray(fields[f].column) + '=' + placeholderOf(placeholder, f);
+    return list;
+}
+
 QString caption(Field field)
 {
     return QString::fromUtf16(fields[field].caption);

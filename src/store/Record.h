@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,6 +36,14 @@ constexpr int Count = 9;
 
 // "addtime", "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs".
 const char *column(Field field);
+// Every statement that names all the stored columns takes them from here, in the fields' order:
+// "addtime,zt,yys,yps,tel,msr,yndg,bs,yngs", each column after prefix ("i." gives "i.addtime,…").
+QByteArray columnList(const char *prefix = "");
+// "insert into main_qzpt_com (addtime,…,yngs) values(?,…,?)" with ? for SQLite or $1 … $9 for
+// the server (placeholder '?' or '$').
+QByteArray insertStatement(char placeholder);
+// "addtime=?,zt=?,…,yngs=?", or with $1 … $9.
+QByteArray assignments(char placeholder);
 // 日期, 主体, 邀约者, 应聘者, 电话号码, 面试人, 是否到岗, 备注（未到岗原因）, 录用跟踪.
 QString caption(Field field);
 // The field's place among the eleven fields of an export line, counted from 0 (month, date,

@@ -13,7 +13,7 @@
 namespace {
 
 // The file's columns in the order of the server's COPY: the id first, then the record's fields.
-const char *const readSql = "select id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs from main_qzpt_com";
+const QByteArray readSql = "select id," + RecordFields::columnList() + " from main_qzpt_com";
 constexpr int columnCount = 10;
 // The texts whose bytes tell whether the file holds GBK values, as a reading of the list counts
 // them: the fields after the date.
@@ -222,7 +222,7 @@ private:
     {
         const QString step = QStringLiteral("无法上传记录");
         PgResult result = m_server.beginCopy(
-            "copy main_qzpt_com (id, addtime, zt, yys, yps, tel, msr, yndg, bs, yngs, change_no) from stdin");
+            "copy main_qzpt_com (id," + RecordFields::columnList() + ",change_no) from stdin");
         if (serverFails(result, step))
             return Copy::Failed;
         // How many there are, for the progress shown on the terminal while they go.

@@ -35,9 +35,7 @@ Lookup idsOf(RecordSet &set)
 WriteResult Database::insert(const Record &record)
 {
     WriteResult result;
-    result.ok = execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
-                                       "values(?,?,?,?,?,?,?,?,?)"),
-        fieldValues(record), &result.fault);
+    result.ok = execute(QString::fromLatin1(RecordFields::insertStatement('?')), fieldValues(record), &result.fault);
     return result;
 }
 
@@ -46,9 +44,9 @@ WriteResult Database::update(const Record &record)
     QVariantList values = fieldValues(record);
     values << record.id;
     WriteResult result;
-    result.ok = execute(QStringLiteral("update main_qzpt_com set addtime=?,zt=?,yys=?,yps=?,tel=?,msr=?,yndg=?,bs=?,"
-                                       "yngs=? where id=?"),
-        values, &result.fault);
+    result.ok = execute(
+        QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"), values,
+        &result.fault);
     return result;
 }
 
@@ -160,7 +158,7 @@ ViewReading Database::readView(const RecordView &view, const std::function<bool(
 {
     QVariantList values;
     const QString where = viewCondition(view, values);
-    RecordSet set = query(QStringLiteral("select id,addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com")
+    RecordSet set = query(QString::fromLatin1("select id," + RecordFields::columnList() + " from main_qzpt_com")
             + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) + orderClause(view),
         values, cancelled);
     ViewReading reading;
@@ -280,8 +278,7 @@ std::unique_ptr<RecordBatch> Database::beginBatch()
 
 namespace {
 
-const QByteArray insertSql = QByteArrayLiteral(
-    "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values(?,?,?,?,?,?,?,?,?)");
+const QByteArray insertSql = RecordFields::insertStatement('?');
 // The pair is checked again with the id: a stale or colliding key of the import never updates
 // another record. A stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are
 // bound, and a BLOB is read as its text, as the key table reads it. The remark is bound as the line's text (?6) and as

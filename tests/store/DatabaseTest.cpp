@@ -54,6 +54,12 @@ private Q_SLOTS:
         QCOMPARE(pragma(db, "user_version"), QStringLiteral("0"));
         QCOMPARE(pragma(db, "schema_version").isEmpty(), false);
 
+        // The table's columns are the id and the record's fields, as every statement names them.
+        QStringList columns;
+        for (RecordSet info = db.query(QStringLiteral("pragma table_info(main_qzpt_com)")); info.step(), !info.atEnd();)
+            columns << info.text(1);
+        QCOMPARE(columns.join(QLatin1Char(',')), QStringLiteral("id,") + QString::fromLatin1(RecordFields::columnList()));
+
         RecordSet schema = db.query(QStringLiteral("select type, name, sql from sqlite_master order by type desc"));
         schema.step();
         QCOMPARE(schema.text(0), QStringLiteral("table"));

@@ -54,6 +54,11 @@ void PgSchemaTest::ensureCreatesOnce()
     PgResult result = PgSchema::ensure(db);
     QVERIFY2(result.ok(), qPrintable(result.message()));
     QVERIFY(PgSchema::exists(db));
+    // The file's columns first, as every statement names them, then what a team adds.
+    QCOMPARE(db.execute("select string_agg(column_name, ',' order by ordinal_position) from information_schema.columns "
+                        "where table_name = 'main_qzpt_com' and ordinal_position <= 10")
+                 .text(0, 0),
+        QStringLiteral("id,") + QString::fromLatin1(RecordFields::columnList()));
     QVERIFY(db.execute("insert into main_qzpt_com (yps, tel) values ($1, $2)",
                   { QStringLiteral("张三"), QStringLiteral("13800000000") })
                 .ok());
