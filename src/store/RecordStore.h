@@ -110,6 +110,27 @@ public:
 // them for a backup. A kind of store implements it once, so that no window writes a statement of
 // its own. A text holding a single quote makes its operation fail unrun, as every statement of the
 // program always has. Every function may be called from any thread.
+//
+// Threads, connections and what may not nest:
+//
+// | who calls                                   | file (Database)           | server (PgRecords)           |
+// |---------------------------------------------|---------------------------|------------------------------|
+// | a reload's reading, chart counts (workers)  | the one connection, under | the reading session          |
+// |                                             | its fair lock             |                              |
+// | the windows' saves, deletions, history,     | the same; on the window's | the writing session, on a    |
+// | backup (WindowThreadStore's worker for a    | thread                    | worker while the window      |
+// | shared log)                                 |                           | turns (WindowThreadStore)    |
+// | an import (a worker)                        | a RecordBatch: the file's | the batch session            |
+// |                                             | write lock and the        |                              |
+// |                                             | connection until it goes  |                              |
+// | the live list (window's thread)             | —                         | a connection of its own; its |
+// |                                             |                           | reconnects on a worker; our  |
+// |                                             |                           | sessions' pids from atomics  |
+//
+// A thread that holds a RecordBatch may not call the store itself until the batch is gone: the
+// file's connection is the batch's, and the call would wait for it for ever (a server answers it on
+// another session, but nothing may rely on that). A row handed to readView's callback may not call
+// the store either: the reading holds its connection until the last row.
 class RecordStore {
 public:
     virtual ~RecordStore();
