@@ -27,7 +27,7 @@
 
 namespace {
 
-// Lines of the stress import; STRESS_IMPORT_LINES sets another number (see README).
+// Lines of the stress import; STRESS_IMPORT_LINES sets another number (see docs/DEVELOPING.md).
 int importLines()
 {
     const int lines = qEnvironmentVariableIntValue("STRESS_IMPORT_LINES");
