@@ -20,7 +20,7 @@ conninfo=$1
 records=${2:-1000000}
 runs=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-schema=$here/../src/store/ServerSchema.sql
+schema=$here/../src/serverstore/ServerSchema.sql
 db=history_bench_$$
 
 psql_q() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }

@@ -2,7 +2,7 @@
 -- administrator grants to each recruiter's login. Run once in each database that holds a log, by
 -- its owner (or a superuser), after the log's tables exist:
 --
---   psql -d recruitment -v ON_ERROR_STOP=1 -1 -f src/store/ServerSchema.sql
+--   psql -d recruitment -v ON_ERROR_STOP=1 -1 -f src/serverstore/ServerSchema.sql
 --   psql -d recruitment -v ON_ERROR_STOP=1 -1 -f tools/server-roles.sql
 --
 -- Running it again does no harm: roles that exist are kept, grants given again change nothing.

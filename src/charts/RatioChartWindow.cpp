@@ -4,6 +4,7 @@
 #include "ChartCounts.h"
 #include "Controls.h"
 #include "DateText.h"
+#include "FaultWording.h"
 #include "OuterSize.h"
 #include "PieLabels.h"
 #include "Prompts.h"
@@ -310,9 +311,7 @@ void RatioChartWindow::monthlyChart()
 void RatioChartWindow::tellUncounted(StoreFault fault)
 {
     // A lost connection to the server is said as such.
-    const QString told = storeFaultMessage(fault);
-    m_prompts.message(
-        told.isEmpty() ? QStringLiteral("记录集没打开！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
+    FaultWording::tell(m_prompts, FaultWording::Command::Read, fault);
 }
 
 void RatioChartWindow::rangeChart()

@@ -1,6 +1,7 @@
 #include "Deletion.h"
 
 #include "EditorSession.h"
+#include "FaultWording.h"
 #include "Prompts.h"
 #include "RecordListController.h"
 #include "RecordStore.h"
@@ -26,20 +27,12 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
         for (int row : selectedRows) {
             const WriteResult removed = session.db.remove(model->recordAt(row).id);
             if (!removed.ok) {
-                if (removed.fault == StoreFault::Busy) {
-                    // Every further row would wait out the same lock: the rest stay, and the user is
-                    // told once.
-                    session.prompts.message(
-                        QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
+                FaultWording::tell(session.prompts, FaultWording::Command::Delete, removed.fault);
+                // Every further row would wait out the same lock, or meet the same lost connection
+                // or missing right: the rest stay, and the user is told once.
+                if (removed.fault == StoreFault::Busy || removed.fault == StoreFault::Disconnected
+                    || removed.fault == StoreFault::Denied)
                     break;
-                }
-                // So would every further row on a lost connection or without the right to delete.
-                if (removed.fault == StoreFault::Disconnected || removed.fault == StoreFault::Denied) {
-                    session.prompts.message(
-                        storeFaultMessage(removed.fault), QStringLiteral("提示"), Prompts::Icon::Error);
-                    break;
-                }
-                session.prompts.message(QStringLiteral("操作失败！"), title, Prompts::Icon::Error);
             }
         }
         return true;

@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include "EditorSession.h"
+#include "FaultWording.h"
 #include "LookupList.h"
 #include "OuterSize.h"
 #include "Prompts.h"
@@ -75,9 +76,7 @@ void LookupListEditor::save()
         // A shared log keeps the list on its server.
         const WriteResult saved = m_session.db.saveLookupList(m_listName, text);
         if (!saved.ok) {
-            const QString told = storeFaultMessage(saved.fault);
-            m_session.prompts.message(
-                told.isEmpty() ? QStringLiteral("保存失败！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
+            FaultWording::tell(m_session.prompts, FaultWording::Command::SaveLookupList, saved.fault);
             return;
         }
         tellSaved();

@@ -4,6 +4,7 @@
 #include "DatePicker.h"
 #include "DateText.h"
 #include "EditorSession.h"
+#include "FaultWording.h"
 #include "HistoryWindow.h"
 #include "LookupList.h"
 #include "LookupListEditor.h"
@@ -130,12 +131,12 @@ void RecordEditor::showStamp()
         // record is looked up, and the user told which.
         const Lookup still = m_session.db.findId(m_session.snapshot.id);
         if (!still.ok && still.fault != StoreFault::None) {
-            m_session.prompts.message(storeFaultMessage(still.fault), QStringLiteral("提示"), Prompts::Icon::Error);
+            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault);
             return;
         }
         const bool deleted = still.ok && still.ids.empty();
         if (deleted && (!entries || entries->empty())) {
-            m_session.prompts.message(storeFaultMessage(StoreFault::Gone), QStringLiteral("提示"), Prompts::Icon::Error);
+            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, StoreFault::Gone);
             return;
         }
         QString title = m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone;
@@ -290,22 +291,8 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     };
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
-    const auto failure = [this, &notice](StoreFault fault) {
-        const QString told = storeFaultMessage(fault);
-        if (fault == StoreFault::Conflict || fault == StoreFault::Gone) {
-            notice(told);
-        } else if (fault == StoreFault::Disconnected || fault == StoreFault::Denied) {
-            m_session.prompts.message(told, QStringLiteral("提示"), Prompts::Icon::Error);
-        } else if (fault == StoreFault::Busy) {
-            m_session.prompts.message(
-                QStringLiteral("数据库正忙，请稍后再试！"), QStringLiteral("提示"), Prompts::Icon::Error);
-        } else if (fault != StoreFault::None) {
-            m_session.prompts.message(fault == StoreFault::DiskFull ? QStringLiteral("磁盘空间已满，无法写入数据库！")
-                                                                    : QStringLiteral("无法写入数据库文件！"),
-                QStringLiteral("提示"), Prompts::Icon::Error);
-        } else {
-            notice(QStringLiteral("保存失败，请检查输入的内容再重试！"));
-        }
+    const auto failure = [this](StoreFault fault) {
+        FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault);
     };
 
     Record record;
@@ -343,7 +330,10 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         if (existing.ids.empty()) {
-            notice(store.isShared() ? storeFaultMessage(StoreFault::Gone) : QStringLiteral("该记录已不存在！"));
+            if (store.isShared())
+                failure(StoreFault::Gone);
+            else
+                notice(QStringLiteral("该记录已不存在！"));
             return false;
         }
         written = store.update(record);

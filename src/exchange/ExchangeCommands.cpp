@@ -1,6 +1,7 @@
 #include "ExchangeCommands.h"
 
 #include "CsvImport.h"
+#include "FaultWording.h"
 #include "RecordStore.h"
 #include "ExportFile.h"
 #include "Prompts.h"
@@ -27,26 +28,6 @@ ExchangeCommands::ExchangeCommands(
 }
 
 namespace {
-QString storeFaultText(StoreFault fault)
-{
-    switch (fault) {
-    case StoreFault::Busy:
-        return QStringLiteral("数据库正被其他程序使用，无法写入！");
-    case StoreFault::DiskFull:
-        return QStringLiteral("磁盘空间已满，无法写入数据库！");
-    case StoreFault::ReadOnly:
-        return QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！");
-    case StoreFault::Disconnected:
-    case StoreFault::Denied:
-    case StoreFault::Conflict:
-    case StoreFault::Gone:
-        return storeFaultMessage(fault);
-    case StoreFault::Io:
-    case StoreFault::None:
-        break;
-    }
-    return QStringLiteral("无法读写数据库文件！");
-}
 
 QString stoppedAtText(const ImportProgress &progress)
 {
@@ -180,8 +161,8 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
             QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     } else if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
         // The summary shows the lines stored; the rest of the file was not read.
-        m_prompts.message(storeFaultText(progress->fault) + QLatin1Char('\n') + stoppedAtText(*progress),
-            QStringLiteral("提示"), Prompts::Icon::Error);
+        const FaultWording::Told told = FaultWording::told(FaultWording::Command::Import, progress->fault);
+        m_prompts.message(told.text + QLatin1Char('\n') + stoppedAtText(*progress), told.title, told.icon);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "RecordListController.h"
 
+#include "FaultWording.h"
 #include "Prompts.h"
 #include "RecordLoader.h"
 #include "RecordStore.h"
@@ -158,9 +159,7 @@ void RecordListController::applyResult(int generation, LoadResult &result, bool 
             // over an empty list.
             Q_EMIT summaryChanged(QString());
             // A lost connection to the server is said as such.
-            const QString told = storeFaultMessage(result.fault);
-            m_prompts.message(
-                told.isEmpty() ? QStringLiteral("记录集没打开！") : told, QStringLiteral("提示"), Prompts::Icon::Error);
+            FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {
             Q_EMIT rowsAboutToBeReplaced();
             m_model.setRows(std::move(result.rows));

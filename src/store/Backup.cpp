@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "FaultWording.h"
 #include "Prompts.h"
 #include "RecordStore.h"
 
@@ -138,12 +139,9 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
                              "不在备份里，仍保存在服务器上。")
             : QStringLiteral("数据库备份成功！！！");
         prompts.message(said, QStringLiteral("恭喜"), Prompts::Icon::None);
-    } else if (!storeFaultMessage(fault).isEmpty()) {
-        // A lost server is no fault of the disk.
-        prompts.message(storeFaultMessage(fault), QStringLiteral("提示"), Prompts::Icon::Error);
     } else {
-        prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
-            Prompts::Icon::Error);
+        // A lost server is no fault of the disk: the table tells them apart.
+        FaultWording::tell(prompts, FaultWording::Command::Backup, fault, path);
     }
 }
 

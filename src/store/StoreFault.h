@@ -13,7 +13,3 @@ enum class StoreFault { None, Busy, DiskFull, ReadOnly, Io, Disconnected, Denied
 
 // The fault behind an SQLite result code.
 StoreFault storeFaultOf(int sqliteCode);
-
-// What a user is told of a fault of a shared log; empty for the faults of a file, which each
-// command words in its own way.
-QString storeFaultMessage(StoreFault fault);

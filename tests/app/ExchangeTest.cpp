@@ -279,7 +279,7 @@ private Q_SLOTS:
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
         QCOMPARE(w.prompts.texts(),
-            QStringList { QStringLiteral("数据库正被其他程序使用，无法写入！\n导入已在文件的第2行停止："
+            QStringList { QStringLiteral("数据库正忙，请稍后再试！\n导入已在文件的第2行停止："
                                          "之前的各行已导入，这一行和之后的行没有导入。") });
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));

@@ -1,3 +1,4 @@
+#include "FaultWording.h"
 #include "Backup.h"
 #include "HistoryWindow.h"
 #include "ExchangeCommands.h"
@@ -415,7 +416,7 @@ private slots:
         const WriteResult refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
         QVERIFY(!refused.ok);
         QCOMPARE(refused.fault, StoreFault::Denied);
-        QCOMPARE(storeFaultMessage(refused.fault), QStringLiteral("没有权限执行此操作！"));
+        QCOMPARE(FaultWording::told(FaultWording::Command::Save, refused.fault).text, QStringLiteral("没有权限执行此操作！"));
     }
 
 private:

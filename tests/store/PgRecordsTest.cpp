@@ -1,3 +1,4 @@
+#include "FaultWording.h"
 #include "PgRecords.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
@@ -680,7 +681,7 @@ void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
     const WriteResult lost = m_pg->insert(added);
     QVERIFY(!lost.ok);
     QCOMPARE(lost.fault, StoreFault::Disconnected);
-    QCOMPARE(storeFaultMessage(lost.fault), QStringLiteral("与服务器的连接已断开！"));
+    QCOMPARE(FaultWording::told(FaultWording::Command::Save, lost.fault).text, QStringLiteral("与服务器的连接已断开！"));
     // The next command connects again.
     QVERIFY(m_pg->insert(added).ok);
     bool ok = false;

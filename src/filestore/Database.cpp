@@ -158,27 +158,6 @@ StoreFault storeFaultOf(int rc)
     return StoreFault::None;
 }
 
-QString storeFaultMessage(StoreFault fault)
-{
-    switch (fault) {
-    case StoreFault::Disconnected:
-        return QStringLiteral("与服务器的连接已断开！");
-    case StoreFault::Denied:
-        return QStringLiteral("没有权限执行此操作！");
-    case StoreFault::Conflict:
-        return QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！");
-    case StoreFault::Gone:
-        return QStringLiteral("该记录已被他人删除！");
-    case StoreFault::None:
-    case StoreFault::Busy:
-    case StoreFault::DiskFull:
-    case StoreFault::ReadOnly:
-    case StoreFault::Io:
-        break;
-    }
-    return QString();
-}
-
 namespace {
 
 qint64 pragmaNumber(sqlite3 *db, const char *sql)

@@ -1,0 +1,92 @@
+// The one table of what a command tells the user of a fault of the store.
+#include "FaultWording.h"
+
+#include <QtTest>
+
+using FaultWording::Command;
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(StoreFault)
+Q_DECLARE_METATYPE(Prompts::Icon)
+
+class FaultWordingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void wording_data();
+    void wording();
+    void everyCellSaysSomething();
+};
+
+void FaultWordingTest::wording_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<StoreFault>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<Prompts::Icon>("icon");
+    const QString hint = QStringLiteral("提示");
+    const QString reminder = QStringLiteral("墨川提醒您：");
+    const auto error = Prompts::Icon::Error;
+    const auto none = Prompts::Icon::None;
+    // A server's faults read the same in every command; the editor reminds of a colleague's change.
+    QTest::newRow("lost server, deleting") << Command::Delete << StoreFault::Disconnected
+                                           << QStringLiteral("与服务器的连接已断开！") << hint << error;
+    QTest::newRow("lost server, backup") << Command::Backup << StoreFault::Disconnected
+                                         << QStringLiteral("与服务器的连接已断开！") << hint << error;
+    QTest::newRow("no right, importing") << Command::Import << StoreFault::Denied
+                                         << QStringLiteral("没有权限执行此操作！") << hint << error;
+    QTest::newRow("changed meanwhile, saving") << Command::Save << StoreFault::Conflict
+                                               << QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！") << reminder << none;
+    QTest::newRow("deleted meanwhile, saving") << Command::Save << StoreFault::Gone
+                                               << QStringLiteral("该记录已被他人删除！") << reminder << none;
+    QTest::newRow("deleted meanwhile, its history") << Command::LookUp << StoreFault::Gone
+                                                    << QStringLiteral("该记录已被他人删除！") << hint << error;
+    // Busy reads the same everywhere (an import used to say that another program held the file).
+    for (Command c : { Command::Save, Command::Delete, Command::Import, Command::SaveLookupList })
+        QTest::addRow("busy, command %d", int(c)) << c << StoreFault::Busy << QStringLiteral("数据库正忙，请稍后再试！") << hint << error;
+    // A file's faults and the statement's own failure, in each command's words.
+    QTest::newRow("full disk, saving") << Command::Save << StoreFault::DiskFull
+                                       << QStringLiteral("磁盘空间已满，无法写入数据库！") << hint << error;
+    QTest::newRow("read-only, saving") << Command::Save << StoreFault::ReadOnly
+                                       << QStringLiteral("无法写入数据库文件！") << hint << error;
+    QTest::newRow("refused value, saving") << Command::Save << StoreFault::None
+                                           << QStringLiteral("保存失败，请检查输入的内容再重试！") << reminder << none;
+    QTest::newRow("read-only, importing") << Command::Import << StoreFault::ReadOnly
+                                          << QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！") << hint << error;
+    QTest::newRow("damaged file, importing") << Command::Import << StoreFault::Io
+                                             << QStringLiteral("无法读写数据库文件！") << hint << error;
+    QTest::newRow("read-only, deleting") << Command::Delete << StoreFault::ReadOnly << QStringLiteral("操作失败！")
+                                         << reminder << error;
+    QTest::newRow("unreadable, the list") << Command::Read << StoreFault::Io << QStringLiteral("记录集没打开！") << hint
+                                          << error;
+    QTest::newRow("refused, a shared list") << Command::SaveLookupList << StoreFault::None
+                                            << QStringLiteral("保存失败！") << hint << error;
+}
+
+void FaultWordingTest::wording()
+{
+    QFETCH(Command, command);
+    QFETCH(StoreFault, fault);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(Prompts::Icon, icon);
+    const FaultWording::Told told = FaultWording::told(command, fault);
+    QCOMPARE(told.text, text);
+    QCOMPARE(told.title, title);
+    QCOMPARE(told.icon, icon);
+}
+
+void FaultWordingTest::everyCellSaysSomething()
+{
+    // A backup's own faults name its file.
+    QCOMPARE(FaultWording::told(Command::Backup, StoreFault::None, QStringLiteral("备份.qzpt")).text,
+        QStringLiteral("无法保存文件：备份.qzpt"));
+    for (int c = int(Command::Save); c <= int(Command::Backup); ++c)
+        for (int f = int(StoreFault::None); f <= int(StoreFault::Gone); ++f) {
+            const FaultWording::Told told = FaultWording::told(Command(c), StoreFault(f), QStringLiteral("x"));
+            QVERIFY2(!told.text.isEmpty() && !told.title.isEmpty(), qPrintable(QStringLiteral("%1, %2").arg(c).arg(f)));
+        }
+}
+
+QTEST_GUILESS_MAIN(FaultWordingTest)
+#include "FaultWordingTest.moc"
