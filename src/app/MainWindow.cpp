@@ -12,6 +12,7 @@
 #include "RecordListController.h"
 #include "RecordStore.h"
 #include "RecordTableView.h"
+#include "WorkerWait.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -498,8 +499,19 @@ void MainWindow::backUp()
     if (path.isEmpty())
         return;
     // A reload reading a long list gives way to the copy, as it does to a save, and reads on after it.
+    // The copy runs on a worker while the window paints and the status bar says what it waits for;
+    // clicks and keys wait, as for a save.
+    const auto offWindow = [this](const std::function<bool()> &copy) {
+        const QString shown = m_part0->text();
+        const QString copying = QStringLiteral("正在备份数据库……");
+        m_part0->setText(copying);
+        const bool copied = runAndWait(m_backingUp, copy);
+        if (m_part0->text() == copying)
+            m_part0->setText(shown);
+        return copied;
+    };
     m_list->write([&] {
-        Backup::copyTo(m_db, m_prompts, path);
+        Backup::copyTo(m_db, m_prompts, path, offWindow);
         return false;
     });
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
+#include <QThreadPool>
 #include <memory>
 
 class QAction;
@@ -107,6 +108,7 @@ private:
     QLabel *m_part0 = nullptr;
     QLabel *m_part1 = nullptr;
     QProgressBar *m_importProgress = nullptr;
+    QThreadPool m_backingUp; // the backup's copy
     QMenu *m_exchangeMenu = nullptr;
     QAction *m_exportView = nullptr; // 导出当前的信息
     QAction *m_exportSelection = nullptr; // 导出选中的信息

@@ -104,7 +104,7 @@ QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &t
     return chosen.isEmpty() ? QString() : completedPath(chosen);
 }
 
-void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
+void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRunner &runner)
 {
     if (db.isDatabaseFile(path)) {
         // The copy would replace the open file under the connection, and every later write fail.
@@ -130,7 +130,8 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path)
         return;
     }
     StoreFault fault = StoreFault::None;
-    if (db.copyTo(path, &fault)) {
+    const auto copy = [&db, &path, &fault] { return db.copyTo(path, &fault); };
+    if (runner ? runner(copy) : copy()) {
         // A shared log's backup holds what a single-user copy opened from it needs; what it leaves
         // on the server is said.
         const QString said = db.isShared()

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class RecordStore;
 class Prompts;
 
@@ -20,8 +22,13 @@ QString completedPath(const QString &chosen);
 // The file dialog, in the backup folder with the dated name offered; the chosen path completed, or
 // nothing when the user cancelled.
 QString choosePath(Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
-// Copies the database to path and says how it went. The open database file itself is refused.
-void copyTo(RecordStore &store, Prompts &prompts, const QString &path);
+// Runs the copy and hands back its result: the window runs it on a worker, so that it keeps
+// painting while a large log is copied.
+using CopyRunner = std::function<bool(const std::function<bool()> &copy)>;
+
+// Copies the database to path and says how it went. The open database file itself is refused. The
+// copy itself goes through runner when one is given.
+void copyTo(RecordStore &store, Prompts &prompts, const QString &path, const CopyRunner &runner = {});
 // Both, one after the other.
 void run(RecordStore &store, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
 

@@ -31,8 +31,10 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 // A main window over a fresh run directory, started as the program starts it: the file is opened
@@ -658,6 +660,33 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.shown.last().text, QStringLiteral("您确定要删除选择好的这1个信息吗？"));
         QCOMPARE(t->model()->rowCount(), 1);
         QCOMPARE(t->model()->index(0, 6).data().toString(), QStringLiteral("王五"));
+    }
+
+    // A backup waiting for the store (another program's write here, a large log in use) leaves the
+    // window painting, the status bar saying what it waits for; then it says how it went.
+    void backupKeepsTheWindowPainting()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.store.fill(20));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        std::atomic<bool> held { false };
+        std::thread holder([&] { w.store.hold(400, held); });
+        while (!held)
+            std::this_thread::yield();
+        QStringList seen;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { seen << w.part(0)->text(); });
+        timer.start(20);
+        QTemporaryDir out;
+        w.prompts.files.enqueue(out.filePath(QStringLiteral("copy.qzpt")));
+        w.window.run(MainWindow::Command::Backup);
+        timer.stop();
+        holder.join();
+        QVERIFY2(seen.count(QStringLiteral("正在备份数据库……")) >= 3, qPrintable(seen.join(QLatin1Char(','))));
+        QVERIFY(w.prompts.texts().last().startsWith(QStringLiteral("数据库备份成功！！！")));
+        QCOMPARE(w.part(0)->text(), QStringLiteral("所有信息"));
     }
 
     // A log moved from a file may number its records past 32 bits: the list shows, changes, deletes
