@@ -17,7 +17,8 @@
 # PGCLUSTER_TCP=1 makes it listen on a free TCP port of 127.0.0.1 instead (never 5432), for the
 # Windows edition's tests under Wine, whose libpq reaches no unix socket. Its logins are trusted
 # there too: the port is on the loopback only and lives as long as one test run. It offers TLS there,
-# with a certificate made for the run (openssl), so that sslmode=require is tried.
+# with a certificate signed by a certificate authority made for the run (openssl; FOLDER/ca.crt), so
+# that sslmode=require and verify-full are tried.
 #
 # STATE is a file in the build folder: the tests read their connection string from it. The
 # server's folder is a new one in the system's temporary folder (mktemp -t: TMPDIR), whose path is
@@ -127,9 +128,16 @@ start)
         port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
         host=127.0.0.1
         listen="-c listen_addresses='127.0.0.1' -c unix_socket_directories='$folder' -c port=$port"
-        # Over TCP the server offers TLS too, with a certificate of its own made for this run.
-        if openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout "$folder/server.key" \
-            -out "$folder/server.crt" >/dev/null 2>&1; then
+        # Over TCP the server offers TLS too, with a certificate for 127.0.0.1 and localhost signed by
+        # a certificate authority made for this run (ca.crt in the folder), so that a client can
+        # check the server as an office's would (sslmode=verify-full sslrootcert=FOLDER/ca.crt).
+        if openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=recruitment test authority" \
+            -keyout "$folder/ca.key" -out "$folder/ca.crt" >/dev/null 2>&1 \
+            && openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout "$folder/server.key" \
+                -out "$folder/server.csr" >/dev/null 2>&1 \
+            && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$folder/server.ext" \
+            && openssl x509 -req -in "$folder/server.csr" -CA "$folder/ca.crt" -CAkey "$folder/ca.key" \
+                -CAcreateserial -days 2 -extfile "$folder/server.ext" -out "$folder/server.crt" >/dev/null 2>&1; then
             [ "$(id -u)" -eq 0 ] && chown postgres "$folder/server.key" "$folder/server.crt"
             chmod 600 "$folder/server.key"
             listen="$listen -c ssl=on -c ssl_cert_file='$folder/server.crt' -c ssl_key_file='$folder/server.key'"

@@ -412,6 +412,25 @@ void PgConnectionTest::encryptedConnection()
     // A value goes through the encrypted connection as through any other.
     const PgResult echoed = db.execute("select $1::text", { QStringLiteral("张三 · 招聘") });
     QCOMPARE(echoed.text(0, 0), QStringLiteral("张三 · 招聘"));
+
+    // verify-full: the server's certificate is checked against the run's own certificate authority
+    // (ca.crt in the cluster's folder, named on the state file's first line) and the host's name.
+    QFile state(qEnvironmentVariable("RECRUITMENT_TEST_SERVER"));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(state.readLine().trimmed()).section(QLatin1Char(' '), 2);
+#ifdef Q_OS_WIN
+    // Wine shows the machine's root as drive Z:.
+    const QString authority = QStringLiteral("Z:") + folder + QStringLiteral("/ca.crt");
+#else
+    const QString authority = folder + QStringLiteral("/ca.crt");
+#endif
+    const QString verified = m_server->conninfo() + QStringLiteral(" sslmode=verify-full sslrootcert='%1'");
+    PgConnection checked;
+    QVERIFY2(checked.open(verified.arg(authority)), qPrintable(checked.errorMessage()));
+    QCOMPARE(checked.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0), QStringLiteral("t"));
+    // A certificate that no authority the client trusts has signed is refused.
+    PgConnection unchecked;
+    QVERIFY(!unchecked.open(verified.arg(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt")))));
 }
 
 // A server that takes the connection and never answers (a machine that hangs, a wrong port) is
