@@ -17,6 +17,7 @@
 #include "ExportFile.h"
 #include "RecordGenerator.h"
 #include "RecordLoader.h"
+#include "Trials.h"
 #include "ViewState.h"
 
 #ifdef HAVE_CHART_COUNTS
@@ -39,6 +40,13 @@
 
 namespace {
 
+using Trials::median;
+using Trials::Medians;
+using Trials::progress;
+using Trials::Sample;
+using Trials::timed;
+using Trials::Trial;
+
 struct Options {
     std::vector<int> sizes;
     int runs = 5;
@@ -48,19 +56,6 @@ struct Options {
     QStringList only;
     bool keep = false; // keep the work folder (exports, copies, the children's standard error)
     bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
-};
-
-// One measured run: its wall time (negative when it failed) and what it did, for the note column.
-struct Sample {
-    qint64 nanoseconds = -1;
-    QString note;
-};
-using Trial = std::function<Sample()>;
-
-struct Medians {
-    double ours = -1; // milliseconds, negative when a run failed
-    double theirs = -1;
-    QString note;
 };
 
 struct TableLine {
@@ -98,50 +93,11 @@ struct Bench {
     QString exportFile; // the export of all rows, the input of the import
 };
 
-double median(std::vector<qint64> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
-}
-
-void progress(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 // One unmeasured run of each side, then the measured runs in turn: ours, sqlite3's, ours …
 Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Trial &theirs)
 {
-    progress(QStringLiteral("%1, %2 records: warming up").arg(name).arg(bench.records));
-    Medians result;
-    if (ours().nanoseconds < 0 || theirs().nanoseconds < 0) {
-        progress(QStringLiteral("  failed"));
-        return result;
-    }
-    std::vector<qint64> oursTimes;
-    std::vector<qint64> theirTimes;
-    for (int i = 0; i < bench.options.runs; ++i) {
-        const Sample a = ours();
-        const Sample b = theirs();
-        if (a.nanoseconds < 0 || b.nanoseconds < 0) {
-            progress(QStringLiteral("  run %1 failed").arg(i + 1));
-            return result;
-        }
-        oursTimes.push_back(a.nanoseconds);
-        theirTimes.push_back(b.nanoseconds);
-        result.note = a.note;
-        progress(QStringLiteral("  run %1: ours %2 ms, sqlite3 %3 ms")
-                     .arg(i + 1)
-                     .arg(a.nanoseconds / 1e6, 0, 'f', 1)
-                     .arg(b.nanoseconds / 1e6, 0, 'f', 1));
-    }
-    result.ours = median(oursTimes) / 1e6;
-    result.theirs = median(theirTimes) / 1e6;
-    return result;
+    return Trials::alternate(
+        QStringLiteral("%1, %2 records").arg(name).arg(bench.records), QStringLiteral("sqlite3"), bench.options.runs, ours, theirs);
 }
 
 // The ratio targets hold for a million records; a smaller database has one target, for reloads:
@@ -190,14 +146,6 @@ Sample sqlite3(Bench &bench, const QString &file, const QStringList &arguments)
 Trial sqlite3Trial(Bench &bench, const QString &sql)
 {
     return [&bench, sql] { return sqlite3(bench, bench.databaseFile, { sql }); };
-}
-
-template <typename F> Sample timed(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QString note = work();
-    return { timer.nsecsElapsed(), note };
 }
 
 QString rowsNote(const LoadResult &result)
@@ -533,14 +481,6 @@ void compareChart(Bench &bench)
 }
 
 // Columns of CJK characters take two cells in a terminal.
-int displayWidth(const QString &text)
-{
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
 void printTable(const std::vector<TableLine> &table)
 {
     std::vector<QStringList> rows { { QStringLiteral("operation"), QStringLiteral("records"), QStringLiteral("ours"),
@@ -548,49 +488,13 @@ void printTable(const std::vector<TableLine> &table)
         QStringLiteral("note") } };
     for (const TableLine &l : table)
         rows.push_back({ l.operation, QString::number(l.records), l.ours, l.theirs, l.ratio, l.target, l.met, l.note });
-    std::vector<int> widths(rows.front().size(), 0);
-    for (const QStringList &r : rows)
-        for (int c = 0; c < r.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], displayWidth(r[c]));
-    const auto print = [&](const QStringList &r) {
-        QString out = QStringLiteral("|");
-        for (int c = 0; c < r.size(); ++c) {
-            const QString padding(widths[size_t(c)] - displayWidth(r[c]), QLatin1Char(' '));
-            const bool right = c >= 1 && c <= 4;
-            out += QLatin1Char(' ') + (right ? padding + r[c] : r[c] + padding) + QStringLiteral(" |");
-        }
-        std::printf("%s\n", out.toUtf8().constData());
-    };
-    print(rows.front());
-    QString rule = QStringLiteral("|");
-    for (const int w : widths)
-        rule += QString(w + 2, QLatin1Char('-')) + QLatin1Char('|');
-    std::printf("%s\n", rule.toUtf8().constData());
-    for (size_t i = 1; i < rows.size(); ++i)
-        print(rows[i]);
-    std::fflush(stdout);
-}
-
-// The cached database of n records; generated on first use into a folder that is renamed into place
-// only when complete, so a broken generation is never reused.
-QString cachedDatabase(const QString &cache, int records)
-{
-    const QString runDirectory = cache + QStringLiteral("/") + QString::number(records);
-    const QString file = Database::databaseFile(runDirectory);
-    if (QFileInfo::exists(file))
-        return file;
-    const QString partial = runDirectory + QStringLiteral(".partial");
-    QDir(partial).removeRecursively();
-    progress(QStringLiteral("generating %1 records into %2 (once)").arg(records).arg(runDirectory));
-    if (!RecordGenerator::createDatabase(partial, records) || !QDir().rename(partial, runDirectory))
-        return QString();
-    return file;
+    Trials::printTable(rows, 1, 4);
 }
 
 bool compareSize(const Options &options, int records)
 {
     Bench bench(options, records);
-    bench.databaseFile = cachedDatabase(options.cache, records);
+    bench.databaseFile = Trials::cachedDatabase(options.cache, records);
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/recruitment-compare-XXXXXX"));
     if (bench.databaseFile.isEmpty() || !work.isValid() || !bench.db.open(bench.databaseFile)) {
         progress(QStringLiteral("cannot prepare the database of %1 records").arg(records));

@@ -20,6 +20,7 @@
 #include "ApplicationSetup.h"
 #include "ChartCounts.h"
 #include "ChildProcess.h"
+#include "Trials.h"
 #include "CsvImport.h"
 #include "Database.h"
 #include "ExportFile.h"
@@ -52,6 +53,12 @@
 
 namespace {
 
+using Trials::median;
+using Trials::progress;
+using Trials::Sample;
+using Trials::timed;
+using Trials::Trial;
+
 const QString databaseName = QStringLiteral("compare_server");
 
 struct Options {
@@ -64,13 +71,6 @@ struct Options {
     bool keep = false;
     bool wants(const QString &key) const { return only.isEmpty() || only.contains(key); }
 };
-
-// One measured run: its wall time (negative when it failed) and what it did, for the note column.
-struct Sample {
-    qint64 nanoseconds = -1;
-    QString note;
-};
-using Trial = std::function<Sample()>;
 
 struct TableLine {
     QString operation;
@@ -92,29 +92,6 @@ struct Bench {
     std::vector<TableLine> table;
 };
 
-void progress(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-double median(std::vector<qint64> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
-}
-
-template <typename F> Sample timed(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QString note = work();
-    return { timer.nsecsElapsed(), note };
-}
-
 // psql as a person runs it: no startup file, stop at the first error.
 Sample psql(Bench &bench, const QStringList &arguments, const QString &output = {}, const QString &input = {})
 {
@@ -135,37 +112,18 @@ Trial psqlTrial(Bench &bench, const QString &sql)
 // One unmeasured run of each side, then the measured runs in turn.
 void compare(Bench &bench, const QString &name, const Trial &ours, const Trial &theirs, double target)
 {
-    progress(QStringLiteral("%1: warming up").arg(name));
+    const Trials::Medians m = Trials::alternate(name, QStringLiteral("psql"), bench.options.runs, ours, theirs);
     TableLine line;
     line.operation = name;
     line.target = QStringLiteral("≤ %1").arg(target);
-    line.ours = line.theirs = line.ratio = QStringLiteral("failed");
-    line.met = QStringLiteral("no");
-    std::vector<qint64> a;
-    std::vector<qint64> b;
-    bool failed = ours().nanoseconds < 0 || theirs().nanoseconds < 0;
-    for (int i = 0; !failed && i < bench.options.runs; ++i) {
-        const Sample x = ours();
-        const Sample y = theirs();
-        failed = x.nanoseconds < 0 || y.nanoseconds < 0;
-        if (failed)
-            break;
-        a.push_back(x.nanoseconds);
-        b.push_back(y.nanoseconds);
-        line.note = x.note;
-        progress(QStringLiteral("  run %1: ours %2 ms, psql %3 ms")
-                     .arg(i + 1)
-                     .arg(x.nanoseconds / 1e6, 0, 'f', 1)
-                     .arg(y.nanoseconds / 1e6, 0, 'f', 1));
-    }
-    if (failed) {
-        progress(QStringLiteral("  failed"));
+    line.note = m.note;
+    if (m.ours < 0 || m.theirs <= 0) {
+        line.ours = line.theirs = line.ratio = QStringLiteral("failed");
+        line.met = QStringLiteral("no");
     } else {
-        const double ms = median(a) / 1e6;
-        const double theirsMs = median(b) / 1e6;
-        const double ratio = ms / theirsMs;
-        line.ours = QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
-        line.theirs = QStringLiteral("%1 ms").arg(theirsMs, 0, 'f', 1);
+        const double ratio = m.ours / m.theirs;
+        line.ours = QStringLiteral("%1 ms").arg(m.ours, 0, 'f', 1);
+        line.theirs = QStringLiteral("%1 ms").arg(m.theirs, 0, 'f', 1);
         line.ratio = QString::number(ratio, 'f', 2);
         line.met = ratio <= target ? QStringLiteral("yes") : QStringLiteral("NO");
     }
@@ -535,57 +493,13 @@ void measureWindowWaits(Bench &bench)
             .arg(worstReload) });
 }
 
-int displayWidth(const QString &text)
-{
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
 void printTable(const std::vector<TableLine> &table)
 {
     std::vector<QStringList> rows { { QStringLiteral("operation"), QStringLiteral("ours"), QStringLiteral("psql"),
         QStringLiteral("ratio"), QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("note") } };
     for (const TableLine &l : table)
         rows.push_back({ l.operation, l.ours, l.theirs, l.ratio, l.target, l.met, l.note });
-    std::vector<int> widths(rows.front().size(), 0);
-    for (const QStringList &r : rows)
-        for (int c = 0; c < r.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], displayWidth(r[c]));
-    const auto print = [&](const QStringList &r) {
-        QString out = QStringLiteral("|");
-        for (int c = 0; c < r.size(); ++c) {
-            const QString padding(widths[size_t(c)] - displayWidth(r[c]), QLatin1Char(' '));
-            const bool right = c >= 1 && c <= 3;
-            out += QLatin1Char(' ') + (right ? padding + r[c] : r[c] + padding) + QStringLiteral(" |");
-        }
-        std::printf("%s\n", out.toUtf8().constData());
-    };
-    print(rows.front());
-    QString rule = QStringLiteral("|");
-    for (const int w : widths)
-        rule += QString(w + 2, QLatin1Char('-')) + QLatin1Char('|');
-    std::printf("%s\n", rule.toUtf8().constData());
-    for (size_t i = 1; i < rows.size(); ++i)
-        print(rows[i]);
-    std::fflush(stdout);
-}
-
-// The generated log of n records, shared with the file's comparison: made once, renamed into place
-// only when complete.
-QString cachedDatabase(const QString &cache, int records)
-{
-    const QString runDirectory = cache + QStringLiteral("/") + QString::number(records);
-    const QString file = Database::databaseFile(runDirectory);
-    if (QFileInfo::exists(file))
-        return file;
-    const QString partial = runDirectory + QStringLiteral(".partial");
-    QDir(partial).removeRecursively();
-    progress(QStringLiteral("generating %1 records into %2 (once)").arg(records).arg(runDirectory));
-    if (!RecordGenerator::createDatabase(partial, records) || !QDir().rename(partial, runDirectory))
-        return QString();
-    return file;
+    Trials::printTable(rows, 1, 3);
 }
 
 // A new database on the server holding the generated records, analysed so that both sides meet the
@@ -676,7 +590,7 @@ int main(int argc, char **argv)
     server.execute("set client_min_messages = warning");
     bench.work = work.path();
     bench.errorLog = work.filePath(QStringLiteral("stderr.log"));
-    const QString file = cachedDatabase(o.cache, o.records);
+    const QString file = Trials::cachedDatabase(o.cache, o.records);
     if (file.isEmpty() || !fillServer(bench, server, file) || !bench.admin.open(bench.logInfo)) {
         progress(QStringLiteral("cannot prepare the server's log"));
         return 1;
