@@ -23,8 +23,9 @@ struct PgNotification {
 
 // One connection to a PostgreSQL server, through libpq. Every value goes to the server apart from
 // the statement's text (text format, UTF-8), so no value is ever read as SQL. The connection is used
-// by one thread at a time; only cancel() may be called from any thread, to stop the statement that
-// another thread waits for (an outdated reload on a worker).
+// by one thread at a time. A reading is stopped by the stop function its caller hands it (a newer
+// reload stops an outdated one), which the waiting thread asks now and then and answers with
+// cancel() itself; no other thread reaches into the connection.
 class PgConnection {
 public:
     PgConnection();
@@ -98,11 +99,12 @@ public:
     // fields, undoing the escapes in place; returns how many it found.
     static int splitCopyRow(char *row, int length, QByteArrayView *fields, int capacity);
 
-    // Asks the server to stop the statement now running on this connection; callable from any
-    // thread, also while another thread waits in execute or readRows, which then fail with
-    // PgError::Cancelled. A request that arrives when no statement runs does nothing; one sent just
-    // as a statement ends may stop the next one, so a statement worth keeping is not run on a
-    // connection that may still be cancelled.
+    // Asks the server to stop the statement now running on this connection, which then fails with
+    // PgError::Cancelled. The readings call it when their stop function says so; it is safe from
+    // another thread too (its handle is guarded), though nothing calls it so. A request that
+    // arrives when no statement runs does nothing; one sent just as a statement ends may stop the
+    // next one, so a statement worth keeping is not run on a connection that may still be
+    // cancelled.
     bool cancel();
 
     // Listens to a channel from now on; any name, written as it is given (it is quoted here).
