@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "Controls.h"
+#include "ListColumn.h"
 #include "Deletion.h"
 #include "ExchangeCommands.h"
 #include "MainLayout.h"
@@ -569,7 +570,8 @@ void MainWindow::applyLayout()
     const QSize outer = OuterSize::of(this);
     const MainLayout layout = MainLayout::forWindow(outer.width(), outer.height());
     m_table->resize(layout.listWidth, layout.listHeight);
-    m_table->setColumnWidth(10, std::max(0, m_table->width() - 785));
+    // The remark takes what the other columns leave.
+    m_table->setColumnWidth(ListColumn::Remark, std::max(0, m_table->width() - 785));
     m_title->setVisible(layout.titleVisible);
     if (layout.titleVisible)
         m_title->move(layout.titleLeft, m_title->y());

@@ -2,6 +2,7 @@
 
 #include "CsvImport.h"
 #include "FaultWording.h"
+#include "ListColumn.h"
 #include "RecordStore.h"
 #include "ExportFile.h"
 #include "Prompts.h"
@@ -93,7 +94,7 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     const RecordListModel *model = m_list.model();
     const bool written = ExportFile::write(path, int(rows.size()), [&](int i, QString(&fields)[11]) {
         for (int c = 0; c < 11; ++c)
-            fields[c] = model->cellText(rows.at(i), c + 1);
+            fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
     });
     reportWrite(written, path);
 }

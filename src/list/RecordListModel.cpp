@@ -1,5 +1,7 @@
 #include "RecordListModel.h"
 
+#include "ListColumn.h"
+
 RecordListModel::RecordListModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions(designCaptions())
@@ -80,10 +82,8 @@ Record RecordListModel::recordAt(int row) const
         return record;
     record.id = m_rows.id(row);
     record.version = m_rows.version(row);
-    record.date = m_rows.cellText(row, 2);
-    // The list shows the eight texts in the record's order from column 4 on.
-    for (int f = RecordFields::Entity; f < RecordFields::Count; ++f)
-        RecordFields::value(record, RecordFields::Field(f)) = m_rows.cellText(row, 3 + f);
+    for (int f = 0; f < RecordFields::Count; ++f)
+        RecordFields::value(record, RecordFields::Field(f)) = m_rows.cellText(row, ListColumn::ofField(RecordFields::Field(f)));
     return record;
 }
 

@@ -1,6 +1,7 @@
 #include "RecordRows.h"
 
 #include "DateText.h"
+#include "ListColumn.h"
 #include "TextCodec.h"
 
 #include <QStringDecoder>
@@ -114,18 +115,18 @@ bool RecordRows::isYes(int row, Field field) const
 QString RecordRows::cellText(int row, int column) const
 {
     switch (column) {
-    case 0:
+    case ListColumn::Id:
         return QString::number(id(row));
-    case 1:
+    case ListColumn::Month:
         return DateText::monthText(date(row));
-    case 2:
+    case ListColumn::Date:
         return DateText::dateText(date(row));
-    case 3:
+    case ListColumn::Weekday:
         return DateText::weekdayText(date(row));
-    default:
-        if (column >= 4 && column <= 11)
-            return field(row, Field(column - 4));
-        return QString();
+    default: {
+        const int text = ListColumn::textOf(column);
+        return text < 0 ? QString() : field(row, Field(text));
+    }
     }
 }
 

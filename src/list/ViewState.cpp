@@ -1,5 +1,6 @@
 #include "ViewState.h"
 
+#include "ListColumn.h"
 #include "RecordListModel.h"
 
 namespace {
@@ -108,18 +109,18 @@ ListReading build(const ViewState &state, const QDate &first, const QDate &last)
     // Columns 1 to 3 (month, date, weekday) are ordered by the store, the texts of 4 to 11 by the
     // list itself once the rows are read newest first.
     switch (state.sortColumn) {
-    case 1:
+    case ListColumn::Month:
         reading.view.order = StoredOrder::Month;
         break;
-    case 2:
+    case ListColumn::Date:
         reading.view.order = StoredOrder::Date;
         break;
-    case 3:
+    case ListColumn::Weekday:
         reading.view.order = StoredOrder::Weekday;
         break;
     default:
-        if (state.sortColumn >= 4 && state.sortColumn <= 11) {
-            reading.sortField = state.sortColumn - 4;
+        if (ListColumn::textOf(state.sortColumn) >= 0) {
+            reading.sortField = ListColumn::textOf(state.sortColumn);
             reading.sortDescending = state.sortDirection == SortDirection::Descending;
         }
     }

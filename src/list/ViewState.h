@@ -15,7 +15,7 @@ struct ViewState {
     ViewKind kind = ViewKind::All;
     RecordFields::Field searchField = RecordFields::Entity; // while kind is FieldSearch
     QString searchText;
-    int sortColumn = 0; // the list column sorted by; 0: newest first
+    int sortColumn = 0; // the list column sorted by (ListColumn); Id: newest first
     SortDirection sortDirection = SortDirection::Descending;
 
     // A column-header click: the first click sorts descending, the next ascending, and so on; a
