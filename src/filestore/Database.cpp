@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -111,13 +112,17 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
             const auto *bytes = static_cast<const QByteArray *>(v.constData());
             rc = sqlite3_bind_text(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
         } else if (v.typeId() == QMetaType::QString && !hasSurrogates(*static_cast<const QString *>(v.constData()))) {
-            // Encoded into a buffer kept for the thread: an import binds a dozen texts a line. Texts
-            // with surrogates take toUtf8 below, which writes a lone one as '?' as it always has.
+            // Encoded into a buffer on the stack: an import binds a dozen texts a line, and the
+            // common text needs no allocation. Texts with surrogates take toUtf8 below, which writes
+            // a lone one as '?' as it always has. Nothing here is kept per thread: on Windows a
+            // thread's objects with destructors are destroyed as the thread ends, under the loader's
+            // lock, and a worker ending just before the program does left the program hanging at its
+            // exit.
             const auto *text = static_cast<const QString *>(v.constData());
             // Stateless: a lone surrogate at the end of one text must not reach into the next.
-            thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            thread_local std::vector<char> utf8;
-            utf8.resize(size_t(encoder.requiredSpace(text->size())) + 1);
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            QVarLengthArray<char, 1024> utf8;
+            utf8.resize(encoder.requiredSpace(text->size()) + 1);
             const char *end = encoder.appendToBuffer(utf8.data(), *text);
             rc = sqlite3_bind_text(stmt, i + 1, utf8.data(), int(end - utf8.data()), SQLITE_TRANSIENT);
         } else {

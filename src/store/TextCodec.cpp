@@ -528,8 +528,10 @@ char *writeStoredAsGb18030(const char *data, qsizetype size, char *out, StoredFi
         return out + size;
     }
     if (fourBytes) {
-        // A character outside GBK: the codec writes its four-byte form.
-        thread_local QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+        // A character outside GBK: the codec writes its four-byte form. The encoder is made here,
+        // not kept per thread: such characters are rare, and a thread's objects with destructors
+        // kept a Windows program from ending when a worker ended just before it.
+        QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
         return encoder.appendToBuffer(out, QString::fromUtf8(data, size));
     }
     return o;
