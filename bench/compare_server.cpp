@@ -3,7 +3,7 @@
 // median, psql's median, their ratio, the target and whether it is met.
 //
 //   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
-//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait] [--keep]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait,shown] [--keep]
 //
 // CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
 // own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
@@ -20,7 +20,6 @@
 #include "ApplicationSetup.h"
 #include "ChartCounts.h"
 #include "ChildProcess.h"
-#include "Trials.h"
 #include "CsvImport.h"
 #include "Database.h"
 #include "ExportFile.h"
@@ -32,15 +31,23 @@
 #include "RecordListController.h"
 #include "RecordLoader.h"
 #include "ServerUpload.h"
+#include "Trials.h"
 #include "ViewState.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
@@ -493,6 +500,132 @@ void measureWindowWaits(Bench &bench)
             .arg(worstReload) });
 }
 
+// The four reads as the user gives them in the main window over the log, each timed from the
+// command (the entry of 查看状态, the search button, a click on the column's header) until the list
+// holds every row of the view and the list has painted them; psql copies the same rows. The window
+// is shown on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+class ShownReads : public QObject {
+public:
+    explicit ShownReads(Bench &bench)
+        : m_bench(bench)
+        , m_runDirectory(bench.work + QStringLiteral("/shown-XXXXXX"))
+        , m_window(m_runDirectory.path(), *bench.store, m_prompts)
+        , m_list(m_window.list())
+    {
+        m_window.resize(1024, 700);
+        m_window.show();
+        m_table = m_window.findChild<QTableView *>(QStringLiteral("超级列表框1"));
+        m_table->viewport()->installEventFilter(this);
+        QObject::connect(&m_list, &RecordListController::reloadSettled, this, [this](int generation) {
+            // The paint that follows the last reload's rows is the one waited for.
+            if (m_waiting && generation == m_list.generation() && m_list.model()->rowCount() == m_expected)
+                m_settled = true;
+        });
+        m_clock.start();
+    }
+
+    void compareAll()
+    {
+        QMenu *views = m_window.findChild<QMenu *>(QStringLiteral("查看状态"));
+        QAction *all = views->findChild<QAction *>(QStringLiteral("所有信息"));
+        QAction *notArrived = views->findChild<QAction *>(QStringLiteral("未到岗"));
+        compareRead(QStringLiteral("whole list, shown"), QString(), QStringLiteral("order by id desc"),
+            [all] { all->trigger(); });
+        compareRead(QStringLiteral("view filter 未到岗, shown"), QStringLiteral("where yndg is distinct from '是'"),
+            QStringLiteral("order by id desc"), [notArrived] { notArrived->trigger(); });
+        {
+            auto *field = m_window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+            auto *text = m_window.findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+            auto *button = m_window.findChild<QPushButton *>(QStringLiteral("按钮1"));
+            compareRead(QStringLiteral("field search 电话号码 / 138, shown"), QStringLiteral("where tel like '%138%'"),
+                QStringLiteral("order by id desc"), [field, text, button] {
+                    field->setCurrentIndex(field->findData(int(RecordFields::Telephone)));
+                    text->setText(QStringLiteral("138"));
+                    button->click();
+                });
+        }
+        {
+            // List column 7 is 电话号码; each run's click is a first click on it, over the whole list.
+            QHeaderView *header = m_table->horizontalHeader();
+            compareRead(QStringLiteral("sort 电话号码, first click, shown"), QString(),
+                QStringLiteral("order by tel desc, id desc"), [header] {
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(7) + header->sectionSize(7) / 2, header->height() / 2));
+                });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_settled && !m_painted && watched == m_table->viewport() && event->type() == QEvent::Paint) {
+            // Timed once this paint, and the flush of the window's picture around it, is done.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_paintedAt = m_clock.nsecsElapsed();
+                    m_painted = true;
+                },
+                Qt::QueuedConnection);
+            m_settled = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void compareRead(
+        const QString &name, const QString &where, const QString &order, const std::function<void()> &command)
+    {
+        const PgResult count = m_bench.admin.execute("select count(*) from main_qzpt_com " + where.toUtf8());
+        const int expected = count.ok() ? int(count.integer(0, 0)) : -1;
+        compare(
+            m_bench, name,
+            [this, command, expected] {
+                // Every run starts over the whole list newest first, the state a user starts in.
+                m_list.headerClicked(0); // sorts by nothing, reads nothing
+                if (m_list.state().kind != ViewKind::All && run([this] { m_list.showView(ViewKind::All); }, -1) < 0)
+                    return Sample {};
+                const qint64 ns = run(command, expected);
+                return Sample { ns, QStringLiteral("%1 rows").arg(m_list.model()->rowCount()) };
+            },
+            psqlTrial(m_bench, copyOf(where + QLatin1Char(' ') + order)), 1);
+    }
+
+    // Runs the command from a turn of the event loop, as a click comes, and waits for the painted
+    // rows; the nanoseconds from the command to the end of that paint, negative when they never came.
+    qint64 run(const std::function<void()> &command, int expected)
+    {
+        m_expected = expected < 0 ? m_bench.options.records : expected;
+        m_waiting = true;
+        m_settled = false;
+        m_painted = false;
+        qint64 started = 0;
+        QTimer::singleShot(0, this, [&] {
+            started = m_clock.nsecsElapsed();
+            command();
+        });
+        QElapsedTimer limit;
+        limit.start();
+        while (!m_painted && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        m_waiting = false;
+        return m_painted ? m_paintedAt - started : -1;
+    }
+
+    Bench &m_bench;
+    SilentPrompts m_prompts;
+    QTemporaryDir m_runDirectory;
+    MainWindow m_window;
+    RecordListController &m_list;
+    QTableView *m_table = nullptr;
+    QElapsedTimer m_clock;
+    int m_expected = 0;
+    bool m_waiting = false;
+    bool m_settled = false;
+    bool m_painted = false;
+    qint64 m_paintedAt = 0;
+};
+
 void printTable(const std::vector<TableLine> &table)
 {
     std::vector<QStringList> rows { { QStringLiteral("operation"), QStringLiteral("ours"), QStringLiteral("psql"),
@@ -559,7 +692,7 @@ int main(int argc, char **argv)
     const QCommandLineOption psqlPath(
         QStringLiteral("psql"), QStringLiteral("The psql tool."), QStringLiteral("path"), QStringLiteral("psql"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait."),
+        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait,shown."),
         QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"),
         QStringLiteral("Keep the filled log on the server, and use one kept before when it fits."));
@@ -612,6 +745,10 @@ int main(int argc, char **argv)
         compareImport(bench);
     if (o.wants(QStringLiteral("wait")))
         measureWindowWaits(bench);
+    if (o.wants(QStringLiteral("shown"))) {
+        ShownReads shown(bench);
+        shown.compareAll();
+    }
 
     std::printf("\n%d records, medians of %d runs, psql on the same server in the same run:\n\n", o.records, o.runs);
     printTable(bench.table);
