@@ -565,6 +565,8 @@ protected:
                 [this] {
                     m_paintedAt = m_clock.nsecsElapsed();
                     m_painted = true;
+                    if (m_done)
+                        m_done();
                 },
                 Qt::QueuedConnection);
             m_settled = false;
@@ -604,10 +606,13 @@ private:
             started = m_clock.nsecsElapsed();
             command();
         });
-        QElapsedTimer limit;
-        limit.start();
-        while (!m_painted && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The thread waits in an event loop as the program's does: processEvents with a time would
+        // turn without waiting and take a core from the reading.
+        QEventLoop loop;
+        m_done = [&loop] { loop.quit(); };
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_done = nullptr;
         m_waiting = false;
         return m_painted ? m_paintedAt - started : -1;
     }
@@ -624,6 +629,7 @@ private:
     bool m_settled = false;
     bool m_painted = false;
     qint64 m_paintedAt = 0;
+    std::function<void()> m_done; // ends the wait of run()
 };
 
 void printTable(const std::vector<TableLine> &table)
