@@ -15,7 +15,9 @@
 // timed in-process around the whole operation, psql as the whole child process, its rows sent to
 // the null device. Ratios are what counts: the machine is shared, both sides share its noise.
 // The longest wait of the window is measured on the program's main window over the same log (on
-// the offscreen platform unless QT_QPA_PLATFORM says otherwise).
+// the offscreen platform unless QT_QPA_PLATFORM says otherwise), and so are the reads as the user
+// gives them (shown): the whole list, 未到岗, the search of 电话号码 for 138 and the first click on
+// 电话号码, each from the command until the list holds every row and has painted them.
 
 #include "ApplicationSetup.h"
 #include "ChartCounts.h"
