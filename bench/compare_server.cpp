@@ -442,22 +442,27 @@ void measureWindowWaits(Bench &bench)
     });
     // Runs one reload with the ticker on, through the rows' painting after it.
     const auto waitDuring = [&](const std::function<void()> &reload) {
+        // The thread waits in event loops, as the program's does (processEvents with a time would
+        // turn without waiting and take a core from the reading).
         bool settled = false;
-        const auto connection = QObject::connect(&list, &RecordListController::reloadSettled,
-            [&](int generation) { settled = settled || generation == list.generation(); });
+        QEventLoop reading;
+        const auto connection
+            = QObject::connect(&list, &RecordListController::reloadSettled, &reading, [&](int generation) {
+                  if (generation == list.generation()) {
+                      settled = true;
+                      reading.quit();
+                  }
+              });
         longest = 0;
         lastTick = clock.nsecsElapsed();
         ticker.start(5);
         QTimer::singleShot(0, reload);
-        QElapsedTimer limit;
-        limit.start();
-        while (!settled && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTimer::singleShot(600000, &reading, &QEventLoop::quit);
+        reading.exec();
         // The new rows are painted in the turns after they are shown.
-        QElapsedTimer after;
-        after.start();
-        while (after.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop painting;
+        QTimer::singleShot(300, &painting, &QEventLoop::quit);
+        painting.exec();
         ticker.stop();
         QObject::disconnect(connection);
         return settled ? longest : qint64(-1);
