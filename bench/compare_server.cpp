@@ -3,7 +3,7 @@
 // median, psql's median, their ratio, the target and whether it is met.
 //
 //   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
-//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait] [--keep]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait,shown] [--keep]
 //
 // CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
 // own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
@@ -15,12 +15,13 @@
 // timed in-process around the whole operation, psql as the whole child process, its rows sent to
 // the null device. Ratios are what counts: the machine is shared, both sides share its noise.
 // The longest wait of the window is measured on the program's main window over the same log (on
-// the offscreen platform unless QT_QPA_PLATFORM says otherwise).
+// the offscreen platform unless QT_QPA_PLATFORM says otherwise), and so are the reads as the user
+// gives them (shown): the whole list, 未到岗, the search of 电话号码 for 138 and the first click on
+// 电话号码, each from the command until the list holds every row and has painted them.
 
 #include "ApplicationSetup.h"
 #include "ChartCounts.h"
 #include "ChildProcess.h"
-#include "Trials.h"
 #include "CsvImport.h"
 #include "Database.h"
 #include "ExportFile.h"
@@ -32,15 +33,23 @@
 #include "RecordListController.h"
 #include "RecordLoader.h"
 #include "ServerUpload.h"
+#include "Trials.h"
 #include "ViewState.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
@@ -433,22 +442,27 @@ void measureWindowWaits(Bench &bench)
     });
     // Runs one reload with the ticker on, through the rows' painting after it.
     const auto waitDuring = [&](const std::function<void()> &reload) {
+        // The thread waits in event loops, as the program's does (processEvents with a time would
+        // turn without waiting and take a core from the reading).
         bool settled = false;
-        const auto connection = QObject::connect(&list, &RecordListController::reloadSettled,
-            [&](int generation) { settled = settled || generation == list.generation(); });
+        QEventLoop reading;
+        const auto connection
+            = QObject::connect(&list, &RecordListController::reloadSettled, &reading, [&](int generation) {
+                  if (generation == list.generation()) {
+                      settled = true;
+                      reading.quit();
+                  }
+              });
         longest = 0;
         lastTick = clock.nsecsElapsed();
         ticker.start(5);
         QTimer::singleShot(0, reload);
-        QElapsedTimer limit;
-        limit.start();
-        while (!settled && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTimer::singleShot(600000, &reading, &QEventLoop::quit);
+        reading.exec();
         // The new rows are painted in the turns after they are shown.
-        QElapsedTimer after;
-        after.start();
-        while (after.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop painting;
+        QTimer::singleShot(300, &painting, &QEventLoop::quit);
+        painting.exec();
         ticker.stop();
         QObject::disconnect(connection);
         return settled ? longest : qint64(-1);
@@ -492,6 +506,138 @@ void measureWindowWaits(Bench &bench)
             .arg(worst / 1e6, 0, 'f', 1)
             .arg(worstReload) });
 }
+
+// The four reads as the user gives them in the main window over the log, each timed from the
+// command (the entry of 查看状态, the search button, a click on the column's header) until the list
+// holds every row of the view and the list has painted them; psql copies the same rows. The window
+// is shown on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+class ShownReads : public QObject {
+public:
+    explicit ShownReads(Bench &bench)
+        : m_bench(bench)
+        , m_runDirectory(bench.work + QStringLiteral("/shown-XXXXXX"))
+        , m_window(m_runDirectory.path(), *bench.store, m_prompts)
+        , m_list(m_window.list())
+    {
+        m_window.resize(1024, 700);
+        m_window.show();
+        m_table = m_window.findChild<QTableView *>(QStringLiteral("超级列表框1"));
+        m_table->viewport()->installEventFilter(this);
+        QObject::connect(&m_list, &RecordListController::reloadSettled, this, [this](int generation) {
+            // The paint that follows the last reload's rows is the one waited for.
+            if (m_waiting && generation == m_list.generation() && m_list.model()->rowCount() == m_expected)
+                m_settled = true;
+        });
+        m_clock.start();
+    }
+
+    void compareAll()
+    {
+        QMenu *views = m_window.findChild<QMenu *>(QStringLiteral("查看状态"));
+        QAction *all = views->findChild<QAction *>(QStringLiteral("所有信息"));
+        QAction *notArrived = views->findChild<QAction *>(QStringLiteral("未到岗"));
+        compareRead(QStringLiteral("whole list, shown"), QString(), QStringLiteral("order by id desc"),
+            [all] { all->trigger(); });
+        compareRead(QStringLiteral("view filter 未到岗, shown"), QStringLiteral("where yndg is distinct from '是'"),
+            QStringLiteral("order by id desc"), [notArrived] { notArrived->trigger(); });
+        {
+            auto *field = m_window.findChild<QComboBox *>(QStringLiteral("组合框1"));
+            auto *text = m_window.findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+            auto *button = m_window.findChild<QPushButton *>(QStringLiteral("按钮1"));
+            compareRead(QStringLiteral("field search 电话号码 / 138, shown"), QStringLiteral("where tel like '%138%'"),
+                QStringLiteral("order by id desc"), [field, text, button] {
+                    field->setCurrentIndex(field->findData(int(RecordFields::Telephone)));
+                    text->setText(QStringLiteral("138"));
+                    button->click();
+                });
+        }
+        {
+            // List column 7 is 电话号码; each run's click is a first click on it, over the whole list.
+            QHeaderView *header = m_table->horizontalHeader();
+            compareRead(QStringLiteral("sort 电话号码, first click, shown"), QString(),
+                QStringLiteral("order by tel desc, id desc"), [header] {
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(7) + header->sectionSize(7) / 2, header->height() / 2));
+                });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_settled && !m_painted && watched == m_table->viewport() && event->type() == QEvent::Paint) {
+            // Timed once this paint, and the flush of the window's picture around it, is done.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_paintedAt = m_clock.nsecsElapsed();
+                    m_painted = true;
+                    if (m_done)
+                        m_done();
+                },
+                Qt::QueuedConnection);
+            m_settled = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void compareRead(
+        const QString &name, const QString &where, const QString &order, const std::function<void()> &command)
+    {
+        const PgResult count = m_bench.admin.execute("select count(*) from main_qzpt_com " + where.toUtf8());
+        const int expected = count.ok() ? int(count.integer(0, 0)) : -1;
+        compare(
+            m_bench, name,
+            [this, command, expected] {
+                // Every run starts over the whole list newest first, the state a user starts in.
+                m_list.headerClicked(0); // sorts by nothing, reads nothing
+                if (m_list.state().kind != ViewKind::All && run([this] { m_list.showView(ViewKind::All); }, -1) < 0)
+                    return Sample {};
+                const qint64 ns = run(command, expected);
+                return Sample { ns, QStringLiteral("%1 rows").arg(m_list.model()->rowCount()) };
+            },
+            psqlTrial(m_bench, copyOf(where + QLatin1Char(' ') + order)), 1);
+    }
+
+    // Runs the command from a turn of the event loop, as a click comes, and waits for the painted
+    // rows; the nanoseconds from the command to the end of that paint, negative when they never came.
+    qint64 run(const std::function<void()> &command, int expected)
+    {
+        m_expected = expected < 0 ? m_bench.options.records : expected;
+        m_waiting = true;
+        m_settled = false;
+        m_painted = false;
+        qint64 started = 0;
+        QTimer::singleShot(0, this, [&] {
+            started = m_clock.nsecsElapsed();
+            command();
+        });
+        // The thread waits in an event loop as the program's does: processEvents with a time would
+        // turn without waiting and take a core from the reading.
+        QEventLoop loop;
+        m_done = [&loop] { loop.quit(); };
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_done = nullptr;
+        m_waiting = false;
+        return m_painted ? m_paintedAt - started : -1;
+    }
+
+    Bench &m_bench;
+    SilentPrompts m_prompts;
+    QTemporaryDir m_runDirectory;
+    MainWindow m_window;
+    RecordListController &m_list;
+    QTableView *m_table = nullptr;
+    QElapsedTimer m_clock;
+    int m_expected = 0;
+    bool m_waiting = false;
+    bool m_settled = false;
+    bool m_painted = false;
+    qint64 m_paintedAt = 0;
+    std::function<void()> m_done; // ends the wait of run()
+};
 
 void printTable(const std::vector<TableLine> &table)
 {
@@ -559,7 +705,7 @@ int main(int argc, char **argv)
     const QCommandLineOption psqlPath(
         QStringLiteral("psql"), QStringLiteral("The psql tool."), QStringLiteral("path"), QStringLiteral("psql"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait."),
+        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait,shown."),
         QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"),
         QStringLiteral("Keep the filled log on the server, and use one kept before when it fits."));
@@ -612,6 +758,10 @@ int main(int argc, char **argv)
         compareImport(bench);
     if (o.wants(QStringLiteral("wait")))
         measureWindowWaits(bench);
+    if (o.wants(QStringLiteral("shown"))) {
+        ShownReads shown(bench);
+        shown.compareAll();
+    }
 
     std::printf("\n%d records, medians of %d runs, psql on the same server in the same run:\n\n", o.records, o.runs);
     printTable(bench.table);

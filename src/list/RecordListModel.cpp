@@ -2,6 +2,25 @@
 
 #include "ListColumn.h"
 
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+// Rows the list no longer shows. A million of them take a hundred and fifty megabytes whose freeing
+// costs the window's thread some ten milliseconds just as a reload starts: a thread of the
+// process's pool frees large ones while the next rows are read.
+void letGo(RecordRows rows)
+{
+    if (rows.size() < 50000)
+        return;
+    auto gone = std::make_shared<RecordRows>(std::move(rows));
+    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+}
+
+}
+
 RecordListModel::RecordListModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions(designCaptions())
@@ -57,15 +76,18 @@ void RecordListModel::clear()
     if (m_rows.isEmpty())
         return;
     beginResetModel();
+    RecordRows shown = std::move(m_rows);
     m_rows = RecordRows();
     endResetModel();
+    letGo(std::move(shown));
 }
 
 void RecordListModel::setRows(RecordRows rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    std::swap(m_rows, rows);
     endResetModel();
+    letGo(std::move(rows));
 }
 
 QString RecordListModel::cellText(int row, int column) const

@@ -81,11 +81,13 @@ QString viewCondition(const RecordView &view, QVariantList &values)
         // letter matches the same whatever the case of the stored letters, as folding maps letters
         // to letters alone: it is compared with the stored text as it is, which spares folding
         // every value of the column (most searches are digits of a telephone number or Chinese).
+        // The pattern is made once, in a subquery of its own (like_escape with no escape character is
+        // what "escape ''" does), rather than again for every row the server compares.
         const QString column = QLatin1String(RecordFields::column(view.searchField));
         const QString pattern = QStringLiteral("'%' || %1 || '%'").arg(bind(values, view.searchText));
         if (!hasAsciiLetter(view.searchText))
-            return QStringLiteral("%1 like %2 escape ''").arg(column, pattern);
-        return QStringLiteral("%1 like %2 escape ''").arg(asciiLower(column), asciiLower(pattern));
+            return QStringLiteral("%1 like (select like_escape(%2, ''))").arg(column, pattern);
+        return QStringLiteral("%1 like (select like_escape(%2, ''))").arg(asciiLower(column), asciiLower(pattern));
     }
     }
     return QString();
@@ -376,24 +378,30 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
         = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(view).toUtf8();
     const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
         || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
-    Q_ASSERT(!flagView || values.size() == 1);
+    const bool search = view.kind == ViewKind::FieldSearch;
+    Q_ASSERT(!(flagView || search) || values.size() == 1);
     StoredRow stored;
     bool handedOver = false;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
             // A reading that takes no values (the whole list, a sort of it) comes through COPY, the
-            // cheapest way, and so does a view of a flag: COPY takes no values, so its one value (是)
-            // is bound to a setting of the session first and read back by name. Searches keep the
-            // cursor, which takes their values apart from the SQL and plans for them.
-            if (values.isEmpty() || flagView) {
+            // cheapest way, and so do a view of a flag and a field search: COPY takes no values, so
+            // their one value (是, the search text) is bound to a setting of the session first and read
+            // back by name, once, in a subquery (read for every row it cost a tenth of the reading).
+            // COPY's query may run on the server's parallel workers, as psql's does, where a cursor
+            // may not. The date range keeps the cursor, which takes its values apart from the SQL and
+            // plans for them.
+            if (values.isEmpty() || flagView || search) {
                 QByteArray copySql = sql;
-                if (flagView) {
+                if (flagView || search) {
                     const PgResult set
                         = connection.execute("select set_config('recruitment.view_value', $1, false)", values);
                     if (!set.ok())
                         return set;
-                    copySql.replace("$1", "current_setting('recruitment.view_value')");
+                    copySql.replace("$1",
+                        flagView ? "(select current_setting('recruitment.view_value'))"
+                                 : "current_setting('recruitment.view_value')");
                 }
                 bool wellFormed = true;
                 PgResult copied = connection.readCopy(
