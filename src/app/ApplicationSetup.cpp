@@ -24,12 +24,15 @@ bool ApplicationSetup::loadQtTranslations()
     return false;
 }
 
-void ApplicationSetup::apply()
+void ApplicationSetup::applyNames()
 {
-    // These names make the user's own data folder of an installed copy: ~/.local/share/Yuanfan/recruitment
-    // on Linux, %LOCALAPPDATA%\Yuanfan\recruitment on Windows.
     QCoreApplication::setOrganizationName(QStringLiteral("Yuanfan"));
     QCoreApplication::setApplicationName(QStringLiteral("recruitment"));
+}
+
+void ApplicationSetup::apply()
+{
+    applyNames();
     QGuiApplication::setDesktopFileName(QStringLiteral("recruitment"));
 
     // The program speaks Chinese whatever language the system is set to: so do the dialogs Qt draws

@@ -122,9 +122,8 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     // A list that started reading before the window was built told its view before anything
     // listened: the window shows it now. Its summary arrives once the rows are read.
     if (m_list->generation() > 0) {
-        const QString entry = ListViews::entryOfView(m_list->state().kind);
-        checkViewEntry(entry);
-        showPart(m_part0, entry);
+        checkViewEntry(m_list->state().kind);
+        showPart(m_part0, ListViews::entryOfView(m_list->state().kind));
         if (m_list->isLoading())
             m_table->viewport()->setCursor(Qt::BusyCursor);
     }
@@ -266,6 +265,7 @@ void MainWindow::buildMenus()
         action->setObjectName(text);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, kind] { m_list->showView(kind); });
+        m_viewEntries.insert(kind, action);
     }
     menuBar()->hide();
 
@@ -550,12 +550,10 @@ QList<int> MainWindow::selectedRows() const
     return rows;
 }
 
-void MainWindow::checkViewEntry(const QString &entry)
+void MainWindow::checkViewEntry(ViewKind kind)
 {
-    for (QAction *action : m_viewMenu->actions()) {
-        if (action->isCheckable())
-            action->setChecked(!entry.isEmpty() && action->text() == entry);
-    }
+    for (auto entry = m_viewEntries.cbegin(); entry != m_viewEntries.cend(); ++entry)
+        entry.value()->setChecked(entry.key() == kind);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

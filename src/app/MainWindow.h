@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorSession.h"
+#include "RecordView.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -69,7 +70,7 @@ private:
     void buildShortcuts();
     void applyLayout();
     void modifyCurrentRow();
-    void checkViewEntry(const QString &entry);
+    void checkViewEntry(ViewKind kind);
     QList<int> selectedRows() const;
     // New rows replace those shown: the records selected and current stay so, the list scrolled.
     void applyRights();
@@ -114,4 +115,5 @@ private:
     QAction *m_exportSelection = nullptr; // 导出选中的信息
     QAction *m_importFile = nullptr; // 导入CSV表格
     QMenu *m_viewMenu = nullptr;
+    QHash<ViewKind, QAction *> m_viewEntries; // the entries of 查看状态 by the view each shows
 };

@@ -108,18 +108,6 @@ int RecordSet::columnCount() const
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
-int RecordSet::columnIndex(const QString &name) const
-{
-    if (!m_stmt)
-        return -1;
-    const int n = sqlite3_column_count(m_stmt);
-    for (int i = 0; i < n; ++i) {
-        if (name.compare(QLatin1String(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 QString RecordSet::text(int column) const
 {
     if (!m_hasRow || column < 0)

@@ -46,9 +46,6 @@ public:
     int rowCount();
 
     int columnCount() const;
-    int columnIndex(const QString &name) const;
-    QString text(const QString &column) const { return text(columnIndex(column)); }
-    qint64 integer(const QString &column) const { return integer(columnIndex(column)); }
     QString text(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;

@@ -55,7 +55,7 @@ void RecordListController::showView(ViewKind kind)
     if (entry.isEmpty())
         return;
     m_state.kind = kind;
-    Q_EMIT viewChecked(entry);
+    Q_EMIT viewChecked(kind);
     Q_EMIT viewTextChanged(entry);
     reload();
 }
@@ -63,7 +63,7 @@ void RecordListController::showView(ViewKind kind)
 void RecordListController::dateRangeSearch()
 {
     m_state.kind = ViewKind::DateRange;
-    Q_EMIT viewChecked(QString());
+    Q_EMIT viewChecked(m_state.kind);
     reload();
 }
 
@@ -99,7 +99,7 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
         range = m_dateRange();
     const ListReading reading = ListViews::build(m_state, range.first, range.second);
     if (reading.isSearch) {
-        Q_EMIT viewChecked(QString());
+        Q_EMIT viewChecked(m_state.kind);
         Q_EMIT viewTextChanged(reading.part0);
         if (!request.live)
             Q_EMIT summaryChanged(QString());

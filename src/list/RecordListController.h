@@ -74,7 +74,7 @@ public:
 Q_SIGNALS:
     void viewTextChanged(const QString &text); // status bar part 0
     void summaryChanged(const QString &text); // status bar part 1
-    void viewChecked(const QString &entry); // the checked entry of "查看状态"; empty: none
+    void viewChecked(ViewKind kind); // the view whose entry of "查看状态" is checked; a search checks none
     void reloadSettled(int generation); // a reload's result was shown or dropped
     void loadingChanged(bool loading); // rows are being read, or no longer
     // Around the moment new rows replace those shown: the window keeps the selection and the scroll

@@ -35,11 +35,6 @@ RecordRows::RecordRows(RecordRows &&) noexcept = default;
 RecordRows &RecordRows::operator=(RecordRows &&) noexcept = default;
 RecordRows::~RecordRows() = default;
 
-void RecordRows::appendStored(qint64 id, const QDate &date, const StoredField (&fields)[FieldCount])
-{
-    appendStored(id, date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0, fields);
-}
-
 void RecordRows::appendStored(
     qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText)
 {

@@ -40,11 +40,10 @@ public:
     // The values appended so far that were read as GBK.
     const TextCodec::StoredCount &storedCount() const { return m_storedCount; }
 
-    // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool).
-    void appendStored(qint64 id, const QDate &date, const StoredField (&fields)[FieldCount]);
-    // The same with the date as DateText::parsePacked gives it, and the record's version on a
-    // server (0 where the store keeps none). The date's stored bytes are kept when given, for
-    // sortByDateText; a null field keeps none.
+    // Appends a record from the stored bytes of its fields (UTF-8, or GBK from another tool), with
+    // the date as DateText::parsePacked gives it, and the record's version on a server (0 where the
+    // store keeps none). The date's stored bytes are kept when given, for sortByDateText; a null
+    // field keeps none.
     void appendStored(qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0)
     {
         appendStored(id, packedDate, fields, version, StoredField());

@@ -238,48 +238,6 @@ PgResult PgConnection::executeScript(const QByteArray &sql)
     return lastResult();
 }
 
-PgResult PgConnection::readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink)
-{
-    if (!m_connection)
-        return failure();
-    const ParameterTexts texts(values);
-    if (!PQsendQueryParams(m_connection, sql.constData(), texts.count(), nullptr, texts.values(), nullptr, nullptr, 0))
-        return PgResult(m_connection, nullptr);
-    sent();
-    // Refused only right after a failed send; the rows would then come all at once, past the sink.
-    const bool oneAtATime = PQsetSingleRowMode(m_connection) == 1;
-
-    // Every result of the query has to be read, up to the null that ends them, before the
-    // connection takes another statement, also after the sink stopped or a row failed.
-    PgResult outcome;
-    bool stopped = false;
-    bool finished = false;
-    while (PGresult *raw = nextResult()) {
-        const ExecStatusType status = PQresultStatus(raw);
-        PgResult result(m_connection, raw);
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (!stopped && !sink(result)) {
-                stopped = true;
-                cancel();
-            }
-            continue;
-        }
-        if (!finished) {
-            outcome = result;
-            finished = true;
-        }
-    }
-    if (m_abandoned)
-        return abandon();
-    if (stopped)
-        return PgResult(PgError::Cancelled, QStringLiteral("reading stopped"));
-    if (!oneAtATime && outcome.ok())
-        return PgResult(PgError::Other, QStringLiteral("the server's rows could not be read one at a time"));
-    if (!finished) // the connection broke before the query's end
-        return PgResult(m_connection, nullptr);
-    return outcome;
-}
-
 PgResult PgConnection::takeResult(const std::function<bool()> &stop)
 {
     bool cancelled = false;
@@ -549,12 +507,6 @@ bool PgConnection::listen(const QString &channel)
 {
     const QByteArray name = identifier(channel);
     return !name.isEmpty() && execute("LISTEN " + name).ok();
-}
-
-bool PgConnection::unlisten(const QString &channel)
-{
-    const QByteArray name = identifier(channel);
-    return !name.isEmpty() && execute("UNLISTEN " + name).ok();
 }
 
 int PgConnection::socket() const

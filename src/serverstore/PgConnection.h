@@ -66,13 +66,6 @@ public:
     // They run in one transaction unless the text holds its own BEGIN and COMMIT.
     PgResult executeScript(const QByteArray &sql);
 
-    // Runs a query and hands its rows one at a time to sink as they come from the server, a
-    // result of one row each, instead of holding them all in memory first: a million records
-    // arrive while the first ones are being shown. A sink that returns false stops the query; the
-    // result then says PgError::Cancelled. Otherwise the result is that of the whole query.
-    using RowSink = std::function<bool(const PgResult &row)>;
-    PgResult readRows(const QByteArray &sql, const QVariantList &values, const RowSink &sink);
-
     // Runs a reading (a query that changes nothing) through a cursor in a read-only transaction of
     // its own, handing its rows to sink one by one, as rows of results of up to chunkRows rows each,
     // the first as soon as the server has it. While sink works on one chunk the server already
@@ -109,7 +102,6 @@ public:
 
     // Listens to a channel from now on; any name, written as it is given (it is quoted here).
     bool listen(const QString &channel);
-    bool unlisten(const QString &channel);
     // The connection's socket. A new socket after reconnect.
     int socket() const;
     // Whether the server sent something (a notification, or word that the connection ended) that

@@ -146,11 +146,4 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
     }
 }
 
-void run(RecordStore &db, Prompts &prompts, const QString &runDirectory, const QDate &today)
-{
-    const QString path = choosePath(prompts, runDirectory, today);
-    if (!path.isEmpty())
-        copyTo(db, prompts, path);
-}
-
 } // namespace Backup

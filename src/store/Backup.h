@@ -29,7 +29,5 @@ using CopyRunner = std::function<bool(const std::function<bool()> &copy)>;
 // Copies the database to path and says how it went. The open database file itself is refused. The
 // copy itself goes through runner when one is given.
 void copyTo(RecordStore &store, Prompts &prompts, const QString &path, const CopyRunner &runner = {});
-// Both, one after the other.
-void run(RecordStore &store, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate());
 
 } // namespace Backup

@@ -26,7 +26,8 @@ struct Fixture {
     {
         QObject::connect(&list, &RecordListController::viewTextChanged, [this](const QString &s) { part0 = s; });
         QObject::connect(&list, &RecordListController::summaryChanged, [this](const QString &s) { part1 = s; });
-        QObject::connect(&list, &RecordListController::viewChecked, [this](const QString &s) { checked = s; });
+        QObject::connect(&list, &RecordListController::viewChecked,
+            [this](ViewKind kind) { checked = ListViews::entryOfView(kind); });
         list.setDateRangeSource([this] { return std::make_pair(first, last); });
     }
 

@@ -38,6 +38,15 @@ bool copyFile(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
+// The toolbar's 备份数据库 as the window runs it: the file dialog, then the copy when a file was chosen.
+void backUp(
+    RecordStore &store, Prompts &prompts, const QString &runDirectory, const QDate &today = QDate::currentDate())
+{
+    const QString path = Backup::choosePath(prompts, runDirectory, today);
+    if (!path.isEmpty())
+        Backup::copyTo(store, prompts, path);
+}
+
 // The records of the log in a file, or -1 when it does not read as a whole log.
 int recordsIn(const QString &path)
 {
@@ -74,7 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         TestDatabase t;
         ScriptedPrompts prompts;
-        Backup::run(t.db(), prompts, t.runDirectory(), today);
+        backUp(t.db(), prompts, t.runDirectory(), today);
         QCOMPARE(prompts.dialogs.size(), 1);
         const FileDialogRequest &request = prompts.dialogs.first();
         QCOMPARE(request.fileName, name);
@@ -115,7 +124,7 @@ private Q_SLOTS:
         const QByteArray before = fileBytes(live);
         ScriptedPrompts prompts;
         prompts.files.enqueue(chosen);
-        Backup::run(t.db(), prompts, t.runDirectory());
+        backUp(t.db(), prompts, t.runDirectory());
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown.first().text, QStringLiteral("不能备份到正在使用的数据库文件，请另选文件名！"));
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
@@ -146,7 +155,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         const QDir folder(Backup::folder(t.runDirectory()));
         prompts.files.enqueue(folder.filePath(chosen));
-        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts(), QStringList { QStringLiteral("数据库备份成功！！！") });
         QCOMPARE(prompts.shown.first().title, QStringLiteral("恭喜"));
         QCOMPARE(prompts.shown.first().icon, Prompts::Icon::None);
@@ -161,7 +170,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         const QString target = QDir(t.runDirectory()).filePath(QStringLiteral("no such folder/b.qzpt"));
         prompts.files.enqueue(target);
-        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(prompts.shown.first().icon, Prompts::Icon::Error);
@@ -215,7 +224,7 @@ private Q_SLOTS:
                 if (!protection->isActive())
                     QSKIP("this file system lets the test's user write whatever its permissions say");
             }
-            Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+            backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         }
         QCOMPARE(prompts.texts(), QStringList { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(target) });
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
@@ -231,7 +240,7 @@ private Q_SLOTS:
 
         // With room again, the same command replaces the old backup by a whole copy.
         prompts.files.enqueue(target);
-        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         Database copy;
         QVERIFY(copy.open(target));
@@ -285,7 +294,7 @@ private Q_SLOTS:
 
         ScriptedPrompts prompts;
         prompts.files.enqueue(target);
-        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         if (leftover == QStringLiteral("open")) {
             QCOMPARE(prompts.texts(),
                 QStringList { QStringLiteral("这个文件正被其他程序使用，无法覆盖，请关闭该程序或另选文件名：")
@@ -316,12 +325,12 @@ private Q_SLOTS:
             QLockFile running(target + QStringLiteral(".lock"));
             QVERIFY(running.tryLock(0));
             prompts.files.enqueue(target);
-            Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+            backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
             QCOMPARE(prompts.texts(), QStringList { QStringLiteral("另一个备份正在写入这个文件，请等它完成后再试！") });
             QVERIFY(!QFile::exists(target));
         }
         prompts.files.enqueue(target);
-        Backup::run(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         QCOMPARE(recordsIn(target), 10);
         QCOMPARE(folder.entryList(QDir::Files), QStringList { QStringLiteral("b.qzpt") });

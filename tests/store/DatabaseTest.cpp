@@ -104,7 +104,7 @@ private Q_SLOTS:
             QVERIFY(db.openInRunDirectory(dir.path()));
             RecordSet set = db.query(QStringLiteral("select yps from main_qzpt_com"));
             set.step();
-            QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("老记录"));
+            QCOMPARE(set.text(0), QStringLiteral("老记录"));
         }
         QCOMPARE(fileBytes(path), before);
     }
@@ -185,9 +185,9 @@ private Q_SLOTS:
         RecordSet set = t.db().query(QStringLiteral("select yps from main_qzpt_com order by id"));
         QCOMPARE(set.rowCount(), 2);
         set.step();
-        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("甲"));
+        QCOMPARE(set.text(0), QStringLiteral("甲"));
         set.step();
-        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("乙"));
+        QCOMPARE(set.text(0), QStringLiteral("乙"));
         set.step();
         QVERIFY(set.atEnd());
     }
@@ -222,11 +222,11 @@ private Q_SLOTS:
         // GBK bytes of 张三, written as text by another tool; NULL reads as empty text.
         QVERIFY(t.db().execute(QStringLiteral(
             "insert into main_qzpt_com (yps, zt, tel) values (cast(x'D5C5C8FD' as text), 'UTF-8 王五', NULL)")));
-        RecordSet set = t.db().query(QStringLiteral("select * from main_qzpt_com"));
+        RecordSet set = t.db().query(QStringLiteral("select yps, zt, tel from main_qzpt_com"));
         set.step();
-        QCOMPARE(set.text(QStringLiteral("yps")), QStringLiteral("张三"));
-        QCOMPARE(set.text(QStringLiteral("zt")), QStringLiteral("UTF-8 王五"));
-        QCOMPARE(set.text(QStringLiteral("tel")), QString());
+        QCOMPARE(set.text(0), QStringLiteral("张三"));
+        QCOMPARE(set.text(1), QStringLiteral("UTF-8 王五"));
+        QCOMPARE(set.text(2), QString());
     }
 
     // Pages are read in large chunks; what another program writes between two queries is always

@@ -22,7 +22,7 @@ private slots:
     void initTestCase();
     void valuesGoThroughUnchanged_data();
     void valuesGoThroughUnchanged();
-    void rowsArriveOneAtATime();
+    void rowsArriveInChunks();
     void sinkStopsReading();
     void cancelFromAnotherThread_data();
     void cancelFromAnotherThread();
@@ -120,32 +120,38 @@ void PgConnectionTest::valuesGoThroughUnchanged()
     QCOMPARE(found.integer(0, 0), 1);
 }
 
-void PgConnectionTest::rowsArriveOneAtATime()
+void PgConnectionTest::rowsArriveInChunks()
 {
     PgConnection db;
     QVERIFY(db.open(m_server->conninfo()));
-    const int total = 100000;
+    // A last chunk that is not full: the reading ends there without asking for another.
+    const int total = 100500;
+    const int chunkRows = 1000;
     int rows = 0;
     int nulls = 0;
+    QList<int> chunkSizes;
     bool inOrder = true;
-    bool oneRowEach = true;
-    const PgResult result = db.readRows("select i, case when i % 10 = 0 then null else '行' || i end"
-                                        " from generate_series(1, $1::int) i order by i",
-        { total }, [&](const PgResult &row) {
-            oneRowEach = oneRowEach && row.rowCount() == 1 && row.columnCount() == 2;
+    const PgResult result = db.readChunks("select i, case when i % 10 = 0 then null else '行' || i end"
+                                          " from generate_series(1, $1::int) i order by i",
+        { total }, chunkRows, [&](const PgResult &chunk, int row) {
+            if (row == 0)
+                chunkSizes << chunk.rowCount();
+            inOrder = inOrder && chunk.columnCount() == 2;
             ++rows;
-            inOrder = inOrder && row.integer(0, 0) == rows;
-            if (row.isNull(0, 1))
+            inOrder = inOrder && chunk.integer(row, 0) == rows;
+            if (chunk.isNull(row, 1))
                 ++nulls;
             else
-                inOrder = inOrder && row.text(0, 1) == QStringLiteral("行") + QString::number(rows);
+                inOrder = inOrder && chunk.text(row, 1) == QStringLiteral("行") + QString::number(rows);
             return true;
         });
     QVERIFY2(result.ok(), qPrintable(result.message()));
     QCOMPARE(rows, total);
     QCOMPARE(nulls, total / 10);
     QVERIFY(inOrder);
-    QVERIFY(oneRowEach);
+    QCOMPARE(chunkSizes.size(), total / chunkRows + 1);
+    QCOMPARE(chunkSizes.count(chunkRows), total / chunkRows);
+    QCOMPARE(chunkSizes.last(), total % chunkRows);
 }
 
 void PgConnectionTest::sinkStopsReading()
@@ -154,8 +160,8 @@ void PgConnectionTest::sinkStopsReading()
     QVERIFY(db.open(m_server->conninfo()));
     int rows = 0;
     // Far more rows than anyone waits for: the query ends because the sink stopped it.
-    const PgResult stopped
-        = db.readRows("select generate_series(1, 2000000000)", {}, [&](const PgResult &) { return ++rows < 10; });
+    const PgResult stopped = db.readChunks(
+        "select generate_series(1, 2000000000)", {}, 1000, [&](const PgResult &, int) { return ++rows < 10; });
     QCOMPARE(stopped.error(), PgError::Cancelled);
     QCOMPARE(rows, 10);
     // The connection takes the next statement, which no leftover cancellation stops.
@@ -204,7 +210,7 @@ void PgConnectionTest::cancelFromAnotherThread()
     });
     QElapsedTimer timer;
     timer.start();
-    const PgResult result = db.readRows(sql, {}, [](const PgResult &) { return true; });
+    const PgResult result = db.readCopy(sql, [](const QByteArrayView *, int) { return true; });
     done = true;
     canceller.join();
     QCOMPARE(result.error(), PgError::Cancelled);
@@ -241,13 +247,6 @@ void PgConnectionTest::notificationsReachListener()
     QVERIFY(listener.takeNotifications(notifications));
     QCOMPARE(notifications.size(), size_t(1));
     QCOMPARE(notifications[0].payload, QStringLiteral("修改 7"));
-
-    QVERIFY(listener.unlisten(channel));
-    notifications.clear();
-    QVERIFY(sender.execute("select pg_notify($1, $2)", { channel, QStringLiteral("删除 7") }).ok());
-    QVERIFY(listener.execute("select pg_sleep(0.3)").ok());
-    QVERIFY(listener.takeNotifications(notifications));
-    QVERIFY(notifications.empty());
 }
 
 void PgConnectionTest::copyStoresAllOrNothing()
@@ -370,8 +369,8 @@ void PgConnectionTest::lostConnectionToldApart()
     PgResult result;
     if (duringRead) {
         int rows = 0;
-        result = db.readRows(
-            "select generate_series(1, 2000000000)", {}, [&](const PgResult &) { return ++rows > 1 || terminate(); });
+        result = db.readChunks("select generate_series(1, 2000000000)", {}, 1000,
+            [&](const PgResult &, int) { return ++rows > 1 || terminate(); });
     } else {
         QVERIFY(terminate());
         result = db.execute("select 1");

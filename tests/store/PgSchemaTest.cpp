@@ -323,10 +323,10 @@ void PgSchemaTest::sortKeyOfEveryCharacter()
     QStringList differing;
     int compared = 0;
     std::pair<QByteArray, QByteArray> byteOrderMarkKeys;
-    const PgResult keys = db.readRows("select i, encode(gbk_key(chr(i)), 'hex') from generate_series(1, 1114111) i"
-                                      " where (i < 55296 or i > 57343) and (i < 65536 or i % 97 = 0)",
-        {}, [&](const PgResult &row) {
-            const char32_t codePoint = char32_t(row.integer(0, 0));
+    const PgResult keys = db.readChunks("select i, encode(gbk_key(chr(i)), 'hex') from generate_series(1, 1114111) i"
+                                        " where (i < 55296 or i > 57343) and (i < 65536 or i % 97 = 0)",
+        {}, 8192, [&](const PgResult &chunk, int row) {
+            const char32_t codePoint = char32_t(chunk.integer(row, 0));
             // Not through fromUcs4, which takes a leading U+FEFF for a byte order mark and drops it.
             QString character;
             if (QChar::requiresSurrogates(codePoint))
@@ -336,13 +336,13 @@ void PgSchemaTest::sortKeyOfEveryCharacter()
             ++compared;
             const QByteArray fileKey = fileSortKey(character).toHex();
             if (codePoint == 0xFEFF) {
-                byteOrderMarkKeys = { row.bytes(0, 1), fileKey };
+                byteOrderMarkKeys = { chunk.bytes(row, 1), fileKey };
                 return true;
             }
-            if (row.bytes(0, 1) != fileKey && differing.size() < 20)
+            if (chunk.bytes(row, 1) != fileKey && differing.size() < 20)
                 differing << QStringLiteral("U+%1 server %2 file %3")
                                  .arg(quint32(codePoint), 4, 16, QLatin1Char('0'))
-                                 .arg(QString::fromLatin1(row.bytes(0, 1)), QString::fromLatin1(fileKey));
+                                 .arg(QString::fromLatin1(chunk.bytes(row, 1)), QString::fromLatin1(fileKey));
             return true;
         });
     QVERIFY2(keys.ok(), qPrintable(keys.message()));

@@ -1,0 +1,116 @@
+#include "StoreOpening.h"
+
+#include "CommandLine.h"
+#include "Database.h"
+#include "LiveList.h"
+#include "PgConnection.h"
+#include "PgRecords.h"
+#include "Prompts.h"
+#include "ServerUpload.h"
+
+#include <QInputDialog>
+#include <QTextStream>
+
+// The team edition's: the command line and server.ini name the file or a server.
+struct StoreOpening::Reading {
+    CommandLine command;
+};
+
+StoreOpening::StoreOpening(const QStringList &arguments, const QString &runDirectory)
+    : m_reading(std::make_unique<Reading>(Reading { CommandLine::parse(arguments, runDirectory) }))
+    , m_arguments(arguments)
+    , m_runDirectory(runDirectory)
+{
+}
+
+StoreOpening::~StoreOpening() = default;
+StoreOpening::StoreOpening(StoreOpening &&) noexcept = default;
+StoreOpening &StoreOpening::operator=(StoreOpening &&) noexcept = default;
+
+bool StoreOpening::needsWindow() const
+{
+    const CommandLine &command = m_reading->command;
+    // A refusal belongs to a command-line job when an upload was asked for, otherwise to the window.
+    return command.action == CommandLine::Action::Run
+        || (command.action == CommandLine::Action::Refuse && m_arguments.filter(QStringLiteral("--upload")).isEmpty());
+}
+
+int StoreOpening::runWithoutWindow(QTextStream &out, QTextStream &err) const
+{
+    const CommandLine &command = m_reading->command;
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        out << command.message << Qt::endl;
+        return 0;
+    case CommandLine::Action::Refuse:
+        err << command.message << Qt::endl;
+        return 2;
+    case CommandLine::Action::Upload: {
+        PgConnection server;
+        if (!server.open(command.conninfo)) {
+            err << CommandLine::connectionFailure(server.errorMessage()) << Qt::endl;
+            return 1;
+        }
+        return ServerUpload::run(command.uploadFile, server, out, err);
+    }
+    case CommandLine::Action::Run:
+        break;
+    }
+    return 0;
+}
+
+StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) const
+{
+    const CommandLine &command = m_reading->command;
+    Opened opened;
+    if (command.action == CommandLine::Action::Refuse) {
+        err << command.message << Qt::endl;
+        prompts.message(command.message, QStringLiteral("提示"), Prompts::Icon::Error);
+        opened.exitCode = 2;
+        return opened;
+    }
+    if (command.conninfo.isEmpty()) {
+        opened.store = std::make_unique<Database>();
+        return opened;
+    }
+
+    // The team's log on a server, never the local file instead: a server that cannot be reached is
+    // told, and the program ends.
+    auto server = std::make_unique<PgRecords>(command.conninfo);
+    bool connected = server->openInRunDirectory(m_runDirectory);
+    // A login that needs a password nothing gave is asked for it; the program keeps it in its own
+    // environment for this run's connections and writes it nowhere.
+    while (!connected && CommandLine::needsPassword(server->errorMessage())) {
+        bool given = false;
+        const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接服务器"),
+            QStringLiteral("服务器要求输入密码。\n请输入登录服务器的密码："), QLineEdit::Password, QString(), &given);
+        if (!given) {
+            opened.exitCode = 1;
+            return opened;
+        }
+        qputenv("PGPASSWORD", password.toUtf8());
+        server = std::make_unique<PgRecords>(command.conninfo);
+        connected = server->openInRunDirectory(m_runDirectory);
+    }
+    if (!connected) {
+        const QString why = CommandLine::connectionFailure(server->errorMessage());
+        // Connected, but to a log of another schema version: the log is what cannot be opened.
+        const bool logRefused = why.startsWith(QStringLiteral("服务器上的招聘记录库"));
+        prompts.message(
+            (logRefused ? QStringLiteral("无法打开服务器上的招聘记录！\n") : QStringLiteral("无法连接到服务器！\n"))
+                + why,
+            QStringLiteral("提示"), Prompts::Icon::Error);
+        opened.exitCode = 1;
+        return opened;
+    }
+    opened.title = QStringLiteral("远帆招聘系统 — ") + server->where();
+    // A colleague's change shows in the list within a second or two, without F5.
+    PgRecords &records = *server;
+    opened.keepListCurrent = [&records](RecordListController &list) {
+        auto live = std::make_unique<LiveList>(records, list);
+        live->start();
+        return std::unique_ptr<QObject>(std::move(live));
+    };
+    opened.store = std::move(server);
+    return opened;
+}

@@ -1,0 +1,204 @@
+#include "StoreOpening.h"
+
+#include "CommandLine.h"
+#include "Database.h"
+#include "PgRecords.h"
+#include "RecordListController.h"
+#include "ScriptedPrompts.h"
+#include "TestServer.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What the program does as it starts: with a window or without one, and the store it opens, as the
+// arguments and the data folder's server.ini ask.
+class StoreOpeningTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowOrNot_data();
+    void windowOrNot();
+    void windowsRefusalIsShown();
+    void unreachableServerIsTold();
+    void opensTheFile();
+    void opensTheServersLogLive();
+};
+
+namespace {
+
+// A run directory whose data folder holds server.ini with the given bytes; none when null.
+struct RunDirectory {
+    explicit RunDirectory(const QByteArray &settings = QByteArray())
+    {
+        if (settings.isNull())
+            return;
+        QDir().mkpath(Database::dataFolder(dir.path()));
+        QFile file(CommandLine::settingsFile(dir.path()));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(settings);
+    }
+    QTemporaryDir dir;
+};
+
+// A connection string to a port of the loopback where nobody listens.
+QString nobodyListening()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return QString();
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return QStringLiteral("host=127.0.0.1 port=%1 dbname=log").arg(port);
+}
+
+} // namespace
+
+void StoreOpeningTest::windowOrNot_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("window");
+    // Without a window: the exit code and what is written to standard output and standard error.
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QByteArray none;
+    const QByteArray empty("[server]\n");
+    QTest::newRow("the file") << QStringList {} << none << true << 0 << QString() << QString();
+    QTest::newRow("a server") << QStringList { "--server", "dbname=log" } << none << true << 0 << QString()
+                              << QString();
+    QTest::newRow("help") << QStringList { "--help" } << none << false << 0 << "用法：recruitment" << QString();
+    // Refusals of what would open the window are the window's, told in a message box.
+    QTest::newRow("unknown argument") << QStringList { "--bogus" } << none << true << 0 << QString() << QString();
+    QTest::newRow("server.ini without a connection") << QStringList {} << empty << true << 0 << QString() << QString();
+    // Those of an upload's command line are told on standard error alone.
+    QTest::newRow("unknown argument beside an upload") << QStringList { "--bogus", "--upload", "hrdate.qzpt" } << none
+                                                       << false << 2 << QString() << "无法识别的参数：--bogus";
+    QTest::newRow("upload without a server")
+        << QStringList { "--upload", "hrdate.qzpt" } << none << false << 2 << QString() << "上传需要服务器";
+    QTest::newRow("upload, server.ini without a connection")
+        << QStringList { "--upload", "hrdate.qzpt" } << empty << false << 2 << QString() << "没有可用的服务器连接";
+    QTest::newRow("upload to a server nobody runs")
+        << QStringList { "--server", nobodyListening(), "--upload", "hrdate.qzpt" } << none << false << 1 << QString()
+        << "拒绝了连接";
+}
+
+void StoreOpeningTest::windowOrNot()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, window);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    RunDirectory run(settings);
+    const StoreOpening opening(QStringList { "recruitment" } + arguments, run.dir.path());
+    QCOMPARE(opening.needsWindow(), window);
+    if (window)
+        return;
+    QString written;
+    QString complained;
+    QTextStream outStream(&written);
+    QTextStream errStream(&complained);
+    QCOMPARE(opening.runWithoutWindow(outStream, errStream), exitCode);
+    QCOMPARE(written.isEmpty(), out.isEmpty());
+    QVERIFY2(written.contains(out), qPrintable(written));
+    QCOMPARE(complained.isEmpty(), err.isEmpty());
+    QVERIFY2(complained.contains(err), qPrintable(complained));
+}
+
+// A refusal of the window's start: on standard error and in a message box, and the program ends
+// with 2, before any store is made.
+void StoreOpeningTest::windowsRefusalIsShown()
+{
+    RunDirectory run("[server]\n");
+    const StoreOpening opening({ "recruitment" }, run.dir.path());
+    ScriptedPrompts prompts;
+    QString complained;
+    QTextStream err(&complained);
+    const StoreOpening::Opened opened = opening.open(prompts, err);
+    QVERIFY(!opened.store);
+    QCOMPARE(opened.exitCode, 2);
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY2(prompts.shown[0].text.contains(QStringLiteral("没有可用的服务器连接")), qPrintable(prompts.shown[0].text));
+    QCOMPARE(prompts.shown[0].title, QStringLiteral("提示"));
+    QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
+    QCOMPARE(complained.trimmed(), prompts.shown[0].text);
+}
+
+// A server that cannot be reached is told, and the program ends: never the local file instead.
+void StoreOpeningTest::unreachableServerIsTold()
+{
+    RunDirectory run;
+    const StoreOpening opening({ "recruitment", "--server", nobodyListening() }, run.dir.path());
+    QVERIFY(opening.needsWindow());
+    ScriptedPrompts prompts;
+    QString complained;
+    QTextStream err(&complained);
+    const StoreOpening::Opened opened = opening.open(prompts, err);
+    QVERIFY(!opened.store);
+    QCOMPARE(opened.exitCode, 1);
+    QCOMPARE(prompts.shown.size(), 1);
+    const QString text = prompts.shown[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("无法连接到服务器！\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("拒绝了连接")), qPrintable(text));
+    QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
+    QVERIFY(!QFile::exists(Database::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
+}
+
+void StoreOpeningTest::opensTheFile()
+{
+    RunDirectory run;
+    const StoreOpening opening({ "recruitment" }, run.dir.path());
+    ScriptedPrompts prompts;
+    QString complained;
+    QTextStream err(&complained);
+    const StoreOpening::Opened opened = opening.open(prompts, err);
+    QVERIFY(dynamic_cast<Database *>(opened.store.get()));
+    QCOMPARE(opened.title, QString());
+    QVERIFY(!opened.keepListCurrent);
+    QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(complained.isEmpty());
+}
+
+// The team's log named by server.ini: the window's title says where it is, and the list shows what
+// a colleague adds without F5.
+void StoreOpeningTest::opensTheServersLogLive()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    TestServer server;
+    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    RunDirectory run("[server]\nconnection=" + server.conninfo().toUtf8() + "\n");
+    const StoreOpening opening({ "recruitment" }, run.dir.path());
+    QVERIFY(opening.needsWindow());
+    ScriptedPrompts prompts;
+    QString complained;
+    QTextStream err(&complained);
+    const StoreOpening::Opened opened = opening.open(prompts, err);
+    auto *records = dynamic_cast<PgRecords *>(opened.store.get());
+    QVERIFY(records);
+    QCOMPARE(opened.title, QStringLiteral("远帆招聘系统 — ") + records->where());
+    QVERIFY(prompts.shown.isEmpty());
+
+    RecordListController list(*opened.store, prompts);
+    QVERIFY(opened.keepListCurrent);
+    const std::unique_ptr<QObject> live = opened.keepListCurrent(list);
+    QVERIFY(live);
+    list.showView(ViewKind::All);
+    QTRY_VERIFY(!list.isLoading());
+    QCOMPARE(list.model()->rows().size(), 0);
+
+    PgRecords colleague(server.conninfo());
+    QVERIFY(colleague.openInRunDirectory(QString()));
+    Record record;
+    record.date = QStringLiteral("2026-12-14");
+    record.applicant = QStringLiteral("同事加的");
+    QVERIFY(colleague.insert(record).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 1, 5000);
+}
+
+QTEST_MAIN(StoreOpeningTest)
+#include "StoreOpeningTest.moc"
