@@ -178,6 +178,26 @@ void ServerUploadTest::copiesRecordsAndLists()
     QCOMPARE(changed[1].action, HistoryEntry::Uploaded);
     QCOMPARE(serverRows(server, "select stored_day from main_qzpt_com where id = 7"),
         QStringList { QStringLiteral("20180506") });
+    // The triggers are back as they were: the stored day's works also for a session that loads as
+    // a replica, which sets the others aside.
+    QVERIFY(server.execute("set session_replication_role = replica").ok());
+    QCOMPARE(serverRows(server, "insert into main_qzpt_com (addtime) values ('2019-1-2') returning stored_day"),
+        QStringList { QStringLiteral("20190102") });
+    QVERIFY(server.execute("set session_replication_role = origin").ok());
+
+    // A viewer reads the upload in the history of a record that exists; once the record is deleted,
+    // only those who may see deleted records' history do, after its deletion.
+    const QString viewerLogin = m_server->createLogin(QStringLiteral("viewer"));
+    QVERIFY(server.execute("grant select on main_qzpt_com, record_history to " + server.identifier(viewerLogin)).ok());
+    PgConnection viewer;
+    QVERIFY(viewer.open(m_server->conninfo(viewerLogin)));
+    QCOMPARE(PgAccess::history(viewer, 3).size(), size_t(1));
+    QVERIFY(server.execute("delete from main_qzpt_com where id = 3").ok());
+    QVERIFY(PgAccess::history(viewer, 3).empty());
+    const std::vector<HistoryEntry> deleted = PgAccess::history(server, 3);
+    QCOMPARE(deleted.size(), size_t(2));
+    QCOMPARE(deleted[0].action, HistoryEntry::Deleted);
+    QCOMPARE(deleted[1].action, HistoryEntry::Uploaded);
 }
 
 void ServerUploadTest::storedDayAsTheServerReadsIt_data()
