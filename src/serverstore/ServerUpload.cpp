@@ -112,10 +112,10 @@ public:
 
     // The records go into an empty table faster than the server could add them one by one: its
     // triggers (the stamps, the change numbers, the stored day, the check of the ids, the history,
-    // the notification) are set aside and their work done here at once, and its indexes, the primary key's
-    // included, are made anew once the rows are in, each in one pass instead of a million
-    // insertions. All of it inside the upload's transaction: a failure puts the triggers and the
-    // indexes back as they were.
+    // the notification) are set aside and their work done here at once, and its indexes, the
+    // primary key's included, are made anew once the rows are in, each in one pass instead of a
+    // million insertions. All of it inside the upload's transaction: a failure puts the triggers
+    // and the indexes back as they were.
     bool setTableAside()
     {
         const QString step = QStringLiteral("无法准备上传");
