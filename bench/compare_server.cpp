@@ -199,8 +199,7 @@ void compareReloads(Bench &bench)
             psqlTrial(bench, copyOf(QStringLiteral("where tel like '%138%' order by id desc"))), 1);
         compare(bench, QStringLiteral("date-range search, 2016"),
             reloadTrial(bench, viewState(ViewKind::DateRange), QDate(2016, 1, 1), QDate(2016, 12, 31)),
-            psqlTrial(bench,
-                copyOf(QStringLiteral("where stored_date(addtime) between 20160101 and 20161231 order by id desc"))),
+            psqlTrial(bench, copyOf(QStringLiteral("where stored_day between 20160101 and 20161231 order by id desc"))),
             1);
     }
     if (o.wants(QStringLiteral("sort"))) {
@@ -232,8 +231,8 @@ void compareCharts(Bench &bench)
             return s;
         },
         psqlTrial(bench,
-            QStringLiteral("select stored_date(addtime) / 100 % 100, count(*) from main_qzpt_com "
-                           "where stored_date(addtime) between 20160101 and 20161231 group by 1")),
+            QStringLiteral("select stored_day / 100 % 100, count(*) from main_qzpt_com "
+                           "where stored_day between 20160101 and 20161231 group by 1")),
         1);
     compare(
         bench, QStringLiteral("range chart count, 2016"),
@@ -252,7 +251,7 @@ void compareCharts(Bench &bench)
         },
         psqlTrial(bench,
             QStringLiteral("select count(*) filter (where yndg = '是'), count(*) from main_qzpt_com "
-                           "where stored_date(addtime) between 20160101 and 20161231")),
+                           "where stored_day between 20160101 and 20161231")),
         1);
 }
 

@@ -26,6 +26,8 @@ QString actionText(HistoryEntry::Action action)
         return QStringLiteral("修改");
     case HistoryEntry::Deleted:
         return QStringLiteral("删除");
+    case HistoryEntry::Uploaded:
+        return QStringLiteral("上传");
     }
     return QString();
 }
@@ -34,6 +36,9 @@ QString actionText(HistoryEntry::Action action)
 
 QString HistoryWindow::describe(const HistoryEntry &entry)
 {
+    // The record came with the others of a single-user file, as it stood in the file.
+    if (entry.action == HistoryEntry::Uploaded)
+        return QStringLiteral("从单机版文件上传：") + shown(entry.file);
     QStringList lines;
     for (const HistoryEntry::FieldChange &change : entry.changes) {
         QString line = change.caption + QStringLiteral("：") + shown(change.before);

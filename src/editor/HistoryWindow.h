@@ -18,9 +18,10 @@ public:
     explicit HistoryWindow(
         const std::vector<HistoryEntry> &entries, const QString &title = QString(), QWidget *parent = nullptr);
 
-    // What an entry says in the list's last column, beside its action (新增, 修改, 删除): for a
+    // What an entry says in the list's last column, beside its action (新增, 修改, 删除, 上传): for a
     // change a line per changed field ("电话号码：138… → 139…"), for a deletion a line for each
-    // value the record had ("电话号码：139…"), for an addition nothing. An empty value is "（空）".
+    // value the record had ("电话号码：139…"), for an addition nothing, for an upload the file the
+    // record came from ("从单机版文件上传：D:\旧电脑\hrdate.qzpt"). An empty value is "（空）".
     static QString describe(const HistoryEntry &entry);
 
 private:

@@ -88,10 +88,14 @@ RecordStamp stamp(PgConnection &connection, qint64 id, PgResult *failure)
 
 std::vector<HistoryEntry> history(PgConnection &connection, qint64 id, PgResult *failure)
 {
-    // Entries of one transaction share its time; their own order tells which came later.
-    const PgResult result = connection.execute("select (extract(epoch from at) * 1000)::bigint, who, action, changes"
-                                               " from record_history where record_id = $1"
-                                               " order by at desc, entry desc",
+    // Entries of one transaction share its time; their own order tells which came later. An upload
+    // is one entry for every record it brought, shown with the record's own as the server shows
+    // those: for a record that exists, or to those who may see the history of deleted ones.
+    const PgResult result = connection.execute(
+        "select (extract(epoch from at) * 1000)::bigint, who, action, changes from record_history"
+        " where record_id = $1 or (action = 'upload' and records @> $1::bigint"
+        " and (has_table_privilege('main_qzpt_com', 'delete') or exists (select from main_qzpt_com where id = $1)))"
+        " order by at desc, entry desc",
         { id });
     if (failure)
         *failure = result;
@@ -106,9 +110,16 @@ std::vector<HistoryEntry> history(PgConnection &connection, qint64 id, PgResult 
         const QByteArray action = result.bytes(row, 2);
         entry.action = action == "insert" ? HistoryEntry::Added
             : action == "delete"          ? HistoryEntry::Deleted
+            : action == "upload"          ? HistoryEntry::Uploaded
                                           : HistoryEntry::Changed;
-        // Each changed column as "column": [before, after]; the fields in the record's order.
+        // Each changed column as "column": [before, after]; the fields in the record's order. An
+        // upload says its file as "file": name.
         const QJsonObject changes = QJsonDocument::fromJson(result.bytes(row, 3)).object();
+        if (entry.action == HistoryEntry::Uploaded) {
+            entry.file = changes.value(QLatin1String("file")).toString();
+            entries.push_back(std::move(entry));
+            continue;
+        }
         for (int f = 0; f < RecordFields::Count; ++f) {
             const auto field = RecordFields::Field(f);
             const QJsonValue change = changes.value(QLatin1String(RecordFields::column(field)));

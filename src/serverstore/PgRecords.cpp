@@ -54,11 +54,11 @@ qint64 packed(const QDate &date)
     return qint64(date.year()) * 10000 + date.month() * 100 + date.day();
 }
 
-// The stored date within the days, as the program reads dates (stored_date on the server).
+// The stored date within the days, as the program reads dates (the server keeps the day it reads in
+// stored_day, by stored_date).
 QString withinDays(const QDate &first, const QDate &last, QVariantList &values)
 {
-    return QStringLiteral("stored_date(addtime) between %1 and %2")
-        .arg(bind(values, packed(first)), bind(values, packed(last)));
+    return QStringLiteral("stored_day between %1 and %2").arg(bind(values, packed(first)), bind(values, packed(last)));
 }
 
 QString viewCondition(const RecordView &view, QVariantList &values)
@@ -467,8 +467,8 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
-            return connection.execute("select stored_date(addtime) / 100 % 100, count(*) from main_qzpt_com where "
-                    + where.toUtf8() + " group by 1",
+            return connection.execute(
+                "select stored_day / 100 % 100, count(*) from main_qzpt_com where " + where.toUtf8() + " group by 1",
                 values);
         },
         fault);

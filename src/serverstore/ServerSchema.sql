@@ -87,7 +87,44 @@ begin
 end
 $$;
 
-create index if not exists main_qzpt_com_stored_date on main_qzpt_com (stored_date(addtime));
+-- The stored date of each record as a column of its own, which the list's date ranges, the charts
+-- and their index read: the server's triggers below keep it what stored_date makes of addtime,
+-- whatever a client sends, and an upload fills it itself (the program reads dates the same way)
+-- while the triggers are set aside, so that a million records are not read twice by the function.
+-- Logs of the first three versions indexed the function itself; their upgrade fills the column once,
+-- as a column computed by the server while the table is rewritten (no trigger sees it, so no record
+-- counts as changed), which then becomes an ordinary one.
+do $$
+begin
+    if not exists (select from pg_attribute where attrelid = 'main_qzpt_com'::regclass and attname = 'stored_day'
+            and not attisdropped) then
+        alter table main_qzpt_com add column stored_day integer generated always as (stored_date(addtime)) stored;
+        alter table main_qzpt_com alter column stored_day drop expression;
+    end if;
+end
+$$;
+drop index if exists main_qzpt_com_stored_date;
+create index if not exists main_qzpt_com_stored_day on main_qzpt_com (stored_day);
+
+-- An insert reads its date; an update reads it again when the date changed, and otherwise keeps the
+-- day it had. Fired also for a session that loads as a replica (session_replication_role), which
+-- sets the other triggers aside: the day is part of the record as the server keeps it.
+create or replace function main_qzpt_com_stored_day() returns trigger
+    language plpgsql
+as $$
+begin
+    new.stored_day := stored_date(new.addtime);
+    return new;
+end
+$$;
+
+create or replace trigger main_qzpt_com_stored_day_insert before insert on main_qzpt_com
+    for each row execute function main_qzpt_com_stored_day();
+create or replace trigger main_qzpt_com_stored_day_update before update on main_qzpt_com
+    for each row when (new.addtime is distinct from old.addtime or new.stored_day is distinct from old.stored_day)
+    execute function main_qzpt_com_stored_day();
+alter table main_qzpt_com enable always trigger main_qzpt_com_stored_day_insert;
+alter table main_qzpt_com enable always trigger main_qzpt_com_stored_day_update;
 
 -- Every statement that adds, changes or removes records tells the listening programs, so that each
 -- recruiter's list follows a colleague's changes. A transaction notifies once however many
@@ -221,13 +258,17 @@ create or replace trigger main_qzpt_com_stamp before insert or update on main_qz
 -- record had ({"column": [old, null]}, empty ones left out), since they are nowhere else any more;
 -- for an insert nothing, as the values are the record's own and each later change says what it
 -- replaced. record_id refers to no record: the history of a deleted record stays.
+-- An upload of a single-user file (the owner's --upload) is one entry for all the records it
+-- brought, not one each: no record_id, the ids it brought in records, changes {"file": the file}.
+-- A record's history is its own entries and the upload's that brought it.
 create table if not exists record_history (
     entry bigint generated always as identity primary key,
-    record_id bigint not null,
+    record_id bigint,
     at timestamptz not null,
     who text not null,
-    action text not null check (action in ('insert', 'update', 'delete')),
-    changes jsonb
+    action text not null,
+    changes jsonb,
+    records int8multirange
 );
 create index if not exists record_history_record on record_history (record_id, entry);
 
@@ -247,6 +288,18 @@ begin
     end if;
 end
 $$;
+
+-- Logs of the first three versions held an entry for each record an upload brought; an entry
+-- without a record is an upload's.
+alter table record_history add column if not exists records int8multirange;
+alter table record_history alter column record_id drop not null;
+alter table record_history drop constraint if exists record_history_action_check;
+alter table record_history drop constraint if exists record_history_action;
+alter table record_history add constraint record_history_action check (
+    case action when 'upload' then record_id is null and records is not null
+        when 'insert' then record_id is not null when 'update' then record_id is not null
+        when 'delete' then record_id is not null else false end);
+create index if not exists record_history_upload on record_history (entry) where action = 'upload';
 
 -- One statement writes its entries at once, from the rows it changed (transition tables), instead
 -- of one insert per row: an import that changes a million records writes a million entries in one
@@ -312,16 +365,19 @@ create or replace trigger record_history_delete after delete on main_qzpt_com
 -- Whoever may read the history reads that of the records that exist; the history of deleted records
 -- only those who may delete records (the administrators). Decided by privilege, not by role name,
 -- like everything the program asks of the server. The table names are bound here, when the policy
--- is made, so that a temporary table of the same name changes nothing.
+-- is made, so that a temporary table of the same name changes nothing. An upload's entry says no
+-- record's values: everyone who reads the history reads it (the program shows it with the records
+-- that exist, or to those who may see the deleted ones).
 alter table record_history enable row level security;
 drop policy if exists record_history_read on record_history;
 create policy record_history_read on record_history for select
     using (has_table_privilege('main_qzpt_com'::regclass, 'delete')
-        or exists (select from main_qzpt_com r where r.id = record_history.record_id));
+        or exists (select from main_qzpt_com r where r.id = record_history.record_id)
+        or action = 'upload');
 
 -- The version of this schema. A log made by an earlier program is brought up to it by running this
 -- script again (its owner does that, in one transaction); a program that finds a version higher
 -- than its own leaves the log alone. A log without the function is of the first version.
 create or replace function recruitment_schema_version() returns integer
     language sql immutable
-    return 3;
+    return 4;

@@ -5,72 +5,14 @@
 #include "PgConnection.h"
 #include "PgSchema.h"
 #include "TextCodec.h"
+#include "UploadReader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
-
-// The file's columns in the order of the server's COPY: the id first, then the record's fields.
-const QByteArray readSql = "select id," + RecordFields::columnList() + " from main_qzpt_com";
-constexpr int columnCount = 10;
-// The texts whose bytes tell whether the file holds GBK values, as a reading of the list counts
-// them: the fields after the date.
-constexpr int firstNameColumn = 2;
-
-// Lines go to the server in pieces of about this size: large enough that the calls cost nothing,
-// small enough that a million records never sit in memory at once.
-constexpr qsizetype flushSize = 1 << 20;
-
-// Appends a value in COPY's text format. Backslash, tab, line feed and carriage return are escaped.
-// A NUL is left out: a text on the server cannot hold one, and the list shows nothing for it.
-void appendEscaped(QByteArray &buffer, const char *data, qsizetype size)
-{
-    const char *run = data;
-    const char *end = data + size;
-    for (const char *p = data; p < end; ++p) {
-        const char c = *p;
-        if (c != '\\' && c != '\t' && c != '\n' && c != '\r' && c != '\0')
-            continue;
-        buffer.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '\\':
-            buffer.append("\\\\", 2);
-            break;
-        case '\t':
-            buffer.append("\\t", 2);
-            break;
-        case '\n':
-            buffer.append("\\n", 2);
-            break;
-        case '\r':
-            buffer.append("\\r", 2);
-            break;
-        default:
-            break;
-        }
-    }
-    buffer.append(run, end - run);
-}
-
-// A stored value as the server takes it: the UTF-8 of the text the list shows for it. UTF-8 as
-// this program writes it goes as it is; GBK (another tool's), a BLOB read as its text and bytes
-// that are neither (shown as replacement characters) are converted.
-void appendStored(QByteArray &buffer, QByteArrayView value, TextCodec::StoredFile file)
-{
-    if (!value.data()) {
-        buffer.append("\\N", 2);
-        return;
-    }
-    if (!TextCodec::isStoredGbk(value.data(), value.size(), file)) {
-        appendEscaped(buffer, value.data(), value.size());
-        return;
-    }
-    const QByteArray utf8 = TextCodec::fromGbk(value.data(), value.size()).toUtf8();
-    appendEscaped(buffer, utf8.constData(), utf8.size());
-}
 
 // The steps of one upload, each of which may end it; the transaction is rolled back by the caller
 // when one fails.
@@ -130,7 +72,7 @@ public:
                 buffer += '\t';
                 buffer += QByteArray::number(++position);
                 buffer += '\t';
-                appendEscaped(buffer, utf8.constData(), utf8.size());
+                UploadReader::appendEscaped(buffer, utf8.constData(), utf8.size());
                 buffer += '\n';
             }
             counts.push_back(position);
@@ -149,6 +91,11 @@ public:
     {
         if (serverFails(m_server.execute("savepoint records"), QStringLiteral("无法上传记录")))
             return false;
+        // The records are stamped as the trigger would: with the login itself.
+        const PgResult login = m_server.execute("select session_user");
+        if (serverFails(login, QStringLiteral("无法上传记录")))
+            return false;
+        m_login = login.bytes(0, 0);
         for (;;) {
             switch (copyRecordsReadAs(db, m_file, copied)) {
             case Copy::Done:
@@ -164,16 +111,31 @@ public:
     }
 
     // The records go into an empty table faster than the server could add them one by one: its
-    // row triggers (the stamps, the change numbers, the check of the ids) are set aside and their
-    // work done here at once, and its indexes but the primary key are made anew once the rows are
-    // in, each in one pass instead of a million insertions. All of it inside the upload's
-    // transaction: a failure puts the triggers and the indexes back as they were.
+    // triggers (the stamps, the change numbers, the stored day, the check of the ids, the history,
+    // the notification) are set aside and their work done here at once, and its indexes, the
+    // primary key's included, are made anew once the rows are in, each in one pass instead of a
+    // million insertions. All of it inside the upload's transaction: a failure puts the triggers
+    // and the indexes back as they were.
     bool setTableAside()
     {
         const QString step = QStringLiteral("无法准备上传");
-        PgResult result = m_server.execute("select indexdef, quote_ident(indexname) from pg_indexes where "
-                                           "schemaname = current_schema() and tablename = 'main_qzpt_com' and "
-                                           "indexname <> 'main_qzpt_com_pkey'");
+        // The table as the upload's statements find it. A key that another table's foreign key
+        // refers to stays.
+        PgResult result = m_server.execute(
+            "select quote_ident(c.conname), pg_get_constraintdef(c.oid) from pg_constraint c"
+            " where c.conrelid = 'main_qzpt_com'::regclass and c.contype in ('p', 'u')"
+            " and not exists (select from pg_constraint f where f.contype = 'f' and f.conindid = c.conindid)");
+        if (serverFails(result, step))
+            return false;
+        for (int r = 0; r < result.rowCount(); ++r) {
+            m_constraints.push_back({ result.bytes(r, 0), result.bytes(r, 1) });
+            if (serverFails(m_server.execute("alter table main_qzpt_com drop constraint " + result.bytes(r, 0)), step))
+                return false;
+        }
+        result
+            = m_server.execute("select pg_get_indexdef(i.indexrelid), quote_ident(x.relname) from pg_index i"
+                               " join pg_class x on x.oid = i.indexrelid where i.indrelid = 'main_qzpt_com'::regclass"
+                               " and not exists (select from pg_constraint k where k.conindid = i.indexrelid)");
         if (serverFails(result, step))
             return false;
         for (int r = 0; r < result.rowCount(); ++r) {
@@ -181,29 +143,80 @@ public:
             if (serverFails(m_server.execute("drop index " + result.bytes(r, 1)), step))
                 return false;
         }
-        return !serverFails(m_server.execute("alter table main_qzpt_com disable trigger user"), step)
-            && !serverFails(m_server.execute("set local maintenance_work_mem = '256MB'"), step);
+        // The triggers go, to be made again as they were (some fire also for a session that loads
+        // as a replica, some may be disabled): a trigger merely disabled would still have the copy
+        // insert row by row and keep every row for the history's statement trigger.
+        result
+            = m_server.execute("select quote_ident(tgname), pg_get_triggerdef(oid), tgenabled from pg_trigger"
+                               " where tgrelid = 'main_qzpt_com'::regclass and not tgisinternal and tgconstraint = 0");
+        if (serverFails(result, step))
+            return false;
+        for (int r = 0; r < result.rowCount(); ++r) {
+            m_triggers.push_back({ result.bytes(r, 0), result.bytes(r, 1), result.bytes(r, 2) });
+            if (serverFails(m_server.execute("drop trigger " + result.bytes(r, 0) + " on main_qzpt_com"), step))
+                return false;
+        }
+        // The indexes are made by as many of the server's parallel workers as it lets one statement
+        // have, with memory enough to sort each in one go; by the table's size alone it would give
+        // a million records three. The table's own setting is put back afterwards.
+        result = m_server.execute("select option_value from pg_options_to_table((select reloptions from pg_class"
+                                  " where oid = 'main_qzpt_com'::regclass)) where option_name = 'parallel_workers'");
+        if (serverFails(result, step))
+            return false;
+        m_parallelWorkers = result.rowCount() == 1 ? result.bytes(0, 0) : QByteArray();
+        return !serverFails(m_server.execute("set local maintenance_work_mem = '1GB'"), step)
+            && !serverFails(m_server.execute("set local max_parallel_maintenance_workers = 8"), step)
+            && !serverFails(m_server.execute("alter table main_qzpt_com set (parallel_workers = 8)"), step);
     }
 
-    // What the triggers would have written for each record added (version 1, who and when, by the
-    // columns' defaults; a change number, by the copy), the history's entries and the indexes.
-    bool putTableBack(qint64 records)
+    // What the triggers would have written for the records added (version 1 and when, by the
+    // columns' defaults; who, a change number and the stored day, by the copy), the indexes, and
+    // the history's one entry for the upload, which every record it brought shows.
+    bool putTableBack(qint64 records, const QString &file, const QByteArray &ids)
     {
         const QString step = QStringLiteral("无法完成上传");
         if (records >= 100000)
             m_out << QStringLiteral("记录已全部复制，正在建立索引和修改记录……") << Qt::endl;
+        for (const auto &[name, definition] : m_constraints) {
+            if (serverFails(
+                    m_server.execute("alter table main_qzpt_com add constraint " + name + ' ' + definition), step))
+                return false;
+        }
         for (const QByteArray &index : m_indexes) {
             if (serverFails(m_server.execute(index), step))
                 return false;
         }
-        return !serverFails(m_server.execute("insert into record_history (record_id, at, who, action) "
-                                             "select id, now(), session_user, 'insert' from main_qzpt_com"),
-                   step)
-            && !serverFails(m_server.execute("select setval('main_qzpt_com_changes', greatest($1::bigint, 1), $1::bigint > 0)",
-                                { records }),
-                step)
-            && !serverFails(m_server.execute("alter table main_qzpt_com enable trigger user"), step)
-            && !serverFails(m_server.execute("select pg_notify('main_qzpt_com_changed', '')"), step);
+        // A number read from the catalog, not a value of anyone's choosing.
+        if (serverFails(m_server.execute(m_parallelWorkers.isEmpty()
+                                ? QByteArray("alter table main_qzpt_com reset (parallel_workers)")
+                                : "alter table main_qzpt_com set (parallel_workers = " + m_parallelWorkers + ')'),
+                step))
+            return false;
+        if (records > 0
+            && serverFails(
+                m_server.execute("insert into record_history (at, who, action, changes, records)"
+                                 " values (now(), session_user, 'upload', jsonb_build_object('file', $1::text),"
+                                 " $2::int8multirange)",
+                    { file, QString::fromLatin1(ids) }),
+                step))
+            return false;
+        if (serverFails(
+                m_server.execute(
+                    "select setval('main_qzpt_com_changes', greatest($1::bigint, 1), $1::bigint > 0)", { records }),
+                step))
+            return false;
+        for (const Trigger &trigger : m_triggers) {
+            if (serverFails(m_server.execute(trigger.definition), step))
+                return false;
+            const QByteArray how = trigger.enabled == "A" ? "enable always"
+                : trigger.enabled == "R"                  ? "enable replica"
+                : trigger.enabled == "D"                  ? "disable"
+                                                          : QByteArray();
+            if (!how.isEmpty()
+                && serverFails(m_server.execute("alter table main_qzpt_com " + how + " trigger " + trigger.name), step))
+                return false;
+        }
+        return !serverFails(m_server.execute("select pg_notify('main_qzpt_com_changed', '')"), step);
     }
 
     bool moveIdentityOn()
@@ -215,77 +228,57 @@ public:
             QStringLiteral("无法设置下一条记录的编号"));
     }
 
+    // The ids of the records copied, for the upload's history entry.
+    QByteArray ids() const { return m_ids; }
+
 private:
     enum class Copy { Done, Failed, FileHoldsGbk };
 
     Copy copyRecordsReadAs(Database &db, TextCodec::StoredFile file, qint64 &copied)
     {
         const QString step = QStringLiteral("无法上传记录");
-        PgResult result = m_server.beginCopy(
-            "copy main_qzpt_com (id," + RecordFields::columnList() + ",change_no) from stdin");
+        PgResult result = m_server.beginCopy("copy main_qzpt_com (" + UploadReader::copyColumns() + ") from stdin");
         if (serverFails(result, step))
             return Copy::Failed;
-        // How many there are, for the progress shown on the terminal while they go.
-        RecordSet counted = db.query(QStringLiteral("select count(*) from main_qzpt_com"));
-        counted.step();
-        const qint64 total = counted.atEnd() ? 0 : counted.integer(0);
-        counted.close();
         QElapsedTimer sinceShown;
         sinceShown.start();
-        RecordSet set = db.query(QString::fromLatin1(readSql));
-        int columns[columnCount];
-        for (int c = 0; c < columnCount; ++c)
-            columns[c] = c;
-        QByteArrayView values[columnCount];
-        QByteArray buffer;
-        buffer.reserve(flushSize + 64 * 1024);
-        bool sent = set.isOpen();
-        bool holdsGbk = false;
-        copied = 0;
-        for (set.step(); sent && !holdsGbk && !set.atEnd(); set.step()) {
-            set.rawBytes(columns, columnCount, values);
-            for (int c = 0; c < columnCount; ++c) {
-                if (c > 0)
-                    buffer += '\t';
-                if (c >= firstNameColumn && file == TextCodec::StoredFile::Utf8Only && values[c].data()
-                    && TextCodec::isStoredGbk(values[c].data(), values[c].size(), file))
-                    holdsGbk = true;
-                appendStored(buffer, values[c], file);
+        UploadReader reader(db, file, m_login);
+        bool sent = true;
+        for (QByteArray piece = reader.next(); !piece.isEmpty(); piece = reader.next()) {
+            if (!m_server.putCopyData(piece)) {
+                sent = false;
+                reader.stop();
+                break;
             }
-            // The change number the row trigger would have given: one each, in the file's order.
-            buffer += '\t';
-            buffer += QByteArray::number(++copied);
-            buffer += '\n';
-            if (buffer.size() >= flushSize) {
-                sent = m_server.putCopyData(buffer);
-                buffer.clear();
-                if (sinceShown.elapsed() >= 1000) {
-                    m_out << QStringLiteral("已复制 %1 / %2 条记录").arg(copied).arg(total) << Qt::endl;
-                    sinceShown.restart();
-                }
+            if (sinceShown.elapsed() >= 1000) {
+                m_out << QStringLiteral("已复制 %1 / %2 条记录").arg(reader.read()).arg(reader.total()) << Qt::endl;
+                sinceShown.restart();
             }
         }
-        if (holdsGbk) {
-            // Ending the COPY with a reason makes the server store none of its lines.
-            m_server.endCopy(QStringLiteral("read again"));
-            return Copy::FileHoldsGbk;
-        }
-        if (sent && !buffer.isEmpty())
-            sent = m_server.putCopyData(buffer);
-        if (!set.isOpen() || set.failed()) {
-            m_server.endCopy(QStringLiteral("upload stopped"));
-            m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。文件读到第 %1 条记录时出错"
-                                    "（文件已损坏或被其他程序占用）。")
-                         .arg(copied + 1)
-                  << Qt::endl;
-            return Copy::Failed;
-        }
+        copied = reader.read();
         if (!sent) {
             // The server stopped taking lines; why comes with the end of the COPY.
             result = m_server.endCopy(QStringLiteral("upload stopped"));
             serverFails(result.ok() ? PgResult(PgError::ConnectionLost, m_server.errorMessage()) : result, step);
             return Copy::Failed;
         }
+        switch (reader.outcome()) {
+        case UploadReader::Outcome::FileHoldsGbk:
+            // Ending the COPY with a reason makes the server store none of its lines.
+            m_server.endCopy(QStringLiteral("read again"));
+            return Copy::FileHoldsGbk;
+        case UploadReader::Outcome::ReadFailed:
+        case UploadReader::Outcome::Reading:
+            m_server.endCopy(QStringLiteral("upload stopped"));
+            m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。文件读到第 %1 条记录时出错"
+                                    "（文件已损坏或被其他程序占用）。")
+                         .arg(copied + 1)
+                  << Qt::endl;
+            return Copy::Failed;
+        case UploadReader::Outcome::Done:
+            break;
+        }
+        m_ids = reader.idRanges();
         return serverFails(m_server.endCopy(), step) ? Copy::Failed : Copy::Done;
     }
 
@@ -293,7 +286,17 @@ private:
     QTextStream &m_out;
     QTextStream &m_err;
     TextCodec::StoredFile m_file = TextCodec::StoredFile::Utf8Only;
+    QByteArray m_login; // the session's login, which stamps the records
+    QByteArray m_ids; // the ids copied, as an int8multirange's text
+    std::vector<std::pair<QByteArray, QByteArray>> m_constraints; // the keys set aside: name, definition
     std::vector<QByteArray> m_indexes; // the statements that make the indexes set aside
+    QByteArray m_parallelWorkers; // the table's own parallel_workers, or none
+    struct Trigger {
+        QByteArray name;
+        QByteArray definition; // the statement that makes it
+        QByteArray enabled; // pg_trigger's tgenabled: O, A (always), R (replica) or D (disabled)
+    };
+    std::vector<Trigger> m_triggers; // the triggers set aside
 };
 
 } // namespace
@@ -311,7 +314,7 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
         return 1;
     }
     Database db;
-    if (!db.open(info.absoluteFilePath()) || !db.query(QString::fromLatin1(readSql)).isOpen()) {
+    if (!db.open(info.absoluteFilePath()) || !db.query(QString::fromLatin1(UploadReader::query())).isOpen()) {
         err << QStringLiteral("无法上传：文件“%1”不是招聘记录文件，或者无法读写（只读、损坏或被其他程序占用）。")
                    .arg(file)
             << Qt::endl;
@@ -328,9 +331,9 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
     std::vector<int> listCounts;
     qint64 records = 0;
     const bool copied = upload.logIsEmpty() && upload.copyLists(info.absolutePath(), listCounts)
-        && upload.setTableAside() && upload.copyRecords(db, records) && upload.putTableBack(records)
-        && upload.moveIdentityOn()
-        && !upload.serverFails(server.execute("commit"), QStringLiteral("无法完成上传"));
+        && upload.setTableAside() && upload.copyRecords(db, records)
+        && upload.putTableBack(records, QDir::toNativeSeparators(info.absoluteFilePath()), upload.ids())
+        && upload.moveIdentityOn() && !upload.serverFails(server.execute("commit"), QStringLiteral("无法完成上传"));
     if (!copied) {
         server.execute("rollback");
         return 1;

@@ -66,6 +66,11 @@ void HistoryWindowTest::entryRow_data()
             { QStringLiteral("电话号码"), QStringLiteral("13900000000"), QString() } })
                              << "删除"
                              << "应聘者：张三\n电话号码：13900000000";
+    // A record that came with a single-user file's upload says from which file.
+    HistoryEntry uploaded = entry(HistoryEntry::Uploaded, QStringLiteral("alice"));
+    uploaded.file = QStringLiteral("D:\\旧电脑\\date\\hrdate.qzpt");
+    QTest::newRow("uploaded") << uploaded << "上传"
+                              << "从单机版文件上传：D:\\旧电脑\\date\\hrdate.qzpt";
 }
 
 void HistoryWindowTest::entryRow()

@@ -244,6 +244,9 @@ void PgSchemaTest::upgradesEachRelease()
     QCOMPARE(PgSchema::versionOf(admin), PgSchema::version());
     QCOMPARE(admin.execute("select yps || bs from main_qzpt_com where id = 7").text(0, 0), QStringLiteral("张三已约"));
     QCOMPARE(admin.execute("select count(*) from record_history where record_id = 7").integer(0, 0), 2);
+    // The day of each record's date, which the date ranges read, without a change of the record.
+    QCOMPARE(admin.execute("select stored_day || '|' || version from main_qzpt_com where id = 7").text(0, 0),
+        QStringLiteral("20150307|2"));
     QCOMPARE(admin.execute("select name from lookup_list").text(0, 0), QStringLiteral("远帆"));
     // What the new version adds works: the recruiter opens it now, and its own id is refused.
     PgRecords opened(m_server->conninfo(recruiter));

@@ -1,6 +1,7 @@
 #include "ServerUpload.h"
 
 #include "Database.h"
+#include "PgAccess.h"
 #include "PgConnection.h"
 #include "PgSchema.h"
 #include "TestDatabase.h"
@@ -20,6 +21,8 @@ private slots:
     void init();
     void cleanup();
     void copiesRecordsAndLists();
+    void storedDayAsTheServerReadsIt_data();
+    void storedDayAsTheServerReadsIt();
     void readsTheFileAsTheListDoes_data();
     void readsTheFileAsTheListDoes();
     void leavesNothingWhenItCannotFinish_data();
@@ -132,23 +135,112 @@ void ServerUploadTest::copiesRecordsAndLists()
     QCOMPARE(serverRows(server, "select list, position, name from lookup_list order by list, position"), lists);
 
     // The log is what the records added one by one would have made: each of version 1, stamped
-    // with the login and the time, numbered as a change, with its entry in the history; the
-    // indexes are there again.
+    // with the login and the time, numbered as a change, the day of its date kept; the indexes are
+    // there again.
     QCOMPARE(serverRows(server,
-                 "select id, version, created_by = session_user, created_at is not null, changed_by is null, change_no"
-                 " from main_qzpt_com order by id"),
-        QStringList({ QStringLiteral("3|1|t|t|t|1"), QStringLiteral("7|1|t|t|t|2"), QStringLiteral("5000000042|1|t|t|t|3") }));
-    QCOMPARE(serverRows(server, "select record_id, action, who = session_user from record_history order by record_id"),
-        QStringList({ QStringLiteral("3|insert|t"), QStringLiteral("7|insert|t"), QStringLiteral("5000000042|insert|t") }));
+                 "select id, version, created_by = session_user, created_at is not null, changed_by is null, change_no,"
+                 " stored_day from main_qzpt_com order by id"),
+        QStringList({ QStringLiteral("3|1|t|t|t|1|20150307"), QStringLiteral("7|1|t|t|t|2|<null>"),
+            QStringLiteral("5000000042|1|t|t|t|3|20160105") }));
     QCOMPARE(serverRows(server, "select count(*) from pg_indexes where tablename = 'main_qzpt_com'"),
         QStringList { QStringLiteral("3") });
+    // Each record's history says that it came with the upload of the file, by the login.
+    const QString login = server.execute("select session_user").text(0, 0);
+    const QString uploaded
+        = QDir::toNativeSeparators(QFileInfo(Database::databaseFile(file.runDirectory())).absoluteFilePath());
+    for (const qint64 id : { Q_INT64_C(3), Q_INT64_C(7), Q_INT64_C(5000000042) }) {
+        const std::vector<HistoryEntry> history = PgAccess::history(server, id);
+        QCOMPARE(history.size(), size_t(1));
+        QCOMPARE(history[0].action, HistoryEntry::Uploaded);
+        QCOMPARE(history[0].who, login);
+        QCOMPARE(history[0].file, uploaded);
+        QVERIFY(history[0].at.isValid());
+    }
+    // The upload is one entry, not one per record: an id it did not bring has none.
+    QCOMPARE(serverRows(server, "select action, record_id from record_history"),
+        QStringList { QStringLiteral("upload|<null>") });
+    QVERIFY(PgAccess::history(server, 5).empty());
 
     // The next record added on the server takes the id after the highest uploaded one, and the
-    // triggers are at work again: the next change number, its history entry.
-    QCOMPARE(serverRows(server, "insert into main_qzpt_com (yps) values ('赵六') returning id, change_no"),
-        QStringList { QStringLiteral("5000000043|4") });
+    // triggers are at work again: the next change number, the day of its date, its history entry.
+    QCOMPARE(
+        serverRows(server,
+            "insert into main_qzpt_com (addtime, yps) values ('2017-2-3', '赵六') returning id, change_no, stored_day"),
+        QStringList { QStringLiteral("5000000043|4|20170203") });
     QCOMPARE(serverRows(server, "select action from record_history where record_id = 5000000043"),
         QStringList { QStringLiteral("insert") });
+    // A record uploaded and then changed: the change, then the upload.
+    QVERIFY(server.execute("update main_qzpt_com set tel = '13900000001', addtime = '2018年5月6日' where id = 7").ok());
+    const std::vector<HistoryEntry> changed = PgAccess::history(server, 7);
+    QCOMPARE(changed.size(), size_t(2));
+    QCOMPARE(changed[0].action, HistoryEntry::Changed);
+    QCOMPARE(changed[0].changes.size(), size_t(2));
+    QCOMPARE(changed[1].action, HistoryEntry::Uploaded);
+    QCOMPARE(serverRows(server, "select stored_day from main_qzpt_com where id = 7"),
+        QStringList { QStringLiteral("20180506") });
+    // The triggers are back as they were: the stored day's works also for a session that loads as
+    // a replica, which sets the others aside.
+    QVERIFY(server.execute("set session_replication_role = replica").ok());
+    QCOMPARE(serverRows(server, "insert into main_qzpt_com (addtime) values ('2019-1-2') returning stored_day"),
+        QStringList { QStringLiteral("20190102") });
+    QVERIFY(server.execute("set session_replication_role = origin").ok());
+
+    // A viewer reads the upload in the history of a record that exists; once the record is deleted,
+    // only those who may see deleted records' history do, after its deletion.
+    const QString viewerLogin = m_server->createLogin(QStringLiteral("viewer"));
+    QVERIFY(server.execute("grant select on main_qzpt_com, record_history to " + server.identifier(viewerLogin)).ok());
+    PgConnection viewer;
+    QVERIFY(viewer.open(m_server->conninfo(viewerLogin)));
+    QCOMPARE(PgAccess::history(viewer, 3).size(), size_t(1));
+    QVERIFY(server.execute("delete from main_qzpt_com where id = 3").ok());
+    QVERIFY(PgAccess::history(viewer, 3).empty());
+    const std::vector<HistoryEntry> deleted = PgAccess::history(server, 3);
+    QCOMPARE(deleted.size(), size_t(2));
+    QCOMPARE(deleted[0].action, HistoryEntry::Deleted);
+    QCOMPARE(deleted[1].action, HistoryEntry::Uploaded);
+}
+
+void ServerUploadTest::storedDayAsTheServerReadsIt_data()
+{
+    QTest::addColumn<bool>("fileHoldsGbk");
+    QTest::newRow("file of UTF-8 alone") << false;
+    QTest::newRow("file holding GBK") << true;
+}
+
+void ServerUploadTest::storedDayAsTheServerReadsIt()
+{
+    // The upload works out the day of each date itself, while the server's triggers are set aside:
+    // it is to be the day the server's own reading gives, for every form a date is stored in.
+    QFETCH(bool, fileHoldsGbk);
+    TestDatabase file;
+    const QVariant null;
+    const QVariantList dates { QStringLiteral("2015-03-07"), QStringLiteral("2015-3-7"), QStringLiteral("2015/03/07"),
+        QStringLiteral("2015.3.7"), QStringLiteral("2015年3月7日"), TextCodec::toGbk(QStringLiteral("2015年3月7日")),
+        QStringLiteral("  2015-03-07"), QStringLiteral("2015-03-07 10:30"), QStringLiteral("2015-03-07T10:30:00"),
+        QStringLiteral("2015-03-07x"), QStringLiteral("2016-02-29"), QStringLiteral("2015-02-29"),
+        QStringLiteral("2015-13-01"), QStringLiteral("0099-01-01"), QStringLiteral("999-1-1"),
+        QStringLiteral("2015-03-07\n"),
+        QByteArray("2015-03-0\0"
+                   "7",
+            11),
+        QByteArray("2015-03-07\0", 11), QStringLiteral("20150307"), QStringLiteral("12015-03-07"),
+        QStringLiteral("2015-003-07"), QStringLiteral("下周三"), QStringLiteral(""), null };
+    qint64 id = 0;
+    for (const QVariant &date : dates)
+        QVERIFY(
+            insertRecord(file.db(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
+    if (fileHoldsGbk)
+        QVERIFY(insertRecord(file.db(), ++id,
+            { null, null, null, TextCodec::toGbk(QStringLiteral("李四")), null, null, null, null, null }));
+    Streams s;
+    PgConnection &server = m_server->admin();
+    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(serverRows(server, "select count(*), count(stored_day) from main_qzpt_com"),
+        QStringList { QStringLiteral("%1|14").arg(id) });
+    QCOMPARE(serverRows(server,
+                 "select id, addtime, stored_day, stored_date(addtime) from main_qzpt_com"
+                 " where stored_day is distinct from stored_date(addtime)"),
+        QStringList());
 }
 
 void ServerUploadTest::readsTheFileAsTheListDoes_data()
