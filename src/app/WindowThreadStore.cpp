@@ -114,9 +114,9 @@ bool WindowThreadStore::readPairs(
     return m_store.readPairs(sink, fault);
 }
 
-std::unique_ptr<RecordBatch> WindowThreadStore::beginBatch()
+std::unique_ptr<ImportSession> WindowThreadStore::beginImport()
 {
-    return m_store.beginBatch();
+    return m_store.beginImport();
 }
 
 int WindowThreadStore::watchChanges()

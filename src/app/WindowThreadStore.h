@@ -35,7 +35,7 @@ public:
     Lookup findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
+    std::unique_ptr<ImportSession> beginImport() override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
     std::optional<QString> lookupListText(const QString &name) override;

@@ -37,15 +37,15 @@ public:
 
 private:
     bool loadKeys(StoreFault *fault);
-    void refreshKeys(RecordBatch &batch);
+    void refreshKeys(ImportSession &batch);
     // Before the batch's commit: the records changed since the last look, the batch's own left out.
-    void keepOthersChanges(RecordBatch &batch);
+    void keepOthersChanges(ImportSession &batch);
     // Reads the line and hands it to the batch as decided; its outcome comes back through take().
     // A line decided without the store (no record in it, a short line, a quote in the pair, no
     // date for a new pair) is counted at once.
-    void storeLine(RecordBatch &batch, const CsvFormat::Record &record);
+    void storeLine(ImportSession &batch, const CsvFormat::Record &record);
     // Stores what the batch held back.
-    void flush(RecordBatch &batch);
+    void flush(ImportSession &batch);
     // Counts the outcomes the batch handed back; the records added join the key table.
     void take();
     void note(Result result);
@@ -103,7 +103,7 @@ bool Importer::loadKeys(StoreFault *fault)
         fault);
 }
 
-void Importer::refreshKeys(RecordBatch &batch)
+void Importer::refreshKeys(ImportSession &batch)
 {
     // Records that the user added or changed since the last batch.
     QString applicant;
@@ -117,7 +117,7 @@ void Importer::refreshKeys(RecordBatch &batch)
     }
 }
 
-void Importer::keepOthersChanges(RecordBatch &batch)
+void Importer::keepOthersChanges(ImportSession &batch)
 {
     // A server takes others' writes while a batch is under way, so the look after the commit finds
     // theirs beside the batch's own: theirs must still reach the key table, or a line of their pair
@@ -150,7 +150,7 @@ void Importer::take()
     m_done.clear();
 }
 
-void Importer::flush(RecordBatch &batch)
+void Importer::flush(ImportSession &batch)
 {
     batch.flush(m_done);
     take();
@@ -158,7 +158,7 @@ void Importer::flush(RecordBatch &batch)
     m_held.clear();
 }
 
-void Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
+void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
 {
     const auto &fields = record.fields;
     if (!record.hasComma)
@@ -248,8 +248,8 @@ CsvImport::Outcome Importer::run()
         bool lost = false;
         StoreFault fault = StoreFault::None;
         {
-            const std::unique_ptr<RecordBatch> held = m_db.beginBatch();
-            RecordBatch &batch = *held;
+            const std::unique_ptr<ImportSession> held = m_db.beginImport();
+            ImportSession &batch = *held;
             fault = batch.fault();
             if (fault == StoreFault::None) {
                 refreshKeys(batch);
@@ -306,7 +306,7 @@ CsvImport::Outcome Importer::run()
                 m_results.clear();
                 m_tagHashes.clear();
                 m_held.clear();
-                const std::unique_ptr<RecordBatch> single = m_db.beginBatch();
+                const std::unique_ptr<ImportSession> single = m_db.beginImport();
                 if (single->fault() == StoreFault::None) {
                     refreshKeys(*single);
                     storeLine(*single, record);

@@ -87,7 +87,7 @@ public:
     Lookup findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
+    std::unique_ptr<ImportSession> beginImport() override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row) override;
     std::optional<std::array<int, 12>> countMonthly(
@@ -142,7 +142,7 @@ private:
 // The batch takes the write lock as it begins: when another program holds the database for longer
 // than the busy timeout, the batch never opens and says so, instead of every statement in it
 // waiting out the timeout on its own.
-class WriteBatch : public RecordBatch {
+class WriteBatch : public ImportSession {
 public:
     explicit WriteBatch(Database &db);
     ~WriteBatch() override; // rolls back what was not committed
@@ -168,14 +168,24 @@ public:
     StoreFault fault() const override { return m_fault; }
     bool commit() override;
 
-    // The record operations of an import (SqliteRecords.cpp).
-    qint64 insert(const Record &record) override;
+    // The record operations of an import (SqliteRecords.cpp). A line is stored at once, statement by
+    // statement: nothing is held back for flush().
+    void write(const LineWrite &write, std::vector<LineOutcome> &done) override;
+    void flush(std::vector<LineOutcome> &) override { }
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override;
-    bool holdsPair(qint64 id, const ImportedLine &line) override;
-    bool holdsLine(qint64 id, const ImportedLine &line) override;
-    int updateFromLine(qint64 id, const ImportedLine &line) override;
 
 private:
+    // Adds the record; its new id, or -1 when it failed.
+    qint64 insert(const Record &record);
+    // Whether record id still holds the line's applicant and telephone.
+    bool holdsPair(qint64 id, const ImportedLine &line);
+    // Whether record id holds the line's values already, so that writing them would change nothing.
+    bool holdsLine(qint64 id, const ImportedLine &line);
+    // Writes the line's values (all but the applicant and telephone) into record id if it still
+    // holds the line's pair; the records changed, or -1 when the write failed. The export writes a
+    // remark's CR LF pairs as spaces: a remark equal to the stored one so flattened keeps the stored
+    // remark, line breaks and all. An empty field equals a NULL text.
+    int updateFromLine(qint64 id, const ImportedLine &line);
     void noteFault(StoreFault fault);
 
     Database &m_db;

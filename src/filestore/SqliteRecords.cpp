@@ -5,6 +5,8 @@
 #include "StoredDateRange.h"
 #include "TextCodec.h"
 
+#include <algorithm>
+
 RecordStore::~RecordStore() = default;
 
 namespace {
@@ -271,7 +273,7 @@ bool Database::readPairs(const std::function<void(qint64, const QString &, const
     return set.isOpen() && !set.failed();
 }
 
-std::unique_ptr<RecordBatch> Database::beginBatch()
+std::unique_ptr<ImportSession> Database::beginImport()
 {
     return std::make_unique<WriteBatch>(*this);
 }
@@ -339,4 +341,45 @@ bool WriteBatch::holdsLine(qint64 id, const ImportedLine &line)
 int WriteBatch::updateFromLine(qint64 id, const ImportedLine &line)
 {
     return execute(updateSql, lineValues(id, line));
+}
+
+void WriteBatch::write(const LineWrite &write, std::vector<LineOutcome> &done)
+{
+    // Statement by statement: each candidate is checked and written on its own, and the line's
+    // record added only when none of them still holds its pair.
+    LineOutcome outcome;
+    outcome.tag = write.tag;
+    const ImportedLine &line = write.line;
+    if (write.unwritable) {
+        const bool held = std::any_of(
+            write.candidates.begin(), write.candidates.end(), [&](qint64 id) { return holdsPair(id, line); });
+        outcome.result = held ? LineResult::UpdateFailed : LineResult::AddFailed;
+        done.push_back(outcome);
+        return;
+    }
+    int changed = 0;
+    bool failed = false;
+    for (const qint64 id : write.candidates) {
+        // A record that holds the line's values is not written again: importing an export back
+        // with a few lines changed writes those few records, not the whole file.
+        if (holdsLine(id, line)) {
+            ++changed;
+            continue;
+        }
+        const int n = updateFromLine(id, line);
+        if (n < 0)
+            failed = true;
+        else
+            changed += n;
+    }
+    if (failed) {
+        outcome.result = LineResult::UpdateFailed;
+    } else if (changed > 0) {
+        outcome.result = LineResult::Updated;
+    } else {
+        // No candidate, or every one was deleted or changed meanwhile: the pair is new after all.
+        outcome.addedId = insert(line.record);
+        outcome.result = outcome.addedId < 0 ? LineResult::AddFailed : LineResult::Added;
+    }
+    done.push_back(outcome);
 }

@@ -862,7 +862,7 @@ QByteArray integerArray(const std::vector<qint64> &numbers)
 // the other lines. So each set of lines costs a few statements, planned once, and fires the
 // statement triggers (the history, the notification) once, where line by line it would cost a few
 // statements for every line.
-class PgBatch : public RecordBatch {
+class PgBatch : public ImportSession {
 public:
     explicit PgBatch(PgRecords &records)
         : m_records(records)
@@ -926,12 +926,6 @@ public:
         return ids;
     }
 
-    qint64 insert(const Record &record) override
-    {
-        const PgResult result = run(RecordFields::insertStatement('$') + " returning id", fieldValues(record));
-        return result.ok() && result.rowCount() == 1 ? result.integer(0, 0) : -1;
-    }
-
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override
     {
         const PgResult result = run("select yps, tel from main_qzpt_com where id=$1", { id });
@@ -940,35 +934,6 @@ public:
         applicant = result.text(0, 0);
         telephone = result.text(0, 1);
         return true;
-    }
-
-    bool holdsPair(qint64 id, const ImportedLine &line) override
-    {
-        const PgResult result = run("select id from main_qzpt_com where id=$1 and yps=$2 and tel=$3",
-            { id, line.record.applicant, line.record.telephone });
-        return result.ok() && result.rowCount() == 1;
-    }
-
-    bool holdsLine(qint64 id, const ImportedLine &line) override
-    {
-        // The same comparison as the file's: the date exactly, NULL and empty alike for the names,
-        // the remark with its CR LF pairs read as the spaces an export writes for them.
-        const PgResult result
-            = run("select addtime is not distinct from $1 and coalesce(zt,'') = $2 and coalesce(yys,'') = $3 and "
-                  "coalesce(msr,'') = $4 and yndg is not distinct from $5 and "
-                  "replace(coalesce(bs,''), E'\\r\\n', ' ') = $6 and yngs is not distinct from $7 "
-                  "from main_qzpt_com where id=$8 and yps=$9 and tel=$10",
-                lineValues(id, line));
-        return result.ok() && result.rowCount() == 1 && result.bytes(0, 0) == "t";
-    }
-
-    int updateFromLine(qint64 id, const ImportedLine &line) override
-    {
-        const PgResult result = run("update main_qzpt_com set addtime=$1,zt=$2,yys=$3,msr=$4,yndg=$5,"
-                                    "bs=case when replace(bs, E'\\r\\n', ' ') = $6 then bs else $6 end,yngs=$7,"
-                                    "version=version+1 where id=$8 and yps=$9 and tel=$10",
-            lineValues(id, line));
-        return result.ok() ? int(result.affectedRows()) : -1;
     }
 
     void write(const LineWrite &write, std::vector<LineOutcome> &done) override
@@ -1095,13 +1060,6 @@ private:
         qint64 addedId = -1;
     };
 
-    static QVariantList lineValues(qint64 id, const ImportedLine &line)
-    {
-        const Record &r = line.record;
-        return { r.date, r.entity, r.inviter, r.interviewer, r.arrived, r.remark, r.followedUp, id, r.applicant,
-            r.telephone };
-    }
-
     // Runs one statement of the batch. A statement that fails ends the whole transaction on the
     // server: the batch says it was lost, and the import then stores its lines one by one, each in
     // a batch of its own, so that each fails or succeeds alone, as in the file.
@@ -1143,7 +1101,7 @@ private:
     QHash<QByteArray, int> m_heldPairs; // the held lines by pair
 };
 
-std::unique_ptr<RecordBatch> PgRecords::beginBatch()
+std::unique_ptr<ImportSession> PgRecords::beginImport()
 {
     return std::make_unique<PgBatch>(*this);
 }

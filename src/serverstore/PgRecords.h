@@ -59,7 +59,7 @@ public:
     Lookup findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
+    std::unique_ptr<ImportSession> beginImport() override;
     std::optional<QString> lookupListText(const QString &name) override;
     // Every line as typed, empty ones included, so that the list reads back exactly.
     WriteResult saveLookupList(const QString &name, const QString &text) override;

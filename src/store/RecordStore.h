@@ -2,6 +2,7 @@
 
 #include "AccessRights.h"
 #include "HistoryEntry.h"
+#include "ImportSession.h"
 #include "Record.h"
 #include "RecordStamp.h"
 #include "RecordView.h"
@@ -31,80 +32,6 @@ struct Lookup {
     std::vector<qint64> ids;
 };
 
-// One line of an import file: the record it gives, with the file's own GBK bytes of the applicant,
-// telephone and remark, which match values an older program stored as GBK.
-struct ImportedLine {
-    Record record;
-    QByteArray applicantBytes;
-    QByteArray telephoneBytes;
-    QByteArray remarkBytes;
-};
-
-// What became of one line of an import file. Skipped: the line holds no record (no comma in it).
-enum class LineResult { Skipped, Added, AddFailed, Updated, UpdateFailed };
-
-// A line of an import file as the import decided to store it.
-struct LineWrite {
-    ImportedLine line;
-    // The records that held the line's applicant and telephone when the import last looked. Those
-    // that still hold them take the line's values (one that holds them already is not written
-    // again), and the line counts as updated; when none does, the line adds a record.
-    std::vector<qint64> candidates;
-    // The line's values cannot be stored (its date does not read as one, or a text holds a single
-    // quote): it fails, as an update when one of the candidates still holds its pair, else as an add.
-    bool unwritable = false;
-    int tag = 0; // the import's own number for the line, handed back with its outcome
-};
-
-struct LineOutcome {
-    int tag = 0;
-    LineResult result = LineResult::AddFailed;
-    qint64 addedId = -1; // the record the line added
-};
-
-// A run of writes that an import commits at once. Each write still succeeds or fails on its own.
-class RecordBatch {
-public:
-    virtual ~RecordBatch();
-
-    // Stores an import's line, at once or held back until flush(), and appends the outcome of each
-    // line stored to done. A store that writes statement by statement stores it at once, through
-    // the calls below; one that writes a set of lines in a few statements holds it back. A line
-    // whose pair a line held back shares waits for flush() before it looks for its records: it may
-    // have to update the record that the other one adds.
-    virtual void write(const LineWrite &write, std::vector<LineOutcome> &done);
-    // Stores the lines held back, appending their outcomes to done. When the store fails a set of
-    // several lines (fault(), transactionLost()), none of them gets an outcome, as which of them
-    // it could not take is not known; a single line gets its failure.
-    virtual void flush(std::vector<LineOutcome> &) { }
-
-    // The first fault of the store met by the batch: its beginning, a write or the commit. A line
-    // that failed on it failed through no fault of its own.
-    virtual StoreFault fault() const = 0;
-    // True when another program held the store, so that the batch never began or could not commit:
-    // nothing of it is stored.
-    virtual bool isLocked() const = 0;
-    // True when the store undid the batch itself after a failure (a full disk, for one).
-    virtual bool transactionLost() const = 0;
-    virtual bool commit() = 0;
-    // The records inserted or changed since the watcher's last look, by anyone.
-    virtual std::vector<qint64> takeChangedRows(int watcher) = 0;
-
-    // Adds the record; its new id, or -1 when it failed.
-    virtual qint64 insert(const Record &record) = 0;
-    // The applicant and telephone of a record; false when it has none (or no longer exists).
-    virtual bool pairOf(qint64 id, QString &applicant, QString &telephone) = 0;
-    // Whether record id still holds the line's applicant and telephone.
-    virtual bool holdsPair(qint64 id, const ImportedLine &line) = 0;
-    // Whether record id holds the line's values already, so that writing them would change nothing.
-    virtual bool holdsLine(qint64 id, const ImportedLine &line) = 0;
-    // Writes the line's values (all but the applicant and telephone) into record id if it still
-    // holds the line's pair; the records changed, or -1 when the write failed. The export writes a
-    // remark's CR LF pairs as spaces: a remark equal to the stored one so flattened keeps the stored
-    // remark, line breaks and all. An empty field equals a NULL text.
-    virtual int updateFromLine(qint64 id, const ImportedLine &line) = 0;
-};
-
 // The records in the words of the features: reading a view of them, counting them for the charts,
 // adding, changing and removing them, finding them by id or by applicant and telephone, copying
 // them for a backup. A kind of store implements it once, so that no window writes a statement of
@@ -120,14 +47,14 @@ public:
 // | the windows' saves, deletions, history,     | the same; on the window's | the writing session, on a    |
 // | backup (WindowThreadStore's worker for a    | thread                    | worker while the window      |
 // | shared log)                                 |                           | turns (WindowThreadStore)    |
-// | an import (a worker)                        | a RecordBatch: the file's | the batch session            |
-// |                                             | write lock and the        |                              |
+// | an import (a worker)                        | an ImportSession: the     | the batch session            |
+// |                                             | file's write lock and the |                              |
 // |                                             | connection until it goes  |                              |
 // | the live list (window's thread)             | —                         | a connection of its own; its |
 // |                                             |                           | reconnects on a worker; our  |
 // |                                             |                           | sessions' pids from atomics  |
 //
-// A thread that holds a RecordBatch may not call the store itself until the batch is gone: the
+// A thread that holds an ImportSession may not call the store itself until the session is gone: the
 // file's connection is the batch's, and the call would wait for it for ever (a server answers it on
 // another session, but nothing may rely on that). A row handed to readView's callback may not call
 // the store either: the reading holds its connection until the last row.
@@ -192,9 +119,9 @@ public:
         const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr)
         = 0;
-    // Begins a batch of writes; it holds the store until it is destroyed, which undoes what was not
-    // committed.
-    virtual std::unique_ptr<RecordBatch> beginBatch() = 0;
+    // Begins a batch of an import; it holds the store until it is destroyed, which undoes what was
+    // not committed.
+    virtual std::unique_ptr<ImportSession> beginImport() = 0;
     // A watcher collects the ids of the records that anyone inserts or changes from now on.
     virtual int watchChanges() = 0;
     virtual void unwatchChanges(int watcher) = 0;

@@ -568,13 +568,20 @@ void PgRecordsTest::committedBatchTellsItsOwnRows()
     // the pairs of the records it has just written.
     for (RecordStore *store : { static_cast<RecordStore *>(m_file.get()), static_cast<RecordStore *>(m_pg.get()) }) {
         const int watcher = store->watchChanges();
-        std::unique_ptr<RecordBatch> batch = store->beginBatch();
-        const qint64 id = batch->insert(recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否")));
+        std::unique_ptr<ImportSession> batch = store->beginImport();
+        LineWrite line;
+        line.line.record = recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否"));
+        std::vector<LineOutcome> done;
+        batch->write(line, done);
+        batch->flush(done);
+        QCOMPARE(done.size(), size_t(1));
+        QCOMPARE(done.front().result, LineResult::Added);
+        const qint64 id = done.front().addedId;
         QVERIFY(id > 0);
         QVERIFY(batch->commit());
         QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
         batch.reset();
-        QCOMPARE(store->beginBatch()->takeChangedRows(watcher), std::vector<qint64>());
+        QCOMPARE(store->beginImport()->takeChangedRows(watcher), std::vector<qint64>());
         store->unwatchChanges(watcher);
     }
 }
