@@ -129,12 +129,12 @@ void WindowThreadStore::unwatchChanges(int watcher)
     m_store.unwatchChanges(watcher);
 }
 
-std::optional<QString> WindowThreadStore::lookupListText(const QString &name)
+StoreResult<QString> WindowThreadStore::lookupListText(const QString &name)
 {
     return offWindow([&] { return m_store.lookupListText(name); });
 }
 
-WriteResult WindowThreadStore::saveLookupList(const QString &name, const QString &text)
+StoreResult<> WindowThreadStore::saveLookupList(const QString &name, const QString &text)
 {
     return offWindow([&] { return m_store.saveLookupList(name, text); });
 }

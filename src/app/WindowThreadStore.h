@@ -38,8 +38,8 @@ public:
     std::unique_ptr<ImportSession> beginImport() override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
-    std::optional<QString> lookupListText(const QString &name) override;
-    WriteResult saveLookupList(const QString &name, const QString &text) override;
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
     bool isShared() const override;
     AccessRights rights() const override;
     std::optional<RecordStamp> stamp(qint64 id) override;

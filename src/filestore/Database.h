@@ -106,6 +106,10 @@ public:
     // changes them.
     bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
 
+    // The lookup lists are the GBK text files beside the database file (LookupListFile).
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
+
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
     int watchChanges() override;
@@ -118,8 +122,11 @@ private:
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
+    // The list's file in the folder of the database file.
+    QString lookupListPath(const QString &name);
 
     sqlite3 *m_db = nullptr;
+    QString m_folder; // of the database file, as it was opened: the lookup lists' files are there
     StoreFault m_lastFault = StoreFault::None; // of the last statement run, read under the lock
     int m_busyTimeout = 5000;
     FairLock m_mutex;

@@ -712,9 +712,10 @@ QString listColumn(const QString &name)
 }
 }
 
-std::optional<QString> PgRecords::lookupListText(const QString &name)
+StoreResult<QString> PgRecords::lookupListText(const QString &name)
 {
     QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
         m_writer,
         [&name](PgConnection &connection) {
@@ -722,19 +723,21 @@ std::optional<QString> PgRecords::lookupListText(const QString &name)
                 listTextSql,
                 { listColumn(name) });
         },
-        nullptr);
-    return result.ok() && result.rowCount() == 1 ? result.text(0, 0) : QString();
+        &fault);
+    if (!result.ok())
+        return StoreResult<QString>::failed(fault);
+    return result.rowCount() == 1 ? result.text(0, 0) : QString();
 }
 
-WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
+StoreResult<> PgRecords::saveLookupList(const QString &name, const QString &text)
 {
-    WriteResult written;
     const QString column = listColumn(name);
     if (column.isEmpty())
-        return written;
+        return StoreResult<>::failed(StoreFault::None);
     QMutexLocker locker(&m_writer.mutex);
-    if (!ready(m_writer, &written.fault))
-        return written;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_writer, &fault))
+        return StoreResult<>::failed(fault);
     PgConnection &connection = m_writer.connection;
     // The whole list at once: a colleague reads the old list or the new one, never half of each.
     PgResult result = connection.execute("begin");
@@ -752,9 +755,9 @@ WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
         result = connection.execute("commit");
     if (!result.ok())
         connection.execute("rollback");
-    written.ok = result.ok();
-    written.fault = faultOf(result);
-    return written;
+    if (!result.ok())
+        return StoreResult<>::failed(faultOf(result));
+    return Done();
 }
 
 int PgRecords::watchChanges()

@@ -60,9 +60,9 @@ public:
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
     std::unique_ptr<ImportSession> beginImport() override;
-    std::optional<QString> lookupListText(const QString &name) override;
-    // Every line as typed, empty ones included, so that the list reads back exactly.
-    WriteResult saveLookupList(const QString &name, const QString &text) override;
+    // The lists are kept in the log's table lookup_list, a row for each line.
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
     bool isShared() const override { return true; }
     bool datesSortFasterByReader() const override { return true; }
     AccessRights rights() const override;

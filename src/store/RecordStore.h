@@ -3,6 +3,7 @@
 #include "AccessRights.h"
 #include "HistoryEntry.h"
 #include "ImportSession.h"
+#include "LookupLists.h"
 #include "Record.h"
 #include "RecordStamp.h"
 #include "RecordView.h"
@@ -58,7 +59,7 @@ struct Lookup {
 // file's connection is the batch's, and the call would wait for it for ever (a server answers it on
 // another session, but nothing may rely on that). A row handed to readView's callback may not call
 // the store either: the reading holds its connection until the last row.
-class RecordStore {
+class RecordStore : public LookupLists {
 public:
     virtual ~RecordStore();
 
@@ -125,12 +126,6 @@ public:
     // A watcher collects the ids of the records that anyone inserts or changes from now on.
     virtual int watchChanges() = 0;
     virtual void unwatchChanges(int watcher) = 0;
-
-    // The three lookup lists that feed the editor's name fields ("主体", "邀约者", "面试人"), as one
-    // text of CR LF lines. A shared log keeps them beside its records; a single-user file leaves
-    // them to the text files in its folder, and says so with nothing.
-    virtual std::optional<QString> lookupListText(const QString &) { return std::nullopt; }
-    virtual WriteResult saveLookupList(const QString &, const QString &) { return {}; }
 
     // Whether colleagues share the records (a log on a server): what they did meanwhile is told as
     // theirs.

@@ -637,8 +637,8 @@ void PgRecordsTest::backupIsASingleUserFile()
     QVERIFY(m_file->remove(3).ok);
     // The name lists go beside the file, as the single-user program keeps them: GBK, CR LF lines. An
     // older list beside it is replaced, an empty one on the server written empty.
-    QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok);
-    QVERIFY(m_pg->saveLookupList(QStringLiteral("邀约者"), QStringLiteral("小王")).ok);
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok());
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("邀约者"), QStringLiteral("小王")).ok());
     const QDir folder(m_dir->filePath(QStringLiteral("备份")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QString path = folder.filePath(QStringLiteral("backup.qzpt"));
