@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
         store = std::make_unique<Database>();
     // The windows never wait for a server on their own thread: they keep painting meanwhile.
     std::unique_ptr<WindowThreadStore> offWindow;
-    if (store->isShared())
+    if (store->team())
         offWindow = std::make_unique<WindowThreadStore>(*store);
     RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
@@ -168,8 +168,8 @@ int main(int argc, char *argv[])
 #ifdef RECRUITMENT_SERVER_EDITION
     // A colleague's change shows in the list within a second or two, without F5.
     std::unique_ptr<LiveList> live;
-    if (auto *server = dynamic_cast<PgRecords *>(store.get())) {
-        live = std::make_unique<LiveList>(*server, window.list());
+    if (TeamExtras *team = store->team()) {
+        live = std::make_unique<LiveList>(*team, window.list());
         live->start();
     }
 #endif

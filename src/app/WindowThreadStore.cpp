@@ -139,22 +139,32 @@ StoreResult<> WindowThreadStore::saveLookupList(const QString &name, const QStri
     return offWindow([&] { return m_store.saveLookupList(name, text); });
 }
 
-bool WindowThreadStore::isShared() const
+TeamExtras *WindowThreadStore::team()
 {
-    return m_store.isShared();
+    return m_store.team() ? this : nullptr;
 }
 
 AccessRights WindowThreadStore::rights() const
 {
-    return m_store.rights();
+    return m_store.team()->rights();
 }
 
-std::optional<RecordStamp> WindowThreadStore::stamp(qint64 id)
+StoreResult<RecordStamp> WindowThreadStore::stamp(qint64 id)
 {
-    return offWindow([&] { return m_store.stamp(id); });
+    return offWindow([&] { return m_store.team()->stamp(id); });
 }
 
-std::optional<std::vector<HistoryEntry>> WindowThreadStore::history(qint64 id)
+StoreResult<std::vector<HistoryEntry>> WindowThreadStore::history(qint64 id)
 {
-    return offWindow([&] { return m_store.history(id); });
+    return offWindow([&] { return m_store.team()->history(id); });
+}
+
+const QString &WindowThreadStore::conninfo() const
+{
+    return m_store.team()->conninfo();
+}
+
+std::vector<int> WindowThreadStore::sessionPids() const
+{
+    return m_store.team()->sessionPids();
 }

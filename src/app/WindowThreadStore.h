@@ -10,8 +10,9 @@
 // slow network, a server that stopped answering until the connection gives it up). Clicks and keys
 // wait until the answer is in, so a command goes on with its result just as if it had waited
 // itself. Calls from other threads (the list's readings, an import) go to the store directly, as
-// do the questions that never wait (what the login may do, whether the log is shared).
-class WindowThreadStore : public RecordStore {
+// do the questions that never wait (what the login may do, our sessions). It has a team's extras
+// when the store has them, and forwards them the same way.
+class WindowThreadStore : public RecordStore, private TeamExtras {
 public:
     explicit WindowThreadStore(RecordStore &store);
     ~WindowThreadStore() override;
@@ -40,12 +41,17 @@ public:
     void unwatchChanges(int watcher) override;
     StoreResult<QString> lookupListText(const QString &name) override;
     StoreResult<> saveLookupList(const QString &name, const QString &text) override;
-    bool isShared() const override;
-    AccessRights rights() const override;
-    std::optional<RecordStamp> stamp(qint64 id) override;
-    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
+    TeamExtras *team() override;
+
 
 private:
+    // The store's team extras, which exist whenever this one's are asked for.
+    AccessRights rights() const override;
+    StoreResult<RecordStamp> stamp(qint64 id) override;
+    StoreResult<std::vector<HistoryEntry>> history(qint64 id) override;
+    const QString &conninfo() const override;
+    std::vector<int> sessionPids() const override;
+
     // Runs work on a worker while the window's thread waits with its windows painting; on any other
     // thread at once.
     template <typename Work> auto offWindow(Work work) -> decltype(work());

@@ -110,6 +110,9 @@ public:
     StoreResult<QString> lookupListText(const QString &name) override;
     StoreResult<> saveLookupList(const QString &name, const QString &text) override;
 
+    // A single-user file has no team.
+    TeamExtras *team() override { return nullptr; }
+
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
     int watchChanges() override;

@@ -224,33 +224,39 @@ AccessRights PgRecords::rights() const
     return m_rights;
 }
 
-std::optional<RecordStamp> PgRecords::stamp(qint64 id)
+StoreResult<RecordStamp> PgRecords::stamp(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     PgResult failure;
     RecordStamp found;
-    read(
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
         m_writer,
         [&](PgConnection &connection) {
             found = PgAccess::stamp(connection, id, &failure);
             return failure;
         },
-        nullptr);
+        &fault);
+    if (!result.ok())
+        return StoreResult<RecordStamp>::failed(fault);
     return found;
 }
 
-std::optional<std::vector<HistoryEntry>> PgRecords::history(qint64 id)
+StoreResult<std::vector<HistoryEntry>> PgRecords::history(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     PgResult failure;
     std::vector<HistoryEntry> entries;
-    read(
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
         m_writer,
         [&](PgConnection &connection) {
             entries = PgAccess::history(connection, id, &failure);
             return failure;
         },
-        nullptr);
+        &fault);
+    if (!result.ok())
+        return StoreResult<std::vector<HistoryEntry>>::failed(fault);
     return entries;
 }
 

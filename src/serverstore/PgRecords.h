@@ -18,7 +18,7 @@
 // Three connections, each used by one thread at a time under its own lock: one reads views and
 // counts on the workers (a newer reload cancels the running one), one serves the writes of the
 // user-interface thread, one the import's batches. So a save never waits for a long reading.
-class PgRecords : public RecordStore {
+class PgRecords : public RecordStore, public TeamExtras {
 public:
     explicit PgRecords(const QString &conninfo);
     ~PgRecords() override;
@@ -34,8 +34,8 @@ public:
     QString where() const;
     // The server processes of our sessions: notifications they sent are our own. Never waits for a
     // session that is in use.
-    std::vector<int> sessionPids() const;
-    const QString &conninfo() const { return m_conninfo; }
+    std::vector<int> sessionPids() const override;
+    const QString &conninfo() const override { return m_conninfo; }
 
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row) override;
@@ -63,11 +63,11 @@ public:
     // The lists are kept in the log's table lookup_list, a row for each line.
     StoreResult<QString> lookupListText(const QString &name) override;
     StoreResult<> saveLookupList(const QString &name, const QString &text) override;
-    bool isShared() const override { return true; }
+    TeamExtras *team() override { return this; }
     bool datesSortFasterByReader() const override { return true; }
     AccessRights rights() const override;
-    std::optional<RecordStamp> stamp(qint64 id) override;
-    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
+    StoreResult<RecordStamp> stamp(qint64 id) override;
+    StoreResult<std::vector<HistoryEntry>> history(qint64 id) override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
 

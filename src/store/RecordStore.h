@@ -1,11 +1,9 @@
 #pragma once
 
-#include "AccessRights.h"
-#include "HistoryEntry.h"
 #include "ImportSession.h"
 #include "LookupLists.h"
+#include "TeamExtras.h"
 #include "Record.h"
-#include "RecordStamp.h"
 #include "RecordView.h"
 #include "StoreFault.h"
 #include "TextCodec.h"
@@ -127,17 +125,10 @@ public:
     virtual int watchChanges() = 0;
     virtual void unwatchChanges(int watcher) = 0;
 
-    // Whether colleagues share the records (a log on a server): what they did meanwhile is told as
-    // theirs.
-    virtual bool isShared() const { return false; }
-    // What the login may do: everything with a single-user file; on a server, what its privileges
-    // on the log's tables allow, as found when the log was opened.
-    virtual AccessRights rights() const { return AccessRights::everything(); }
-    // Who added the record and when, who changed it last and when; nothing from a store that keeps
-    // no such stamps.
-    virtual std::optional<RecordStamp> stamp(qint64) { return std::nullopt; }
-    // The record's history, newest first; nothing from a store that keeps none.
-    virtual std::optional<std::vector<HistoryEntry>> history(qint64) { return std::nullopt; }
+    // What a team's log adds (its rights, stamps, history, live changes); null from a single-user
+    // file, which keeps none of them and allows everything. Whoever gets them tells colleagues'
+    // doings as theirs.
+    virtual TeamExtras *team() = 0;
 
     // Whether the record's texts may be stored at all: a text with a single quote may not.
     static bool acceptsTexts(const Record &record);

@@ -477,8 +477,8 @@ void Office::check()
             m_report.problems << QStringLiteral("popular record %1 holds %2, not the last save's %3")
                                      .arg(id)
                                      .arg(QString::fromLatin1(remark), QString::fromLatin1(changes.back().remark));
-        const std::optional<std::vector<HistoryEntry>> history = m_stores[0]->history(id);
-        if (!history) {
+        const StoreResult<std::vector<HistoryEntry>> history = m_stores[0]->history(id);
+        if (!history.ok()) {
             m_report.problems << QStringLiteral("popular record %1: no history").arg(id);
             continue;
         }
