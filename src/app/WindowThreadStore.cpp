@@ -37,16 +37,11 @@ bool WindowThreadStore::isOpen() const
 }
 
 ViewReading WindowThreadStore::readView(const RecordView &view, const std::function<bool()> &cancelled,
-    const std::function<void(const StoredRow &row)> &row)
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
 {
     // The list reads on workers of its own; a reader on the window's thread hands its rows to code
     // of that thread, which has to run there.
-    return m_store.readView(view, cancelled, row);
-}
-
-bool WindowThreadStore::datesSortFasterByReader() const
-{
-    return m_store.datesSortFasterByReader();
+    return m_store.readView(view, cancelled, row, hook);
 }
 
 std::optional<std::array<int, 12>> WindowThreadStore::countMonthly(
@@ -59,16 +54,6 @@ std::optional<FlagCount> WindowThreadStore::countRange(
     const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
 {
     return offWindow([&] { return m_store.countRange(first, last, flag, fault); });
-}
-
-TextCodec::StoredFile WindowThreadStore::storedFile() const
-{
-    return m_store.storedFile();
-}
-
-bool WindowThreadStore::noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count)
-{
-    return m_store.noteWholeTable(read, count);
 }
 
 bool WindowThreadStore::copyTo(const QString &path, StoreFault *fault)

@@ -20,13 +20,10 @@ public:
     bool openInRunDirectory(const QString &runDirectory) override;
     bool isOpen() const override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
-    bool datesSortFasterByReader() const override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
     std::optional<FlagCount> countRange(
         const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
-    TextCodec::StoredFile storedFile() const override;
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
     bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
     bool isDatabaseFile(const QString &path) const override;
     WriteResult insert(const Record &record) override;

@@ -88,8 +88,10 @@ public:
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
     std::unique_ptr<ImportSession> beginImport() override;
+    // A reading of every record with a hook learns how the file's values read (noteWholeTable),
+    // and hands the rows once more when that changes how they read.
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     std::optional<std::array<int, 12>> countMonthly(
         int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
     std::optional<FlagCount> countRange(
@@ -98,13 +100,13 @@ public:
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
     // it met; a scan of its own at open would cost as much as a reload of a million records.
-    TextCodec::StoredFile storedFile() const override;
+    TextCodec::StoredFile storedFile() const;
     // A reading of every record, made under the rule read, met the values in count: a file without
     // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
     // plausibility for the rest of the session, even after that value is changed or deleted. True
     // when the rows just read are to be read again, because the rule has changed in a way that
     // changes them.
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
 
     // The lookup lists are the GBK text files beside the database file (LookupListFile).
     StoreResult<QString> lookupListText(const QString &name) override;
@@ -125,6 +127,9 @@ private:
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
+    // Reads the view once, its texts under the rule file.
+    ViewReading readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row);
     // The list's file in the folder of the database file.
     QString lookupListPath(const QString &name);
 

@@ -156,6 +156,23 @@ QString orderClause(const RecordView &view)
 }
 
 ViewReading Database::readView(const RecordView &view, const std::function<bool()> &cancelled,
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
+{
+    if (!hook)
+        return readViewOnce(view, cancelled, row);
+    // A reading of every record tells whether any value in the file is not UTF-8. In the rare case
+    // that this changes how the rows just read are to be read (a file of UTF-8 alone holding a value
+    // that plausibility took for GBK), they are read once more.
+    for (int reading = 0;; ++reading) {
+        const TextCodec::StoredFile file = storedFile();
+        hook->begin({ file, false });
+        const ViewReading read = readViewOnce(view, cancelled, row);
+        if (!view.isWholeTable() || !read.ok || read.cancelled || !noteWholeTable(file, hook->met()) || reading > 0)
+            return read;
+    }
+}
+
+ViewReading Database::readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
     const std::function<void(const StoredRow &row)> &row)
 {
     QVariantList values;

@@ -4,6 +4,8 @@
 #include "HandOver.h"
 #include "RecordStore.h"
 
+#include <optional>
+
 namespace {
 
 // Rows as the store gave them: the reading thread copies their bytes and goes on stepping while a
@@ -84,24 +86,39 @@ private:
 
 namespace {
 
-LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::function<bool()> &cancelled,
-    TextCodec::StoredFile file, QThreadPool *pool)
-{
-    LoadResult result;
-    result.rows.setStoredFile(file);
-    // Where the store's own sort by date would hold every row back until it is done, the rows come
-    // newest first and are sorted here by the same bytes, in the same order.
-    RecordView view = reading.view;
-    const bool sortDates = view.order == StoredOrder::Date && store.datesSortFasterByReader();
-    if (sortDates)
-        view.order = StoredOrder::Newest;
-    Converter converter(result, sortDates);
-    RawChunk chunk;
-    // The text fields go first, in the order of the list's columns; the date travels last.
-    static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
-        RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
-        RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
-    const ViewReading read = store.readView(view, cancelled, [&](const StoredRow &row) {
+// The rows of one reload as the store hands them over: the reading thread copies their bytes into
+// chunks, which the converter turns into the list's rows, read by the rule the store gives.
+class ReloadReading : public ReadingHook {
+public:
+    explicit ReloadReading(LoadResult &result)
+        : m_result(result)
+    {
+    }
+
+    void begin(const RowsForm &form) override
+    {
+        // The rows of an earlier pass are dropped once the converter has finished with them.
+        m_converter.reset();
+        m_chunk.clear();
+        m_result = LoadResult();
+        m_result.rows.setStoredFile(form.texts);
+        m_sortDates = form.newestFirst;
+        m_converter.emplace(m_result, m_sortDates);
+    }
+
+    TextCodec::StoredCount met() override
+    {
+        finish(true);
+        return m_result.rows.storedCount();
+    }
+
+    void row(const StoredRow &row)
+    {
+        // The text fields go first, in the order of the list's columns; the date travels last.
+        static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
+            RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
+            RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
+        RawChunk &chunk = m_chunk;
         RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = row.id;
         raw.version = qint32(row.version);
@@ -112,31 +129,31 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
             chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
         }
         if (chunk.rows.size() == chunkRows) {
-            converter.push(std::move(chunk));
-            chunk = converter.recycled();
+            m_converter->push(std::move(chunk));
+            chunk = m_converter->recycled();
         }
-    });
-    result.ok = read.ok || read.cancelled;
-    result.cancelled = read.cancelled;
-    result.fault = read.fault;
-    const bool failed = !read.ok && !read.cancelled;
-    if (!failed && !chunk.rows.empty())
-        converter.push(std::move(chunk));
-    converter.finish();
-    // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
-    // dropped once the converter has finished with them, as it appends to the same rows.
-    if (failed) {
-        result.ok = false;
-        result.rows = RecordRows();
-        result.arrived = 0;
-        result.followedUp = 0;
     }
-    if (!result.cancelled && reading.sortField >= 0)
-        result.rows.sortByField(RecordRows::Field(reading.sortField), reading.sortDescending, pool);
-    if (!result.cancelled && !failed && sortDates)
-        result.rows.sortByDateText(reading.view.direction == SortDirection::Descending, pool);
-    return result;
-}
+
+    // Waits for the converter; the rows not handed over yet are converted first when complete.
+    void finish(bool complete)
+    {
+        if (!m_converter)
+            return;
+        if (complete && !m_chunk.rows.empty())
+            m_converter->push(std::move(m_chunk));
+        m_chunk.clear();
+        m_converter->finish();
+    }
+
+    // The rows come newest first, to be sorted here by their dates' bytes.
+    bool sortDates() const { return m_sortDates; }
+
+private:
+    LoadResult &m_result;
+    RawChunk m_chunk;
+    bool m_sortDates = false;
+    std::optional<Converter> m_converter;
+};
 
 }
 
@@ -145,16 +162,28 @@ namespace RecordLoader {
 LoadResult load(
     RecordStore &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
-    // A reading of every record tells the store whether any value in it is not UTF-8. In the rare
-    // case that this changes how the rows just read are to be read (a file of UTF-8 alone holding a
-    // value that plausibility took for GBK), they are read once more.
-    for (int reading = 0;; ++reading) {
-        const TextCodec::StoredFile file = store.storedFile();
-        LoadResult result = loadOnce(store, request, cancelled, file, pool);
-        if (!request.view.isWholeTable() || !result.ok || result.cancelled
-            || !store.noteWholeTable(file, result.rows.storedCount()) || reading > 0)
-            return result;
+    LoadResult result;
+    ReloadReading reading(result);
+    const ViewReading read = store.readView(
+        request.view, cancelled, [&reading](const StoredRow &row) { reading.row(row); }, &reading);
+    const bool failed = !read.ok && !read.cancelled;
+    reading.finish(!failed);
+    result.ok = read.ok || read.cancelled;
+    result.cancelled = read.cancelled;
+    result.fault = read.fault;
+    // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
+    // dropped once the converter has finished with them, as it appends to the same rows.
+    if (failed) {
+        result.ok = false;
+        result.rows = RecordRows();
+        result.arrived = 0;
+        result.followedUp = 0;
     }
+    if (!result.cancelled && request.sortField >= 0)
+        result.rows.sortByField(RecordRows::Field(request.sortField), request.sortDescending, pool);
+    if (!result.cancelled && !failed && reading.sortDates())
+        result.rows.sortByDateText(request.view.direction == SortDirection::Descending, pool);
+    return result;
 }
 
 }

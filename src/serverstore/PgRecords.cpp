@@ -370,8 +370,18 @@ PgResult PgRecords::read(Session &session, const std::function<PgResult(PgConnec
 }
 
 ViewReading PgRecords::readView(const RecordView &view, const std::function<bool()> &cancelled,
-    const std::function<void(const StoredRow &row)> &row)
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
 {
+    // A reader that converts the rows itself orders a view by the stored date by the dates' bytes:
+    // its rows come newest first, at once, where the server's sort would keep the first back until
+    // every row is sorted. A server stores text as UTF-8 alone.
+    RecordView ordered = view;
+    if (hook) {
+        const bool newestFirst = view.order == StoredOrder::Date;
+        if (newestFirst)
+            ordered.order = StoredOrder::Newest;
+        hook->begin({ TextCodec::StoredFile::Utf8Only, newestFirst });
+    }
     ViewReading reading;
     QVariantList values;
     const QString where = viewCondition(view, values);
@@ -379,7 +389,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
         return reading;
     QMutexLocker locker(&m_reader.mutex);
     const QByteArray sql
-        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(view).toUtf8();
+        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(ordered).toUtf8();
     const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
         || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
     Q_ASSERT(!flagView || values.size() == 1);

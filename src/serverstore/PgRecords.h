@@ -38,14 +38,11 @@ public:
     const QString &conninfo() const override { return m_conninfo; }
 
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     std::optional<std::array<int, 12>> countMonthly(
         int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
     std::optional<FlagCount> countRange(
         const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
-    // A server stores text as UTF-8 alone.
-    TextCodec::StoredFile storedFile() const override { return TextCodec::StoredFile::Utf8Only; }
-    bool noteWholeTable(TextCodec::StoredFile, const TextCodec::StoredCount &) override { return false; }
     bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
@@ -64,7 +61,6 @@ public:
     StoreResult<QString> lookupListText(const QString &name) override;
     StoreResult<> saveLookupList(const QString &name, const QString &text) override;
     TeamExtras *team() override { return this; }
-    bool datesSortFasterByReader() const override { return true; }
     AccessRights rights() const override;
     StoreResult<RecordStamp> stamp(qint64 id) override;
     StoreResult<std::vector<HistoryEntry>> history(qint64 id) override;

@@ -2,6 +2,7 @@
 
 #include "ImportSession.h"
 #include "LookupLists.h"
+#include "ReadingHook.h"
 #include "TeamExtras.h"
 #include "Record.h"
 #include "RecordView.h"
@@ -67,15 +68,12 @@ public:
     virtual bool isOpen() const = 0;
 
     // Reads the records of a view in its order, handing each to row. cancelled is asked now and
-    // then; once it answers true the reading stops and says so.
+    // then; once it answers true the reading stops and says so. A reader that converts the texts
+    // itself gives a hook: it is then told how the rows come (their texts' rule, a date order
+    // newest first) and may be handed them all once more (ReadingHook).
     virtual ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row)
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr)
         = 0;
-    // Whether a reader that wants a view in the order of the stored date (StoredOrder::Date) is
-    // better served reading it newest first and ordering the rows itself by the date's bytes, which
-    // gives the same order: true where a sort of the store's would keep the first row back until
-    // every row is sorted, while the newest-first rows come at once (a server).
-    virtual bool datesSortFasterByReader() const { return false; }
     // Records of each month of the year that satisfy the measure, January first, each in the month
     // its stored date reads as, whatever form the date was stored in; nothing when the store could
     // not count (fault, when given, then says why if the store knows).
@@ -87,12 +85,6 @@ public:
     virtual std::optional<FlagCount> countRange(
         const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr)
         = 0;
-
-    // What is known of how the stored bytes of values are to be read (TextCodec::StoredFile).
-    virtual TextCodec::StoredFile storedFile() const = 0;
-    // A reading of every record, made under the rule read, met the values in count. True when the
-    // rows just read are to be read again, because what it learnt changes how they read.
-    virtual bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) = 0;
 
     // Writes every record into a single-user file at path, through a file beside it that replaces
     // path only once it is complete. fault, when given, says why a copy failed when the store knows
