@@ -1,6 +1,6 @@
 #include "ChartCounts.h"
 
-#include "RecordStore.h"
+#include "RecordReading.h"
 
 namespace ChartCounts {
 
@@ -17,13 +17,13 @@ MonthlyMeasure monthlyMeasure(const QString &caption)
     return MonthlyMeasure::All;
 }
 
-std::optional<std::array<int, 12>> monthly(RecordStore &store, int year, const QString &measure, StoreFault *fault)
+std::optional<std::array<int, 12>> monthly(RecordReading &store, int year, const QString &measure, StoreFault *fault)
 {
     return store.countMonthly(year, monthlyMeasure(measure), fault);
 }
 
 std::optional<Range> range(
-    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault)
+    RecordReading &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault)
 {
     Range range;
     RecordFields::Field flag;

@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-class RecordStore;
+class RecordReading;
 
 // The counts behind the ratio charts, by the measures the chart window offers, apart from any
 // drawing.
@@ -21,7 +21,7 @@ MonthlyMeasure monthlyMeasure(const QString &caption);
 // Records of each month of the year that satisfy the measure, January first; nothing when the
 // store cannot count.
 std::optional<std::array<int, 12>> monthly(
-    RecordStore &store, int year, const QString &measure, StoreFault *fault = nullptr);
+    RecordReading &store, int year, const QString &measure, StoreFault *fault = nullptr);
 
 struct Range {
     QString yesName;
@@ -32,6 +32,6 @@ struct Range {
 // Records from the first day through the whole last day, split by the flag the measure names
 // ("是否到岗占比": arrived, anything else: followed up); nothing when the store cannot count.
 std::optional<Range> range(
-    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault = nullptr);
+    RecordReading &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault = nullptr);
 
 } // namespace ChartCounts

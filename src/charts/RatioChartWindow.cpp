@@ -104,7 +104,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
 
 }
 
-RatioChartWindow::RatioChartWindow(RecordStore &store, Prompts &prompts, QWidget *parent)
+RatioChartWindow::RatioChartWindow(RecordReading &store, Prompts &prompts, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
     , m_prompts(prompts)

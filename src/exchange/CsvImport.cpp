@@ -3,6 +3,7 @@
 #include "CsvFormat.h"
 #include "DateText.h"
 #include "KeyTable.h"
+#include "RecordStore.h"
 
 #include <QElapsedTimer>
 
@@ -25,7 +26,7 @@ bool hasQuote(const QString &text)
 
 class Importer {
 public:
-    Importer(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
+    Importer(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
         : m_db(db)
         , m_bytes(bytes)
         , m_reader(bytes)
@@ -53,7 +54,7 @@ private:
     // Ends the import before the line at position, for the store's fault.
     void stopAt(qsizetype position, StoreFault fault);
 
-    RecordStore &m_db;
+    RecordImport &m_db;
     const QByteArray &m_bytes;
     CsvFormat::Reader m_reader;
     ImportProgress &m_progress;
@@ -343,7 +344,7 @@ QString ImportProgress::summary() const
 
 namespace CsvImport {
 
-Outcome run(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
+Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
 {
     if (!CsvFormat::isExportFile(bytes))
         return Outcome::NotAnExportFile;

@@ -2,7 +2,7 @@
 
 #include "DateText.h"
 #include "HandOver.h"
-#include "RecordStore.h"
+#include "RecordReading.h"
 
 #include <optional>
 
@@ -160,7 +160,7 @@ private:
 namespace RecordLoader {
 
 LoadResult load(
-    RecordStore &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
+    RecordReading &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
     LoadResult result;
     ReloadReading reading(result);
