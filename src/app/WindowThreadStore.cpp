@@ -66,27 +66,27 @@ bool WindowThreadStore::isDatabaseFile(const QString &path) const
     return m_store.isDatabaseFile(path);
 }
 
-WriteResult WindowThreadStore::insert(const Record &record)
+StoreResult<> WindowThreadStore::insert(const Record &record)
 {
     return offWindow([&] { return m_store.insert(record); });
 }
 
-WriteResult WindowThreadStore::update(const Record &record)
+StoreResult<> WindowThreadStore::update(const Record &record)
 {
     return offWindow([&] { return m_store.update(record); });
 }
 
-WriteResult WindowThreadStore::remove(qint64 id)
+StoreResult<> WindowThreadStore::remove(qint64 id)
 {
     return offWindow([&] { return m_store.remove(id); });
 }
 
-Lookup WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
 {
     return offWindow([&] { return m_store.findPair(applicant, telephone); });
 }
 
-Lookup WindowThreadStore::findId(qint64 id)
+StoreResult<RecordIds> WindowThreadStore::findId(qint64 id)
 {
     return offWindow([&] { return m_store.findId(id); });
 }

@@ -26,11 +26,11 @@ public:
         const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
     bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
     bool isDatabaseFile(const QString &path) const override;
-    WriteResult insert(const Record &record) override;
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
+    StoreResult<> insert(const Record &record) override;
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
     std::unique_ptr<ImportSession> beginImport() override;

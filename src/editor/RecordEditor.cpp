@@ -131,12 +131,12 @@ void RecordEditor::showStamp()
         // A history that is empty may belong to a record a colleague deleted meanwhile (whose history
         // only administrators read), or be no history at all because the server was lost: the
         // record is looked up, and the user told which.
-        const Lookup still = m_session.db.findId(m_session.snapshot.id);
-        if (!still.ok && still.fault != StoreFault::None) {
-            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault);
+        const StoreResult<RecordIds> still = m_session.db.findId(m_session.snapshot.id);
+        if (!still.ok() && still.fault() != StoreFault::None) {
+            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault());
             return;
         }
-        const bool deleted = still.ok && still.ids.empty();
+        const bool deleted = still.ok() && still->empty();
         if (deleted && (!entries.ok() || entries->empty())) {
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, StoreFault::Gone);
             return;
@@ -309,16 +309,16 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     record.followedUp = m_followedUp->isChecked() ? Record::yes() : Record::no();
 
     RecordStore &store = m_session.db;
-    WriteResult written;
+    StoreResult<> written = StoreResult<>::failed(StoreFault::None);
     if (m_session.mode == EditorMode::New) {
-        const Lookup same = store.findPair(applicant, telephone);
+        const StoreResult<RecordIds> same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves
         // nothing: nothing is stored.
-        if (!same.ok) {
-            failure(same.fault);
+        if (!same.ok()) {
+            failure(same.fault());
             return false;
         }
-        if (!same.ids.empty()) {
+        if (!same->empty()) {
             notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
             return false;
         }
@@ -326,12 +326,12 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     } else {
         record.id = m_session.snapshot.id;
         record.version = m_session.snapshot.version;
-        const Lookup existing = store.findId(record.id);
-        if (!existing.ok) {
-            failure(existing.fault);
+        const StoreResult<RecordIds> existing = store.findId(record.id);
+        if (!existing.ok()) {
+            failure(existing.fault());
             return false;
         }
-        if (existing.ids.empty()) {
+        if (existing->empty()) {
             if (store.team())
                 failure(StoreFault::Gone);
             else
@@ -340,9 +340,9 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         }
         written = store.update(record);
     }
-    if (!written.ok)
-        failure(written.fault);
-    return written.ok;
+    if (!written.ok())
+        failure(written.fault());
+    return written.ok();
 }
 
 QString editorModeCaption(EditorMode mode)

@@ -80,11 +80,11 @@ public:
     bool isDatabaseFile(const QString &path) const override;
 
     // The record operations (SqliteRecords.cpp).
-    WriteResult insert(const Record &record) override;
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
+    StoreResult<> insert(const Record &record) override;
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
     std::unique_ptr<ImportSession> beginImport() override;

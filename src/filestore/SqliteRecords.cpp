@@ -17,59 +17,64 @@ QVariantList fieldValues(const Record &record)
         record.arrived, record.remark, record.followedUp };
 }
 
-Lookup idsOf(RecordSet &set)
+StoreResult<RecordIds> idsOf(RecordSet &set)
 {
-    Lookup lookup;
     if (!set.isOpen())
-        return lookup;
+        return StoreResult<RecordIds>::failed(StoreFault::None);
+    RecordIds ids;
     set.step();
     while (!set.atEnd()) {
-        lookup.ids.push_back(set.integer(0));
+        ids.push_back(set.integer(0));
         set.step();
     }
-    lookup.ok = !set.failed();
-    lookup.fault = set.fault();
-    return lookup;
+    if (set.failed())
+        return StoreResult<RecordIds>::failed(set.fault());
+    return ids;
 }
 
-}
-
-WriteResult Database::insert(const Record &record)
+// The outcome of a statement that execute ran.
+StoreResult<> doneOf(bool ok, StoreFault fault)
 {
-    WriteResult result;
-    result.ok = execute(QString::fromLatin1(RecordFields::insertStatement('?')), fieldValues(record), &result.fault);
-    return result;
+    if (!ok)
+        return StoreResult<>::failed(fault);
+    return Done();
 }
 
-WriteResult Database::update(const Record &record)
+}
+
+StoreResult<> Database::insert(const Record &record)
+{
+    StoreFault fault = StoreFault::None;
+    const bool ok = execute(QString::fromLatin1(RecordFields::insertStatement('?')), fieldValues(record), &fault);
+    return doneOf(ok, fault);
+}
+
+StoreResult<> Database::update(const Record &record)
 {
     QVariantList values = fieldValues(record);
     values << record.id;
-    WriteResult result;
-    result.ok = execute(
+    StoreFault fault = StoreFault::None;
+    const bool ok = execute(
         QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"), values,
-        &result.fault);
-    return result;
+        &fault);
+    return doneOf(ok, fault);
 }
 
-WriteResult Database::remove(qint64 id)
+StoreResult<> Database::remove(qint64 id)
 {
-    WriteResult result;
-    result.ok = execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }, &result.fault);
-    return result;
+    StoreFault fault = StoreFault::None;
+    const bool ok = execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }, &fault);
+    return doneOf(ok, fault);
 }
 
-Lookup Database::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> Database::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
     RecordSet set = query(
         QStringLiteral("select id from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
         { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone })) {
-        Lookup none;
-        none.ok = true;
-        return none;
-    }
+    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone }))
+        return RecordIds();
     return idsOf(set);
 }
 
@@ -259,7 +264,7 @@ std::optional<FlagCount> Database::countRange(
     return count;
 }
 
-Lookup Database::findId(qint64 id)
+StoreResult<RecordIds> Database::findId(qint64 id)
 {
     RecordSet set = query(QStringLiteral("select id from main_qzpt_com where id=?"), { id });
     return idsOf(set);

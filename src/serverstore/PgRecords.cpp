@@ -176,14 +176,22 @@ const QByteArray listTextSql
 
 const QByteArray selectColumns = "select id," + RecordFields::columnList() + ",version from main_qzpt_com";
 
-Lookup idsOf(const PgResult &result, StoreFault fault)
+StoreResult<RecordIds> idsOf(const PgResult &result, StoreFault fault)
 {
-    Lookup lookup;
-    lookup.ok = result.ok();
-    lookup.fault = fault;
-    for (int r = 0; lookup.ok && r < result.rowCount(); ++r)
-        lookup.ids.push_back(result.integer(r, 0));
-    return lookup;
+    if (!result.ok())
+        return StoreResult<RecordIds>::failed(fault);
+    RecordIds ids;
+    for (int r = 0; r < result.rowCount(); ++r)
+        ids.push_back(result.integer(r, 0));
+    return ids;
+}
+
+// A write's outcome without the count of the records it changed.
+StoreResult<> doneOf(const StoreResult<int> &written)
+{
+    if (!written.ok())
+        return StoreResult<>::failed(written.fault());
+    return Done();
 }
 
 } // namespace
@@ -621,57 +629,53 @@ bool PgRecords::copyTo(const QString &path, StoreFault *fault)
     return true;
 }
 
-WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
+StoreResult<int> PgRecords::write(const QByteArray &sql, const QVariantList &values)
 {
-    WriteResult written;
     if (!acceptable(values))
-        return written;
+        return StoreResult<int>::failed(StoreFault::None);
     QMutexLocker locker(&m_writer.mutex);
-    if (!ready(m_writer, &written.fault))
-        return written;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_writer, &fault))
+        return StoreResult<int>::failed(fault);
     const PgResult result = m_writer.connection.execute(sql, values);
-    written.ok = result.ok();
     // Nobody cancels the writer's statements: one that was stopped ran past its time limit.
-    written.fault = result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result);
-    written.changed = result.ok() ? int(result.affectedRows()) : 0;
-    return written;
+    if (!result.ok())
+        return StoreResult<int>::failed(result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result));
+    return int(result.affectedRows());
 }
 
-WriteResult PgRecords::insert(const Record &record)
+StoreResult<> PgRecords::insert(const Record &record)
 {
-    return write(RecordFields::insertStatement('$'), fieldValues(record));
+    return doneOf(write(RecordFields::insertStatement('$'), fieldValues(record)));
 }
 
-WriteResult PgRecords::update(const Record &record)
+StoreResult<> PgRecords::update(const Record &record)
 {
     QVariantList values = fieldValues(record);
     values << record.id << record.version;
     // The server counts the record's versions; a save made over an older one than it holds would
     // overwrite what a colleague saved meanwhile.
     // The server's trigger counts the version up.
-    WriteResult written = write(
+    const StoreResult<int> written = write(
         "update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
-    if (written.ok && written.changed == 0) {
-        const Lookup still = findId(record.id);
-        written.ok = false;
-        written.fault = !still.ok ? still.fault : still.ids.empty() ? StoreFault::Gone : StoreFault::Conflict;
+    if (written.ok() && written.value() == 0) {
+        const StoreResult<RecordIds> still = findId(record.id);
+        return StoreResult<>::failed(
+            !still.ok() ? still.fault() : still->empty() ? StoreFault::Gone : StoreFault::Conflict);
     }
-    return written;
+    return doneOf(written);
 }
 
-WriteResult PgRecords::remove(qint64 id)
+StoreResult<> PgRecords::remove(qint64 id)
 {
-    return write("delete from main_qzpt_com where id=$1", { id });
+    return doneOf(write("delete from main_qzpt_com where id=$1", { id }));
 }
 
-Lookup PgRecords::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> PgRecords::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
-    if (!acceptable({ applicant, telephone })) {
-        Lookup none;
-        none.ok = true;
-        return none;
-    }
+    if (!acceptable({ applicant, telephone }))
+        return RecordIds();
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
     const PgResult result = read(
@@ -683,7 +687,7 @@ Lookup PgRecords::findPair(const QString &applicant, const QString &telephone)
     return idsOf(result, fault);
 }
 
-Lookup PgRecords::findId(qint64 id)
+StoreResult<RecordIds> PgRecords::findId(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;

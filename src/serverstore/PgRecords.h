@@ -47,13 +47,13 @@ public:
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
 
-    WriteResult insert(const Record &record) override;
+    StoreResult<> insert(const Record &record) override;
     // Refused with StoreFault::Conflict when the record's version is no longer the stored one, and
     // with StoreFault::Gone when the record no longer exists.
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
     bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
         StoreFault *fault = nullptr) override;
     std::unique_ptr<ImportSession> beginImport() override;
@@ -91,7 +91,8 @@ private:
     // restart is not worth a message. fault says why it failed.
     PgResult read(Session &session, const std::function<PgResult(PgConnection &connection)> &run, StoreFault *fault,
         const std::function<bool()> &handedOver = {});
-    WriteResult write(const QByteArray &sql, const QVariantList &values);
+    // Runs one write on the writing session: the records it changed.
+    StoreResult<int> write(const QByteArray &sql, const QVariantList &values);
 
     QString m_conninfo;
     QString m_errorMessage;

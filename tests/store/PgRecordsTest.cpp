@@ -167,8 +167,8 @@ void PgRecordsTest::cleanup()
 void PgRecordsTest::fill()
 {
     for (const Record &r : sampleRecords()) {
-        QVERIFY(m_file->insert(r).ok);
-        QVERIFY(m_pg->insert(r).ok);
+        QVERIFY(m_file->insert(r).ok());
+        QVERIFY(m_pg->insert(r).ok());
     }
 }
 
@@ -308,16 +308,17 @@ void PgRecordsTest::pairsAsInTheFile()
     fill();
     for (const auto &[applicant, telephone] : { std::pair { "张三", "13800000000" },
              std::pair { "anna4", "13800000040" }, std::pair { "Anna4", "13800000040" }, std::pair { "无人", "1" } }) {
-        const Lookup expected = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
-        const Lookup found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
-        QVERIFY(expected.ok && found.ok);
-        QCOMPARE(found.ids, expected.ids);
+        const StoreResult<RecordIds> expected = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        const StoreResult<RecordIds> found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        QVERIFY(expected.ok() && found.ok());
+        QCOMPARE(found.value(), expected.value());
     }
     // A text with a single quote finds nothing and is stored nowhere, as in the file.
     Record quoted;
     quoted.applicant = QStringLiteral("O'Neil");
-    QVERIFY(!m_pg->insert(quoted).ok);
-    QVERIFY(m_pg->findPair(quoted.applicant, QString()).ids.empty());
+    QVERIFY(!m_pg->insert(quoted).ok());
+    const StoreResult<RecordIds> none = m_pg->findPair(quoted.applicant, QString());
+    QVERIFY(none.ok() && none->empty());
 }
 
 // Each case: records stored besides the sample ones (<null> for a NULL), the file's lines, whether a
@@ -404,8 +405,8 @@ void PgRecordsTest::importAsInTheFile()
     fill();
     for (const QString &fields : stored) {
         const Record r = recordOf(fields);
-        QVERIFY(m_file->insert(r).ok);
-        QVERIFY(m_pg->insert(r).ok);
+        QVERIFY(m_file->insert(r).ok());
+        QVERIFY(m_pg->insert(r).ok());
     }
     // A value stored as <null> is NULL, as another program may have stored it.
     OtherProgram other(m_dir->filePath(QStringLiteral("date/hrdate.qzpt")));
@@ -608,12 +609,12 @@ void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
     QVERIFY(mine.version > 0);
     Record theirs = mine;
     theirs.remark = QStringLiteral("同事改的");
-    QVERIFY(colleague.update(theirs).ok);
+    QVERIFY(colleague.update(theirs).ok());
 
     mine.remark = QStringLiteral("我改的");
-    const WriteResult refused = m_pg->update(mine);
-    QVERIFY(!refused.ok);
-    QCOMPARE(refused.fault, StoreFault::Conflict);
+    const StoreResult<> refused = m_pg->update(mine);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.fault(), StoreFault::Conflict);
     QCOMPARE(m_server->admin().execute("select bs from main_qzpt_com where id=5").text(0, 0), theirs.remark);
 
     // Read again, the save goes through.
@@ -621,20 +622,20 @@ void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
         if (row.id == 5)
             mine.version = row.version;
     });
-    QVERIFY(m_pg->update(mine).ok);
+    QVERIFY(m_pg->update(mine).ok());
 
-    QVERIFY(colleague.remove(5).ok);
-    const WriteResult gone = m_pg->update(mine);
-    QVERIFY(!gone.ok);
-    QCOMPARE(gone.fault, StoreFault::Gone);
+    QVERIFY(colleague.remove(5).ok());
+    const StoreResult<> gone = m_pg->update(mine);
+    QVERIFY(!gone.ok());
+    QCOMPARE(gone.fault(), StoreFault::Gone);
 }
 
 void PgRecordsTest::backupIsASingleUserFile()
 {
     fill();
     // Ids as stored, gaps included.
-    QVERIFY(m_pg->remove(3).ok);
-    QVERIFY(m_file->remove(3).ok);
+    QVERIFY(m_pg->remove(3).ok());
+    QVERIFY(m_file->remove(3).ok());
     // The name lists go beside the file, as the single-user program keeps them: GBK, CR LF lines. An
     // older list beside it is replaced, an empty one on the server written empty.
     QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok());
@@ -685,12 +686,12 @@ void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
                 .ok());
     Record added;
     added.applicant = QStringLiteral("断线后");
-    const WriteResult lost = m_pg->insert(added);
-    QVERIFY(!lost.ok);
-    QCOMPARE(lost.fault, StoreFault::Disconnected);
-    QCOMPARE(FaultWording::told(FaultWording::Command::Save, lost.fault).text, QStringLiteral("与服务器的连接已断开！"));
+    const StoreResult<> lost = m_pg->insert(added);
+    QVERIFY(!lost.ok());
+    QCOMPARE(lost.fault(), StoreFault::Disconnected);
+    QCOMPARE(FaultWording::told(FaultWording::Command::Save, lost.fault()).text, QStringLiteral("与服务器的连接已断开！"));
     // The next command connects again.
-    QVERIFY(m_pg->insert(added).ok);
+    QVERIFY(m_pg->insert(added).ok());
     bool ok = false;
     QCOMPARE(rowsOf(*m_pg, RecordView(), &ok).size(), sampleRecords().size() + 1);
     QVERIFY(ok);
@@ -909,12 +910,12 @@ void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
     QVERIFY(colleague.execute("begin").ok());
     QVERIFY(colleague.execute("update main_qzpt_com set bs = 'held' where id = 5").ok());
     mine.remark = QStringLiteral("我改的");
-    const WriteResult waited = m_pg->update(mine);
-    QVERIFY(!waited.ok);
-    QCOMPARE(waited.fault, StoreFault::Busy);
+    const StoreResult<> waited = m_pg->update(mine);
+    QVERIFY(!waited.ok());
+    QCOMPARE(waited.fault(), StoreFault::Busy);
     QVERIFY(colleague.execute("rollback").ok());
     // Let go, the same save goes through.
-    QVERIFY(m_pg->update(mine).ok);
+    QVERIFY(m_pg->update(mine).ok());
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
