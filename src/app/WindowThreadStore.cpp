@@ -44,16 +44,14 @@ ViewReading WindowThreadStore::readView(const RecordView &view, const std::funct
     return m_store.readView(view, cancelled, row, hook);
 }
 
-std::optional<std::array<int, 12>> WindowThreadStore::countMonthly(
-    int year, MonthlyMeasure measure, StoreFault *fault)
+StoreResult<std::array<int, 12>> WindowThreadStore::countMonthly(int year, MonthlyMeasure measure)
 {
-    return offWindow([&] { return m_store.countMonthly(year, measure, fault); });
+    return offWindow([&] { return m_store.countMonthly(year, measure); });
 }
 
-std::optional<FlagCount> WindowThreadStore::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+StoreResult<FlagCount> WindowThreadStore::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
-    return offWindow([&] { return m_store.countRange(first, last, flag, fault); });
+    return offWindow([&] { return m_store.countRange(first, last, flag); });
 }
 
 bool WindowThreadStore::copyTo(const QString &path, StoreFault *fault)

@@ -21,9 +21,8 @@ public:
     bool isOpen() const override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
-    std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
-    std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
     bool isDatabaseFile(const QString &path) const override;
     StoreResult<> insert(const Record &record) override;

@@ -92,10 +92,8 @@ public:
     // and hands the rows once more when that changes how they read.
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
-    std::optional<std::array<int, 12>> countMonthly(
-        int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
-    std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what

@@ -201,8 +201,10 @@ ViewReading Database::readViewOnce(const RecordView &view, const std::function<b
     return reading;
 }
 
-std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure, StoreFault *)
+StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure)
 {
+    // What fails here is the file, which the charts word themselves.
+    const auto uncounted = StoreResult<std::array<int, 12>>::failed(StoreFault::None);
     QVariantList values;
     QString where;
     switch (measure) {
@@ -232,7 +234,7 @@ std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasu
             + QStringLiteral(" and (substr(addtime,1,4)=? or +addtime<?) group by addtime"),
         values);
     if (!set.isOpen())
-        return std::nullopt;
+        return uncounted;
     std::array<int, 12> counts {};
     for (set.step(); !set.atEnd(); set.step()) {
         const QDate date = DateText::parse(set.text(0));
@@ -240,13 +242,13 @@ std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasu
             counts[date.month() - 1] += set.integer(1);
     }
     if (set.failed())
-        return std::nullopt;
+        return uncounted;
     return counts;
 }
 
-std::optional<FlagCount> Database::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *)
+StoreResult<FlagCount> Database::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
+    const auto uncounted = StoreResult<FlagCount>::failed(StoreFault::None);
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = StoredDateRange::condition(first, last, values);
@@ -254,10 +256,10 @@ std::optional<FlagCount> Database::countRange(
             + QStringLiteral(" then 1 else 0 end),0), count(*) from main_qzpt_com where ") + within,
         values);
     if (!set.isOpen())
-        return std::nullopt;
+        return uncounted;
     set.step();
     if (set.atEnd())
-        return std::nullopt;
+        return uncounted;
     FlagCount count;
     count.yes = set.integer(0);
     count.no = set.integer(1) - count.yes;

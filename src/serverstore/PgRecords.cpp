@@ -456,7 +456,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     return reading;
 }
 
-std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure, StoreFault *fault)
+StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure)
 {
     QVariantList values;
     QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
@@ -480,6 +480,7 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
     if (year < 100 || year > 9999)
         return std::array<int, 12> {};
     QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
@@ -487,9 +488,9 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
                     + where.toUtf8() + " group by 1",
                 values);
         },
-        fault);
+        &fault);
     if (!result.ok())
-        return std::nullopt;
+        return StoreResult<std::array<int, 12>>::failed(fault);
     std::array<int, 12> counts {};
     for (int r = 0; r < result.rowCount(); ++r) {
         const qint64 month = result.integer(r, 0);
@@ -499,13 +500,13 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
     return counts;
 }
 
-std::optional<FlagCount> PgRecords::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = withinDays(first, last, values);
     QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
@@ -513,9 +514,9 @@ std::optional<FlagCount> PgRecords::countRange(
                     + "), count(*) from main_qzpt_com where " + within.toUtf8(),
                 values);
         },
-        fault);
+        &fault);
     if (!result.ok() || result.rowCount() != 1)
-        return std::nullopt;
+        return StoreResult<FlagCount>::failed(fault);
     FlagCount count;
     count.yes = int(result.integer(0, 0));
     count.no = int(result.integer(0, 1)) - count.yes;

@@ -2,13 +2,12 @@
 
 #include "ReadingHook.h"
 #include "RecordView.h"
-#include "StoreFault.h"
+#include "StoreResult.h"
 
 #include <QDate>
 
 #include <array>
 #include <functional>
-#include <optional>
 
 // Reading the records: the views of the list, and the counts of the charts. Both stores read the
 // same views in the same orders with the same counts.
@@ -24,14 +23,10 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr)
         = 0;
     // Records of each month of the year that satisfy the measure, January first, each in the month
-    // its stored date reads as, whatever form the date was stored in; nothing when the store could
-    // not count (fault, when given, then says why if the store knows).
-    virtual std::optional<std::array<int, 12>> countMonthly(
-        int year, MonthlyMeasure measure, StoreFault *fault = nullptr)
-        = 0;
+    // its stored date reads as, whatever form the date was stored in. When the store could not
+    // count, its fault says why if the store knows (a lost connection).
+    virtual StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) = 0;
     // Records dated from the first day through the whole last day, split by the flag (arrived or
-    // followed up); nothing when the store could not count.
-    virtual std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr)
-        = 0;
+    // followed up).
+    virtual StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) = 0;
 };

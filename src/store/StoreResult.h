@@ -31,8 +31,10 @@ public:
     }
 
     bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
     // The value; only when ok().
     const T &value() const { return *m_value; }
+    const T &operator*() const { return *m_value; }
     const T *operator->() const { return &*m_value; }
     T valueOr(T otherwise) const { return m_value ? *m_value : std::move(otherwise); }
 
