@@ -341,7 +341,7 @@ void compareBackup(Bench &bench)
         [&] {
             bool ok = false;
             Sample s = timed([&] {
-                ok = bench.store->copyTo(ours);
+                ok = bench.store->copyTo(ours).ok();
                 return QStringLiteral("%1 MB").arg(QFileInfo(ours).size() / 1e6, 0, 'f', 1);
             });
             if (!ok)

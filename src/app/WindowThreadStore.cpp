@@ -54,9 +54,9 @@ StoreResult<FlagCount> WindowThreadStore::countRange(const QDate &first, const Q
     return offWindow([&] { return m_store.countRange(first, last, flag); });
 }
 
-bool WindowThreadStore::copyTo(const QString &path, StoreFault *fault)
+StoreResult<> WindowThreadStore::copyTo(const QString &path)
 {
-    return offWindow([&] { return m_store.copyTo(path, fault); });
+    return offWindow([&] { return m_store.copyTo(path); });
 }
 
 bool WindowThreadStore::isDatabaseFile(const QString &path) const
@@ -89,12 +89,11 @@ StoreResult<RecordIds> WindowThreadStore::findId(qint64 id)
     return offWindow([&] { return m_store.findId(id); });
 }
 
-bool WindowThreadStore::readPairs(
-    const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-    StoreFault *fault)
+StoreResult<> WindowThreadStore::readPairs(
+    const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink)
 {
     // An import reads them on its worker.
-    return m_store.readPairs(sink, fault);
+    return m_store.readPairs(sink);
 }
 
 std::unique_ptr<ImportSession> WindowThreadStore::beginImport()

@@ -23,15 +23,15 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+    StoreResult<> copyTo(const QString &path) override;
     bool isDatabaseFile(const QString &path) const override;
     StoreResult<> insert(const Record &record) override;
     StoreResult<> update(const Record &record) override;
     StoreResult<> remove(qint64 id) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<ImportSession> beginImport() override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;

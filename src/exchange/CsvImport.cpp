@@ -37,7 +37,7 @@ public:
     CsvImport::Outcome run();
 
 private:
-    bool loadKeys(StoreFault *fault);
+    StoreResult<> loadKeys();
     void refreshKeys(ImportSession &batch);
     // Before the batch's commit: the records changed since the last look, the batch's own left out.
     void keepOthersChanges(ImportSession &batch);
@@ -94,14 +94,12 @@ void Importer::count(Result result, int sign)
     m_progress.lines += sign;
 }
 
-bool Importer::loadKeys(StoreFault *fault)
+StoreResult<> Importer::loadKeys()
 {
     // Without every stored pair a line could add a record that it should update.
-    return m_db.readPairs(
-        [this](qint64 id, const QString &applicant, const QString &telephone) {
-            m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
-        },
-        fault);
+    return m_db.readPairs([this](qint64 id, const QString &applicant, const QString &telephone) {
+        m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
+    });
 }
 
 void Importer::refreshKeys(ImportSession &batch)
@@ -226,11 +224,11 @@ CsvImport::Outcome Importer::run()
     m_progress.bytesTotal = m_reader.size();
     m_watcher = m_db.watchChanges();
     CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
-    StoreFault keysFault = StoreFault::None;
-    if (!loadKeys(&keysFault)) {
+    const StoreResult<> keys = loadKeys();
+    if (!keys) {
         // A server that cannot be reached is said as such; a file that cannot be read stays a
         // fault of the file.
-        stopAt(m_reader.position(), keysFault == StoreFault::Disconnected ? keysFault : StoreFault::Io);
+        stopAt(m_reader.position(), keys.fault() == StoreFault::Disconnected ? keys.fault() : StoreFault::Io);
         outcome = CsvImport::Outcome::DatabaseUnavailable;
     }
 

@@ -487,7 +487,15 @@ StoreResult<> Database::saveLookupList(const QString &name, const QString &text)
     return Done();
 }
 
-bool Database::copyTo(const QString &path, StoreFault *fault)
+StoreResult<> Database::copyTo(const QString &path)
+{
+    StoreFault fault = StoreFault::None;
+    if (!writeCopy(path, &fault))
+        return StoreResult<>::failed(fault);
+    return Done();
+}
+
+bool Database::writeCopy(const QString &path, StoreFault *fault)
 {
     // What fails here is the file written or read; the user is told of the file.
     if (fault)

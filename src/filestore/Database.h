@@ -74,7 +74,7 @@ public:
     // goes to a temporary file beside path that replaces path only once it is complete. When the
     // file has been deleted under the open connection, the copy is made from what the connection
     // still reads, so the records can be saved.
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+    StoreResult<> copyTo(const QString &path) override;
 
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;
@@ -85,8 +85,8 @@ public:
     StoreResult<> remove(qint64 id) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<ImportSession> beginImport() override;
     // A reading of every record with a hook learns how the file's values read (noteWholeTable),
     // and hands the rows once more when that changes how they read.
@@ -125,6 +125,8 @@ private:
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
+    // The copy of copyTo; fault says why it failed when the store knows.
+    bool writeCopy(const QString &path, StoreFault *fault);
     // Reads the view once, its texts under the rule file.
     ViewReading readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row);

@@ -281,11 +281,9 @@ bool RecordStore::acceptsTexts(const Record &record)
     return true;
 }
 
-bool Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
+StoreResult<> Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
     // What fails here is the file, which the import words itself.
-    if (fault)
-        *fault = StoreFault::None;
     RecordSet set = query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
     set.step();
     while (!set.atEnd()) {
@@ -294,7 +292,7 @@ bool Database::readPairs(const std::function<void(qint64, const QString &, const
             sink(set.integer(0), set.text(1), set.text(2));
         set.step();
     }
-    return set.isOpen() && !set.failed();
+    return doneOf(set.isOpen() && !set.failed(), StoreFault::None);
 }
 
 std::unique_ptr<ImportSession> Database::beginImport()

@@ -562,7 +562,15 @@ bool store(SingleUserFile &file, const RowBatch &batch)
 
 } // namespace
 
-bool PgRecords::copyTo(const QString &path, StoreFault *fault)
+StoreResult<> PgRecords::copyTo(const QString &path)
+{
+    StoreFault fault = StoreFault::None;
+    if (!writeCopy(path, &fault))
+        return StoreResult<>::failed(fault);
+    return Done();
+}
+
+bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
 {
     QMutexLocker locker(&m_reader.mutex);
     if (!ready(m_reader, fault))
@@ -701,11 +709,12 @@ StoreResult<RecordIds> PgRecords::findId(qint64 id)
     return idsOf(result, fault);
 }
 
-bool PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
+StoreResult<> PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
     QMutexLocker locker(&m_batch.mutex);
-    if (!ready(m_batch, fault))
-        return false;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_batch, &fault))
+        return StoreResult<>::failed(fault);
     // Every record's pair, through COPY: a million of them, one row at a time, took a second.
     bool read = true;
     const PgResult result = m_batch.connection.readCopy(
@@ -717,9 +726,9 @@ bool PgRecords::readPairs(const std::function<void(qint64, const QString &, cons
                 sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
             return read;
         });
-    if (fault)
-        *fault = faultOf(result);
-    return result.ok() && read;
+    if (!result.ok() || !read)
+        return StoreResult<>::failed(faultOf(result));
+    return Done();
 }
 
 namespace {

@@ -41,7 +41,7 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+    StoreResult<> copyTo(const QString &path) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
 
@@ -52,8 +52,8 @@ public:
     StoreResult<> remove(qint64 id) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
     std::unique_ptr<ImportSession> beginImport() override;
     // The lists are kept in the log's table lookup_list, a row for each line.
     StoreResult<QString> lookupListText(const QString &name) override;
@@ -89,6 +89,8 @@ private:
     // restart is not worth a message. fault says why it failed.
     PgResult read(Session &session, const std::function<PgResult(PgConnection &connection)> &run, StoreFault *fault,
         const std::function<bool()> &handedOver = {});
+    // The copy of copyTo; fault says why it failed when the store knows.
+    bool writeCopy(const QString &path, StoreFault *fault);
     // Runs one write on the writing session: the records it changed.
     StoreResult<int> write(const QByteArray &sql, const QVariantList &values);
 

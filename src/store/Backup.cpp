@@ -130,7 +130,11 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
         return;
     }
     StoreFault fault = StoreFault::None;
-    const auto copy = [&db, &path, &fault] { return db.copyTo(path, &fault); };
+    const auto copy = [&db, &path, &fault] {
+        const StoreResult<> copied = db.copyTo(path);
+        fault = copied.fault();
+        return copied.ok();
+    };
     if (runner ? runner(copy) : copy()) {
         // A shared log's backup holds what a single-user copy opened from it needs; what it leaves
         // on the server is said.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ImportSession.h"
-#include "StoreFault.h"
+#include "StoreResult.h"
 
 #include <QString>
 
@@ -15,11 +15,9 @@ public:
     virtual ~RecordImport() = default;
 
     // Hands every record's id, applicant and telephone to sink; records without both are left out.
-    // False when not every record could be read; fault, when given, then says why if the store
-    // knows (a lost connection).
-    virtual bool readPairs(
-        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr)
+    // Fails when not every record could be read, saying why if the store knows (a lost connection).
+    virtual StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink)
         = 0;
     // Begins a batch of an import; it holds the store until it is destroyed, which undoes what was
     // not committed.

@@ -59,9 +59,9 @@ public:
     virtual bool isOpen() const = 0;
 
     // Writes every record into a single-user file at path, through a file beside it that replaces
-    // path only once it is complete. fault, when given, says why a copy failed when the store knows
-    // (a lost connection); None for a fault of the file written.
-    virtual bool copyTo(const QString &path, StoreFault *fault = nullptr) = 0;
+    // path only once it is complete. A copy that failed says why when the store knows (a lost
+    // connection); its fault is None for a fault of the file written.
+    virtual StoreResult<> copyTo(const QString &path) = 0;
     // Whether path names the file the records are kept in, by whatever name or link.
     virtual bool isDatabaseFile(const QString &path) const = 0;
 

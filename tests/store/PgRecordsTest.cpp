@@ -782,7 +782,7 @@ void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
         FileSizeLimit limit(256 * 1024);
         if (!limit.isActive())
             QSKIP("no file size limit on this system");
-        copied = m_pg->copyTo(path);
+        copied = m_pg->copyTo(path).ok();
     } else {
         // Another session holds the table, so the backup waits for it; then the server ends the
         // backup's session, as a restart would.
@@ -790,7 +790,7 @@ void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
         QVERIFY(holder.open(m_server->conninfo()));
         QVERIFY(holder.execute("begin").ok());
         QVERIFY(holder.execute("lock table main_qzpt_com in access exclusive mode").ok());
-        std::thread backup([&] { copied = m_pg->copyTo(path); });
+        std::thread backup([&] { copied = m_pg->copyTo(path).ok(); });
         bool ended = false;
         QElapsedTimer waiting;
         waiting.start();

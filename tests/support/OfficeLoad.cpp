@@ -217,8 +217,9 @@ void Office::backUp(int round)
 {
     const QString path = QDir(m_settings.workFolder).filePath(QStringLiteral("backup-%1.qzpt").arg(round));
     const double began = now();
-    StoreFault fault = StoreFault::None;
-    const bool ok = m_stores[1 % m_stores.size()]->copyTo(path, &fault);
+    const StoreResult<> copied = m_stores[1 % m_stores.size()]->copyTo(path);
+    const bool ok = copied.ok();
+    const StoreFault fault = copied.fault();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_report.backupSeconds = std::max(m_report.backupSeconds, (now() - began) / 1000);
     if (ok && QFileInfo(path).size() > 0)
