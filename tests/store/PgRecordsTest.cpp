@@ -89,16 +89,26 @@ QList<Record> sampleRecords()
     return records;
 }
 
+// What a reading told its reader of how its rows come.
+struct Told : ReadingHook {
+    QList<RowsForm> forms;
+    void begin(const RowsForm &form) override { forms << form; }
+    TextCodec::StoredCount met() override { return {}; }
+};
+
 // Every row a reading hands over, as one text each: id, version aside, and the stored fields.
-QStringList rowsOf(RecordStore &store, const RecordView &view, bool *ok = nullptr)
+QStringList rowsOf(RecordStore &store, const RecordView &view, bool *ok = nullptr, ReadingHook *hook = nullptr)
 {
     QStringList rows;
-    const ViewReading reading = store.readView(view, {}, [&rows](const StoredRow &row) {
-        QStringList cells { QString::number(row.id) };
-        for (const QByteArrayView &field : row.fields)
-            cells << (field.data() ? QString::fromUtf8(field) : QStringLiteral("<NULL>"));
-        rows << cells.join(QLatin1Char('|'));
-    });
+    const ViewReading reading = store.readView(
+        view, {},
+        [&rows](const StoredRow &row) {
+            QStringList cells { QString::number(row.id) };
+            for (const QByteArrayView &field : row.fields)
+                cells << (field.data() ? QString::fromUtf8(field) : QStringLiteral("<NULL>"));
+            rows << cells.join(QLatin1Char('|'));
+        },
+        hook);
     if (ok)
         *ok = reading.ok;
     return rows;
@@ -273,6 +283,17 @@ void PgRecordsTest::viewsAsInTheFile()
             const QStringList rows = rowsOf(*m_pg, view, &serverOk);
             QVERIFY(fileOk && serverOk);
             QCOMPARE(rows, expected);
+            // A reader that converts the rows itself is told how they come: texts of UTF-8 alone,
+            // and a date order newest first, for it to sort by the dates' bytes.
+            Told told;
+            RecordView newest = view;
+            newest.order = StoredOrder::Newest;
+            const QStringList hooked = rowsOf(*m_pg, view, &serverOk, &told);
+            QVERIFY(serverOk);
+            QCOMPARE(told.forms.size(), 1);
+            QCOMPARE(told.forms.front().texts, TextCodec::StoredFile::Utf8Only);
+            QCOMPARE(told.forms.front().newestFirst, order == StoredOrder::Date);
+            QCOMPARE(hooked, order == StoredOrder::Date ? rowsOf(*m_pg, newest) : rows);
         }
     }
 }
