@@ -39,7 +39,6 @@ public:
     StoreResult<> saveLookupList(const QString &name, const QString &text) override;
     TeamExtras *team() override;
 
-
 private:
     // The store's team extras, which exist whenever this one's are asked for.
     AccessRights rights() const override;

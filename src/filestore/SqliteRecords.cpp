@@ -39,7 +39,6 @@ StoreResult<> doneOf(bool ok, StoreFault fault)
         return StoreResult<>::failed(fault);
     return Done();
 }
-
 }
 
 StoreResult<> Database::insert(const Record &record)
@@ -54,9 +53,9 @@ StoreResult<> Database::update(const Record &record)
     QVariantList values = fieldValues(record);
     values << record.id;
     StoreFault fault = StoreFault::None;
-    const bool ok = execute(
-        QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"), values,
-        &fault);
+    const bool ok
+        = execute(QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"),
+            values, &fault);
     return doneOf(ok, fault);
 }
 

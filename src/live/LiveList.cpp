@@ -1,7 +1,7 @@
 #include "LiveList.h"
 
-#include "TeamExtras.h"
 #include "RecordListController.h"
+#include "TeamExtras.h"
 
 #include <algorithm>
 

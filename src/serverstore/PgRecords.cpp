@@ -665,12 +665,13 @@ StoreResult<> PgRecords::update(const Record &record)
     // The server counts the record's versions; a save made over an older one than it holds would
     // overwrite what a colleague saved meanwhile.
     // The server's trigger counts the version up.
-    const StoreResult<int> written = write(
-        "update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
+    const StoreResult<int> written
+        = write("update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
     if (written.ok() && written.value() == 0) {
         const StoreResult<RecordIds> still = findId(record.id);
-        return StoreResult<>::failed(
-            !still.ok() ? still.fault() : still->empty() ? StoreFault::Gone : StoreFault::Conflict);
+        return StoreResult<>::failed(!still.ok() ? still.fault()
+                : still->empty()                 ? StoreFault::Gone
+                                                 : StoreFault::Conflict);
     }
     return doneOf(written);
 }
@@ -747,12 +748,7 @@ StoreResult<QString> PgRecords::lookupListText(const QString &name)
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
     const PgResult result = read(
-        m_writer,
-        [&name](PgConnection &connection) {
-            return connection.execute(
-                listTextSql,
-                { listColumn(name) });
-        },
+        m_writer, [&name](PgConnection &connection) { return connection.execute(listTextSql, { listColumn(name) }); },
         &fault);
     if (!result.ok())
         return StoreResult<QString>::failed(fault);

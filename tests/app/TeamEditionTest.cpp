@@ -98,7 +98,8 @@ private slots:
         PgRecords owner(m_server->conninfo());
         QVERIFY(owner.openInRunDirectory(QString()));
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(owner.insert(record(QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i))).ok());
+            QVERIFY(
+                owner.insert(record(QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i))).ok());
     }
 
     void cleanup() { m_server.reset(); }
@@ -416,7 +417,8 @@ private slots:
         const StoreResult<> refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
         QVERIFY(!refused.ok());
         QCOMPARE(refused.fault(), StoreFault::Denied);
-        QCOMPARE(FaultWording::told(FaultWording::Command::Save, refused.fault()).text, QStringLiteral("没有权限执行此操作！"));
+        QCOMPARE(FaultWording::told(FaultWording::Command::Save, refused.fault()).text,
+            QStringLiteral("没有权限执行此操作！"));
     }
 
 private:

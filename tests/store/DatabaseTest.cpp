@@ -270,7 +270,8 @@ private Q_SLOTS:
         t.insert({ QStringLiteral("2015-03-07"), {}, {}, accent, {}, {}, {}, {}, {} });
         t.insert({ QStringLiteral("2015-03-08"), {}, {}, QStringLiteral("李四"), {}, {}, {}, {}, {} });
         const auto read = [&t](const RecordView &view, Counting &hook) {
-            return t.db().readView(view, {}, [&hook](const StoredRow &row) { hook.row(row); }, &hook);
+            return t.db().readView(
+                view, {}, [&hook](const StoredRow &row) { hook.row(row); }, &hook);
         };
 
         RecordView part;

@@ -329,7 +329,8 @@ void PgRecordsTest::pairsAsInTheFile()
     fill();
     for (const auto &[applicant, telephone] : { std::pair { "张三", "13800000000" },
              std::pair { "anna4", "13800000040" }, std::pair { "Anna4", "13800000040" }, std::pair { "无人", "1" } }) {
-        const StoreResult<RecordIds> expected = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        const StoreResult<RecordIds> expected
+            = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
         const StoreResult<RecordIds> found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
         QVERIFY(expected.ok() && found.ok());
         QCOMPARE(found.value(), expected.value());
@@ -710,7 +711,8 @@ void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
     const StoreResult<> lost = m_pg->insert(added);
     QVERIFY(!lost.ok());
     QCOMPARE(lost.fault(), StoreFault::Disconnected);
-    QCOMPARE(FaultWording::told(FaultWording::Command::Save, lost.fault()).text, QStringLiteral("与服务器的连接已断开！"));
+    QCOMPARE(
+        FaultWording::told(FaultWording::Command::Save, lost.fault()).text, QStringLiteral("与服务器的连接已断开！"));
     // The next command connects again.
     QVERIFY(m_pg->insert(added).ok());
     bool ok = false;
