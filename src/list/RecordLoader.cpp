@@ -86,39 +86,61 @@ private:
 
 namespace {
 
-// The rows of one reload as the store hands them over: the reading thread copies their bytes into
-// chunks, which the converter turns into the list's rows, read by the rule the store gives.
-class ReloadReading : public ReadingHook {
+// The reading's hook, as the functions of the reload that keep its rows.
+class ReloadHook : public ReadingHook {
 public:
-    explicit ReloadReading(LoadResult &result)
-        : m_result(result)
+    ReloadHook(std::function<void(const RowsForm &form)> begin, std::function<TextCodec::StoredCount()> met)
+        : m_begin(std::move(begin))
+        , m_met(std::move(met))
     {
     }
+    void begin(const RowsForm &form) override { m_begin(form); }
+    TextCodec::StoredCount met() override { return m_met(); }
 
-    void begin(const RowsForm &form) override
-    {
-        // The rows of an earlier pass are dropped once the converter has finished with them.
-        m_converter.reset();
-        m_chunk.clear();
-        m_result = LoadResult();
-        m_result.rows.setStoredFile(form.texts);
-        m_sortDates = form.newestFirst;
-        m_converter.emplace(m_result, m_sortDates);
-    }
+private:
+    std::function<void(const RowsForm &form)> m_begin;
+    std::function<TextCodec::StoredCount()> m_met;
+};
 
-    TextCodec::StoredCount met() override
-    {
-        finish(true);
-        return m_result.rows.storedCount();
-    }
-
-    void row(const StoredRow &row)
-    {
-        // The text fields go first, in the order of the list's columns; the date travels last.
-        static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
-            RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
-            RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
-        RawChunk &chunk = m_chunk;
+LoadResult loadRows(
+    RecordReading &store, const ListReading &reading, const std::function<bool()> &cancelled, QThreadPool *pool)
+{
+    LoadResult result;
+    // The store says how the rows come: the rule their texts read by, and whether a view in the order
+    // of the stored date comes newest first, to be sorted here by the same bytes, in the same order
+    // (where the store's own sort by date would hold every row back until it is done). A reading of
+    // every record may begin again when what it met changes how the rows read: the rows of the pass
+    // before are dropped once the converter has finished with them.
+    bool sortDates = false;
+    std::optional<Converter> converter;
+    RawChunk chunk;
+    // Waits for the converter; the rows not handed over yet are converted first when complete.
+    const auto finish = [&](bool complete) {
+        if (!converter)
+            return;
+        if (complete && !chunk.rows.empty())
+            converter->push(std::move(chunk));
+        chunk.clear();
+        converter->finish();
+    };
+    ReloadHook hook(
+        [&](const RowsForm &form) {
+            converter.reset();
+            chunk.clear();
+            result = LoadResult();
+            result.rows.setStoredFile(form.texts);
+            sortDates = form.newestFirst;
+            converter.emplace(result, sortDates);
+        },
+        [&] {
+            finish(true);
+            return result.rows.storedCount();
+        });
+    // The text fields go first, in the order of the list's columns; the date travels last.
+    static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
+        RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
+        RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
+    const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = row.id;
         raw.version = qint32(row.version);
@@ -129,48 +151,15 @@ public:
             chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
         }
         if (chunk.rows.size() == chunkRows) {
-            m_converter->push(std::move(chunk));
-            chunk = m_converter->recycled();
+            converter->push(std::move(chunk));
+            chunk = converter->recycled();
         }
-    }
-
-    // Waits for the converter; the rows not handed over yet are converted first when complete.
-    void finish(bool complete)
-    {
-        if (!m_converter)
-            return;
-        if (complete && !m_chunk.rows.empty())
-            m_converter->push(std::move(m_chunk));
-        m_chunk.clear();
-        m_converter->finish();
-    }
-
-    // The rows come newest first, to be sorted here by their dates' bytes.
-    bool sortDates() const { return m_sortDates; }
-
-private:
-    LoadResult &m_result;
-    RawChunk m_chunk;
-    bool m_sortDates = false;
-    std::optional<Converter> m_converter;
-};
-
-}
-
-namespace RecordLoader {
-
-LoadResult load(
-    RecordReading &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
-{
-    LoadResult result;
-    ReloadReading reading(result);
-    const ViewReading read = store.readView(
-        request.view, cancelled, [&reading](const StoredRow &row) { reading.row(row); }, &reading);
-    const bool failed = !read.ok && !read.cancelled;
-    reading.finish(!failed);
+    }, &hook);
     result.ok = read.ok || read.cancelled;
     result.cancelled = read.cancelled;
     result.fault = read.fault;
+    const bool failed = !read.ok && !read.cancelled;
+    finish(!failed);
     // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
     // dropped once the converter has finished with them, as it appends to the same rows.
     if (failed) {
@@ -179,11 +168,21 @@ LoadResult load(
         result.arrived = 0;
         result.followedUp = 0;
     }
-    if (!result.cancelled && request.sortField >= 0)
-        result.rows.sortByField(RecordRows::Field(request.sortField), request.sortDescending, pool);
-    if (!result.cancelled && !failed && reading.sortDates())
-        result.rows.sortByDateText(request.view.direction == SortDirection::Descending, pool);
+    if (!result.cancelled && reading.sortField >= 0)
+        result.rows.sortByField(RecordRows::Field(reading.sortField), reading.sortDescending, pool);
+    if (!result.cancelled && !failed && sortDates)
+        result.rows.sortByDateText(reading.view.direction == SortDirection::Descending, pool);
     return result;
+}
+
+}
+
+namespace RecordLoader {
+
+LoadResult load(
+    RecordReading &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
+{
+    return loadRows(store, request, cancelled, pool);
 }
 
 }
