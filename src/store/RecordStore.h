@@ -9,8 +9,9 @@
 
 #include <QString>
 
-// A store of the records, as the roles its callers need make it up, each an interface of its own
-// that both kinds of store implement once, so that no window writes a statement of its own:
+// A store of the records, made up of the roles its callers need, each an interface of its own that
+// both kinds of store implement once (but the team's extras, which a server's log alone has), so
+// that no window writes a statement of its own and no caller asks which store it has:
 //
 // | role            | what it does                                            | who uses it                  |
 // |-----------------|---------------------------------------------------------|------------------------------|
