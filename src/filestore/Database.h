@@ -99,12 +99,6 @@ public:
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
     // it met; a scan of its own at open would cost as much as a reload of a million records.
     TextCodec::StoredFile storedFile() const;
-    // A reading of every record, made under the rule read, met the values in count: a file without
-    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
-    // plausibility for the rest of the session, even after that value is changed or deleted. True
-    // when the rows just read are to be read again, because the rule has changed in a way that
-    // changes them.
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
 
     // The lookup lists are the GBK text files beside the database file (LookupListFile).
     StoreResult<QString> lookupListText(const QString &name) override;
@@ -127,6 +121,12 @@ private:
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
     // The copy of copyTo; fault says why it failed when the store knows.
     bool writeCopy(const QString &path, StoreFault *fault);
+    // A reading of every record, made under the rule read, met the values in count: a file without
+    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
+    // plausibility for the rest of the session, even after that value is changed or deleted. True
+    // when the rows just read are to be read again, because the rule has changed in a way that
+    // changes them.
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
     // Reads the view once, its texts under the rule file.
     ViewReading readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
         const std::function<void(const StoredRow &row)> &row);
