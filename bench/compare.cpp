@@ -432,7 +432,7 @@ void compareChart(Bench &bench)
                 bool ok = false;
                 Sample s = timed([&] {
                     const auto counts = ChartCounts::monthly(bench.db, year, QStringLiteral("总人数占比"));
-                    ok = counts.has_value();
+                    ok = counts.ok();
                     int sum = 0;
                     if (counts)
                         for (const int c : *counts)
@@ -457,7 +457,7 @@ void compareChart(Bench &bench)
                 Sample s = timed([&] {
                     const auto range = ChartCounts::range(
                         bench.db, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
-                    ok = range.has_value();
+                    ok = range.ok();
                     return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                                  : QString();
                 });

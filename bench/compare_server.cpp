@@ -220,9 +220,9 @@ void compareCharts(Bench &bench)
             bool ok = false;
             Sample s = timed([&] {
                 const auto counts = ChartCounts::monthly(*bench.store, year, QStringLiteral("总人数占比"));
-                ok = counts.has_value();
+                ok = counts.ok();
                 int sum = 0;
-                for (const int c : counts.value_or(std::array<int, 12> {}))
+                for (const int c : counts.valueOr(std::array<int, 12> {}))
                     sum += c;
                 return QStringLiteral("%1 records").arg(sum);
             });
@@ -241,7 +241,7 @@ void compareCharts(Bench &bench)
             Sample s = timed([&] {
                 const auto range = ChartCounts::range(
                     *bench.store, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
-                ok = range.has_value();
+                ok = range.ok();
                 return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                              : QString();
             });
@@ -349,7 +349,7 @@ void compareBackup(Bench &bench)
         [&] {
             bool ok = false;
             Sample s = timed([&] {
-                ok = bench.store->copyTo(ours);
+                ok = bench.store->copyTo(ours).ok();
                 return QStringLiteral("%1 MB").arg(QFileInfo(ours).size() / 1e6, 0, 'f', 1);
             });
             if (!ok)

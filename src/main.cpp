@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
         return opened.exitCode;
     // The windows never wait for a server on their own thread: they keep painting meanwhile.
     std::unique_ptr<WindowThreadStore> offWindow;
-    if (opened.store->isShared())
+    if (opened.store->team())
         offWindow = std::make_unique<WindowThreadStore>(*opened.store);
     RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));

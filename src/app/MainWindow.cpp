@@ -379,7 +379,8 @@ void MainWindow::applyRights()
 {
     // A command the login may not run is offered disabled, its tooltip saying why; the server
     // would refuse it anyway. A single-user file allows everything.
-    const AccessRights rights = m_db.rights();
+    const TeamExtras *team = m_db.team();
+    const AccessRights rights = team ? team->rights() : AccessRights::everything();
     const auto limit = [&rights](QAction *action, AccessRights::Command needed) {
         if (!action || rights.allows(needed))
             return;

@@ -37,43 +37,26 @@ bool WindowThreadStore::isOpen() const
 }
 
 ViewReading WindowThreadStore::readView(const RecordView &view, const std::function<bool()> &cancelled,
-    const std::function<void(const StoredRow &row)> &row)
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
 {
     // The list reads on workers of its own; a reader on the window's thread hands its rows to code
     // of that thread, which has to run there.
-    return m_store.readView(view, cancelled, row);
+    return m_store.readView(view, cancelled, row, hook);
 }
 
-bool WindowThreadStore::datesSortFasterByReader() const
+StoreResult<std::array<int, 12>> WindowThreadStore::countMonthly(int year, MonthlyMeasure measure)
 {
-    return m_store.datesSortFasterByReader();
+    return offWindow([&] { return m_store.countMonthly(year, measure); });
 }
 
-std::optional<std::array<int, 12>> WindowThreadStore::countMonthly(
-    int year, MonthlyMeasure measure, StoreFault *fault)
+StoreResult<FlagCount> WindowThreadStore::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
-    return offWindow([&] { return m_store.countMonthly(year, measure, fault); });
+    return offWindow([&] { return m_store.countRange(first, last, flag); });
 }
 
-std::optional<FlagCount> WindowThreadStore::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+StoreResult<> WindowThreadStore::copyTo(const QString &path)
 {
-    return offWindow([&] { return m_store.countRange(first, last, flag, fault); });
-}
-
-TextCodec::StoredFile WindowThreadStore::storedFile() const
-{
-    return m_store.storedFile();
-}
-
-bool WindowThreadStore::noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count)
-{
-    return m_store.noteWholeTable(read, count);
-}
-
-bool WindowThreadStore::copyTo(const QString &path, StoreFault *fault)
-{
-    return offWindow([&] { return m_store.copyTo(path, fault); });
+    return offWindow([&] { return m_store.copyTo(path); });
 }
 
 bool WindowThreadStore::isDatabaseFile(const QString &path) const
@@ -81,42 +64,41 @@ bool WindowThreadStore::isDatabaseFile(const QString &path) const
     return m_store.isDatabaseFile(path);
 }
 
-WriteResult WindowThreadStore::insert(const Record &record)
+StoreResult<> WindowThreadStore::insert(const Record &record)
 {
     return offWindow([&] { return m_store.insert(record); });
 }
 
-WriteResult WindowThreadStore::update(const Record &record)
+StoreResult<> WindowThreadStore::update(const Record &record)
 {
     return offWindow([&] { return m_store.update(record); });
 }
 
-WriteResult WindowThreadStore::remove(qint64 id)
+StoreResult<> WindowThreadStore::remove(qint64 id)
 {
     return offWindow([&] { return m_store.remove(id); });
 }
 
-Lookup WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
 {
     return offWindow([&] { return m_store.findPair(applicant, telephone); });
 }
 
-Lookup WindowThreadStore::findId(qint64 id)
+StoreResult<RecordIds> WindowThreadStore::findId(qint64 id)
 {
     return offWindow([&] { return m_store.findId(id); });
 }
 
-bool WindowThreadStore::readPairs(
-    const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-    StoreFault *fault)
+StoreResult<> WindowThreadStore::readPairs(
+    const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink)
 {
     // An import reads them on its worker.
-    return m_store.readPairs(sink, fault);
+    return m_store.readPairs(sink);
 }
 
-std::unique_ptr<RecordBatch> WindowThreadStore::beginBatch()
+std::unique_ptr<ImportSession> WindowThreadStore::beginImport()
 {
-    return m_store.beginBatch();
+    return m_store.beginImport();
 }
 
 int WindowThreadStore::watchChanges()
@@ -129,32 +111,42 @@ void WindowThreadStore::unwatchChanges(int watcher)
     m_store.unwatchChanges(watcher);
 }
 
-std::optional<QString> WindowThreadStore::lookupListText(const QString &name)
+StoreResult<QString> WindowThreadStore::lookupListText(const QString &name)
 {
     return offWindow([&] { return m_store.lookupListText(name); });
 }
 
-WriteResult WindowThreadStore::saveLookupList(const QString &name, const QString &text)
+StoreResult<> WindowThreadStore::saveLookupList(const QString &name, const QString &text)
 {
     return offWindow([&] { return m_store.saveLookupList(name, text); });
 }
 
-bool WindowThreadStore::isShared() const
+TeamExtras *WindowThreadStore::team()
 {
-    return m_store.isShared();
+    return m_store.team() ? this : nullptr;
 }
 
 AccessRights WindowThreadStore::rights() const
 {
-    return m_store.rights();
+    return m_store.team()->rights();
 }
 
-std::optional<RecordStamp> WindowThreadStore::stamp(qint64 id)
+StoreResult<RecordStamp> WindowThreadStore::stamp(qint64 id)
 {
-    return offWindow([&] { return m_store.stamp(id); });
+    return offWindow([&] { return m_store.team()->stamp(id); });
 }
 
-std::optional<std::vector<HistoryEntry>> WindowThreadStore::history(qint64 id)
+StoreResult<std::vector<HistoryEntry>> WindowThreadStore::history(qint64 id)
 {
-    return offWindow([&] { return m_store.history(id); });
+    return offWindow([&] { return m_store.team()->history(id); });
+}
+
+const QString &WindowThreadStore::conninfo() const
+{
+    return m_store.team()->conninfo();
+}
+
+std::vector<int> WindowThreadStore::sessionPids() const
+{
+    return m_store.team()->sessionPids();
 }

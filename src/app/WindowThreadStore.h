@@ -10,8 +10,9 @@
 // slow network, a server that stopped answering until the connection gives it up). Clicks and keys
 // wait until the answer is in, so a command goes on with its result just as if it had waited
 // itself. Calls from other threads (the list's readings, an import) go to the store directly, as
-// do the questions that never wait (what the login may do, whether the log is shared).
-class WindowThreadStore : public RecordStore {
+// do the questions that never wait (what the login may do, our sessions). It has a team's extras
+// when the store has them, and forwards them the same way.
+class WindowThreadStore : public RecordStore, private TeamExtras {
 public:
     explicit WindowThreadStore(RecordStore &store);
     ~WindowThreadStore() override;
@@ -19,33 +20,33 @@ public:
     bool openInRunDirectory(const QString &runDirectory) override;
     bool isOpen() const override;
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
-    bool datesSortFasterByReader() const override;
-    std::optional<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
-    std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
-    TextCodec::StoredFile storedFile() const override;
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    StoreResult<> copyTo(const QString &path) override;
     bool isDatabaseFile(const QString &path) const override;
-    WriteResult insert(const Record &record) override;
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
+    StoreResult<> insert(const Record &record) override;
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    std::unique_ptr<ImportSession> beginImport() override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
-    std::optional<QString> lookupListText(const QString &name) override;
-    WriteResult saveLookupList(const QString &name, const QString &text) override;
-    bool isShared() const override;
-    AccessRights rights() const override;
-    std::optional<RecordStamp> stamp(qint64 id) override;
-    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
+    TeamExtras *team() override;
 
 private:
+    // The store's team extras, which exist whenever this one's are asked for.
+    AccessRights rights() const override;
+    StoreResult<RecordStamp> stamp(qint64 id) override;
+    StoreResult<std::vector<HistoryEntry>> history(qint64 id) override;
+    const QString &conninfo() const override;
+    std::vector<int> sessionPids() const override;
+
     // Runs work on a worker while the window's thread waits with its windows painting; on any other
     // thread at once.
     template <typename Work> auto offWindow(Work work) -> decltype(work());

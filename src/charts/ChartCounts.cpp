@@ -1,6 +1,6 @@
 #include "ChartCounts.h"
 
-#include "RecordStore.h"
+#include "RecordReading.h"
 
 namespace ChartCounts {
 
@@ -17,13 +17,12 @@ MonthlyMeasure monthlyMeasure(const QString &caption)
     return MonthlyMeasure::All;
 }
 
-std::optional<std::array<int, 12>> monthly(RecordStore &store, int year, const QString &measure, StoreFault *fault)
+StoreResult<std::array<int, 12>> monthly(RecordReading &store, int year, const QString &measure)
 {
-    return store.countMonthly(year, monthlyMeasure(measure), fault);
+    return store.countMonthly(year, monthlyMeasure(measure));
 }
 
-std::optional<Range> range(
-    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault)
+StoreResult<Range> range(RecordReading &store, const QDate &first, const QDate &last, const QString &measure)
 {
     Range range;
     RecordFields::Field flag;
@@ -36,9 +35,9 @@ std::optional<Range> range(
         range.yesName = QStringLiteral("已跟踪");
         range.noName = QStringLiteral("未跟踪");
     }
-    const std::optional<FlagCount> count = store.countRange(first, last, flag, fault);
+    const StoreResult<FlagCount> count = store.countRange(first, last, flag);
     if (!count)
-        return std::nullopt;
+        return StoreResult<Range>::failed(count.fault());
     range.yes = count->yes;
     range.no = count->no;
     return range;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "RecordView.h"
+#include "StoreResult.h"
 
 #include <QDate>
 #include <QString>
 
 #include <array>
-#include <optional>
 
-class RecordStore;
+class RecordReading;
 
 // The counts behind the ratio charts, by the measures the chart window offers, apart from any
 // drawing.
@@ -18,10 +18,9 @@ namespace ChartCounts {
 // and for any text that names no measure.
 MonthlyMeasure monthlyMeasure(const QString &caption);
 
-// Records of each month of the year that satisfy the measure, January first; nothing when the
-// store cannot count.
-std::optional<std::array<int, 12>> monthly(
-    RecordStore &store, int year, const QString &measure, StoreFault *fault = nullptr);
+// Records of each month of the year that satisfy the measure, January first; the store's fault when
+// it cannot count.
+StoreResult<std::array<int, 12>> monthly(RecordReading &store, int year, const QString &measure);
 
 struct Range {
     QString yesName;
@@ -30,8 +29,7 @@ struct Range {
     int no = 0;
 };
 // Records from the first day through the whole last day, split by the flag the measure names
-// ("是否到岗占比": arrived, anything else: followed up); nothing when the store cannot count.
-std::optional<Range> range(
-    RecordStore &store, const QDate &first, const QDate &last, const QString &measure, StoreFault *fault = nullptr);
+// ("是否到岗占比": arrived, anything else: followed up); the store's fault when it cannot count.
+StoreResult<Range> range(RecordReading &store, const QDate &first, const QDate &last, const QString &measure);
 
 } // namespace ChartCounts

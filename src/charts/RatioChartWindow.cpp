@@ -104,7 +104,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
 
 }
 
-RatioChartWindow::RatioChartWindow(RecordStore &store, Prompts &prompts, QWidget *parent)
+RatioChartWindow::RatioChartWindow(RecordReading &store, Prompts &prompts, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
     , m_prompts(prompts)
@@ -282,11 +282,10 @@ void RatioChartWindow::monthlyChart()
     const int year = whole ? int(std::round(typed)) : 0;
 
     const QString measure = m_monthlyMeasure->currentText();
-    StoreFault fault = StoreFault::None;
-    const std::optional<std::array<int, 12>> counts = runAndWait(
-        m_counting, [this, year, measure, &fault] { return ChartCounts::monthly(m_store, year, measure, &fault); });
+    const StoreResult<std::array<int, 12>> counts
+        = runAndWait(m_counting, [this, year, measure] { return ChartCounts::monthly(m_store, year, measure); });
     if (!counts) {
-        tellUncounted(fault);
+        tellUncounted(counts.fault());
         return;
     }
 
@@ -319,11 +318,10 @@ void RatioChartWindow::rangeChart()
     const QDate first = m_firstDay->date();
     const QDate last = m_lastDay->date();
     const QString measure = m_rangeMeasure->currentText();
-    StoreFault fault = StoreFault::None;
-    const std::optional<ChartCounts::Range> counts = runAndWait(m_counting,
-        [this, first, last, measure, &fault] { return ChartCounts::range(m_store, first, last, measure, &fault); });
+    const StoreResult<ChartCounts::Range> counts = runAndWait(
+        m_counting, [this, first, last, measure] { return ChartCounts::range(m_store, first, last, measure); });
     if (!counts) {
-        tellUncounted(fault);
+        tellUncounted(counts.fault());
         return;
     }
     const QList<ChartColours::ColourRef> colours

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class RecordStore;
+class RecordReading;
 enum class StoreFault;
 class Prompts;
 class QChart;
@@ -25,7 +25,7 @@ class QPushButton;
 class RatioChartWindow : public QDialog {
     Q_OBJECT
 public:
-    RatioChartWindow(RecordStore &store, Prompts &prompts, QWidget *parent = nullptr);
+    RatioChartWindow(RecordReading &store, Prompts &prompts, QWidget *parent = nullptr);
 
     // The chart whose "确定" is the default button, kept for the whole run: the one whose fields the
     // user left last. The range chart when the program starts.
@@ -90,7 +90,7 @@ private:
     void keepPieInSight();
     // Counts run on a worker while the window waits (runAndWait): on a large file a count takes a
     // few hundred milliseconds, and waits for a reload that holds the database.
-    RecordStore &m_store;
+    RecordReading &m_store;
     Prompts &m_prompts;
 
     QComboBox *m_year = nullptr;

@@ -25,13 +25,13 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows)
     session.list.write([&] {
         const RecordListModel *model = session.list.model();
         for (int row : selectedRows) {
-            const WriteResult removed = session.db.remove(model->recordAt(row).id);
-            if (!removed.ok) {
-                FaultWording::tell(session.prompts, FaultWording::Command::Delete, removed.fault);
+            const StoreResult<> removed = session.db.remove(model->recordAt(row).id);
+            if (!removed.ok()) {
+                FaultWording::tell(session.prompts, FaultWording::Command::Delete, removed.fault());
                 // Every further row would wait out the same lock, or meet the same lost connection
                 // or missing right: the rest stay, and the user is told once.
-                if (removed.fault == StoreFault::Busy || removed.fault == StoreFault::Disconnected
-                    || removed.fault == StoreFault::Denied)
+                if (removed.fault() == StoreFault::Busy || removed.fault() == StoreFault::Disconnected
+                    || removed.refused())
                     break;
             }
         }

@@ -1,6 +1,5 @@
 #include "LookupList.h"
 
-#include "Database.h"
 #include "EditorSession.h"
 #include "LookupListFile.h"
 #include "RecordStore.h"
@@ -11,16 +10,6 @@ namespace LookupList {
 
 namespace {
 const QString lineEnd = QStringLiteral("\r\n");
-}
-
-QString filePath(const QString &runDirectory, const QString &name)
-{
-    return LookupListFile::path(Database::dataFolder(runDirectory), name);
-}
-
-QString readText(const QString &path)
-{
-    return LookupListFile::readText(path);
 }
 
 QStringList names(const QString &text)
@@ -41,10 +30,8 @@ QString preferredValue(const Record &snapshot, const QString &name)
 
 QString listText(EditorSession &session, const QString &name)
 {
-    // A log shared on a server keeps the lists beside its records; a file leaves them to the files.
-    if (const std::optional<QString> kept = session.db.lookupListText(name))
-        return *kept;
-    return readText(filePath(session.runDirectory, name));
+    // A list the store cannot read offers no names.
+    return session.db.lookupListText(name).valueOr(QString());
 }
 
 void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred)

@@ -8,15 +8,9 @@
 class QComboBox;
 struct Record;
 
-// The three name lists beside the database ("主体", "邀约者", "面试人"): GBK text files with one name
-// per CR LF line that feed the record editor's combo boxes.
+// The three name lists that the store keeps ("主体", "邀约者", "面试人"), one name per CR LF line, as
+// they feed the record editor's combo boxes.
 namespace LookupList {
-
-// Run directory, data folder, name + ".txt".
-QString filePath(const QString &runDirectory, const QString &name);
-
-// The whole file as GBK text; a missing or unreadable file gives the empty text.
-QString readText(const QString &path);
 
 // The names of a list text: the pieces between CR LF, empty ones left out, in order, duplicates
 // kept. A lone CR or LF belongs to its name.
@@ -30,7 +24,7 @@ QString preferredValue(const Record &snapshot, const QString &name);
 // becomes the box's text. The list itself is never changed.
 void fillComboFromText(QComboBox *combo, const QString &text, EditorMode mode, const QString &preferred);
 
-// A list's text for the session: from the store when it keeps the lists, else from its file.
+// A list's text as the session's store keeps it.
 QString listText(EditorSession &session, const QString &name);
 
 } // namespace LookupList

@@ -8,23 +8,18 @@
 #include "OuterSize.h"
 #include "Prompts.h"
 #include "RecordStore.h"
-#include "TextCodec.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 LookupListEditor::LookupListEditor(EditorSession &session, QComboBox *recordEditorCombo, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_recordEditorCombo(recordEditorCombo)
     , m_listName(session.lookupListName)
-    , m_path(LookupList::filePath(session.runDirectory, session.lookupListName))
 {
     setObjectName(QStringLiteral("LookupListEditor"));
     buildControls();
@@ -72,27 +67,11 @@ void LookupListEditor::save()
     // Lines go back exactly as typed, joined by CR LF: none is trimmed, dropped or sorted, and no
     // line end is added after the last one.
     const QString text = m_text->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    if (m_session.db.lookupListText(m_listName)) {
-        // A shared log keeps the list on its server.
-        const WriteResult saved = m_session.db.saveLookupList(m_listName, text);
-        if (!saved.ok) {
-            FaultWording::tell(m_session.prompts, FaultWording::Command::SaveLookupList, saved.fault);
-            return;
-        }
-        tellSaved();
+    const StoreResult<> saved = m_session.db.saveLookupList(m_listName, text);
+    if (!saved.ok()) {
+        FaultWording::tell(m_session.prompts, FaultWording::Command::SaveLookupList, saved.fault(), saved.file());
         return;
     }
-    const QByteArray bytes = TextCodec::toGbk(text);
-    // A read-only list stays as it is, although the folder would let a new file take its place.
-    const QFileInfo existing(m_path);
-    QSaveFile file(m_path);
-    if ((existing.exists() && !existing.isWritable()) || !file.open(QIODevice::WriteOnly)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_session.prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(m_path),
-            QStringLiteral("提示"), Prompts::Icon::Error);
-        return;
-    }
-
     tellSaved();
 }
 

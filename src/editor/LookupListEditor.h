@@ -28,7 +28,6 @@ private:
     EditorSession &m_session;
     QComboBox *m_recordEditorCombo;
     QString m_listName;
-    QString m_path;
     QLabel *m_prompt = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_save = nullptr;

@@ -85,8 +85,9 @@ RecordEditor::RecordEditor(EditorSession &session, QWidget *parent)
 void RecordEditor::applyRights()
 {
     // A login that may not change records or lists sees the form, but not a button that the
-    // server would refuse; the tooltip says why.
-    const AccessRights rights = m_session.db.rights();
+    // server would refuse; the tooltip says why. A single-user file allows everything.
+    const TeamExtras *team = m_session.db.team();
+    const AccessRights rights = team ? team->rights() : AccessRights::everything();
     if (!rights.allows(AccessRights::Change)) {
         m_save->setEnabled(false);
         m_save->setToolTip(rights.denial(AccessRights::Change));
@@ -103,10 +104,11 @@ void RecordEditor::showStamp()
 {
     // A log on a server tells who added the record and who changed it last, under the form, with
     // its history a click away. The window grows by the line; a single-user file keeps no stamps.
-    if (m_session.mode != EditorMode::Modify)
+    TeamExtras *team = m_session.db.team();
+    if (m_session.mode != EditorMode::Modify || !team)
         return;
-    const std::optional<RecordStamp> stamp = m_session.db.stamp(m_session.snapshot.id);
-    if (!stamp || !stamp->found)
+    const StoreResult<RecordStamp> stamp = team->stamp(m_session.snapshot.id);
+    if (!stamp.ok() || !stamp->found)
         return;
     const auto when = [](const QDateTime &at) { return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
     QString text = stamp->createdBy + QStringLiteral(" 添加于 ") + when(stamp->createdAt);
@@ -118,31 +120,31 @@ void RecordEditor::showStamp()
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *historyButton
         = place(new QPushButton(QStringLiteral("修改记录"), this), QStringLiteral("按钮2"), QRect(232, 446, 72, 28));
-    const AccessRights rights = m_session.db.rights();
+    const AccessRights rights = team->rights();
     if (!rights.allows(AccessRights::ReadHistory)) {
         historyButton->setEnabled(false);
         historyButton->setToolTip(rights.denial(AccessRights::ReadHistory));
     }
     setTabOrder(m_save, historyButton);
-    connect(historyButton, &QPushButton::clicked, this, [this] {
-        const std::optional<std::vector<HistoryEntry>> entries = m_session.db.history(m_session.snapshot.id);
+    connect(historyButton, &QPushButton::clicked, this, [this, team] {
+        const StoreResult<std::vector<HistoryEntry>> entries = team->history(m_session.snapshot.id);
         // A history that is empty may belong to a record a colleague deleted meanwhile (whose history
         // only administrators read), or be no history at all because the server was lost: the
         // record is looked up, and the user told which.
-        const Lookup still = m_session.db.findId(m_session.snapshot.id);
-        if (!still.ok && still.fault != StoreFault::None) {
-            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault);
+        const StoreResult<RecordIds> still = m_session.db.findId(m_session.snapshot.id);
+        if (!still.ok() && still.fault() != StoreFault::None) {
+            FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault());
             return;
         }
-        const bool deleted = still.ok && still.ids.empty();
-        if (deleted && (!entries || entries->empty())) {
+        const bool deleted = still.ok() && still->empty();
+        if (deleted && (!entries.ok() || entries->empty())) {
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, StoreFault::Gone);
             return;
         }
         QString title = m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone;
         if (deleted)
             title += QStringLiteral("（该记录已被他人删除）");
-        HistoryWindow window(entries.value_or(std::vector<HistoryEntry>()), title, this);
+        HistoryWindow window(entries.valueOr(std::vector<HistoryEntry>()), title, this);
         window.exec();
     });
 }
@@ -307,16 +309,16 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     record.followedUp = m_followedUp->isChecked() ? Record::yes() : Record::no();
 
     RecordStore &store = m_session.db;
-    WriteResult written;
+    StoreResult<> written = StoreResult<>::failed(StoreFault::None);
     if (m_session.mode == EditorMode::New) {
-        const Lookup same = store.findPair(applicant, telephone);
+        const StoreResult<RecordIds> same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves
         // nothing: nothing is stored.
-        if (!same.ok) {
-            failure(same.fault);
+        if (!same.ok()) {
+            failure(same.fault());
             return false;
         }
-        if (!same.ids.empty()) {
+        if (!same->empty()) {
             notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
             return false;
         }
@@ -324,13 +326,13 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     } else {
         record.id = m_session.snapshot.id;
         record.version = m_session.snapshot.version;
-        const Lookup existing = store.findId(record.id);
-        if (!existing.ok) {
-            failure(existing.fault);
+        const StoreResult<RecordIds> existing = store.findId(record.id);
+        if (!existing.ok()) {
+            failure(existing.fault());
             return false;
         }
-        if (existing.ids.empty()) {
-            if (store.isShared())
+        if (existing->empty()) {
+            if (store.team())
                 failure(StoreFault::Gone);
             else
                 notice(QStringLiteral("该记录已不存在！"));
@@ -338,9 +340,9 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         }
         written = store.update(record);
     }
-    if (!written.ok)
-        failure(written.fault);
-    return written.ok;
+    if (!written.ok())
+        failure(written.fault());
+    return written.ok();
 }
 
 QString editorModeCaption(EditorMode mode)

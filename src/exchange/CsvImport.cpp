@@ -3,6 +3,7 @@
 #include "CsvFormat.h"
 #include "DateText.h"
 #include "KeyTable.h"
+#include "RecordStore.h"
 
 #include <QElapsedTimer>
 
@@ -25,7 +26,7 @@ bool hasQuote(const QString &text)
 
 class Importer {
 public:
-    Importer(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
+    Importer(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
         : m_db(db)
         , m_bytes(bytes)
         , m_reader(bytes)
@@ -36,16 +37,16 @@ public:
     CsvImport::Outcome run();
 
 private:
-    bool loadKeys(StoreFault *fault);
-    void refreshKeys(RecordBatch &batch);
+    StoreResult<> loadKeys();
+    void refreshKeys(ImportSession &batch);
     // Before the batch's commit: the records changed since the last look, the batch's own left out.
-    void keepOthersChanges(RecordBatch &batch);
+    void keepOthersChanges(ImportSession &batch);
     // Reads the line and hands it to the batch as decided; its outcome comes back through take().
     // A line decided without the store (no record in it, a short line, a quote in the pair, no
     // date for a new pair) is counted at once.
-    void storeLine(RecordBatch &batch, const CsvFormat::Record &record);
+    void storeLine(ImportSession &batch, const CsvFormat::Record &record);
     // Stores what the batch held back.
-    void flush(RecordBatch &batch);
+    void flush(ImportSession &batch);
     // Counts the outcomes the batch handed back; the records added join the key table.
     void take();
     void note(Result result);
@@ -53,7 +54,7 @@ private:
     // Ends the import before the line at position, for the store's fault.
     void stopAt(qsizetype position, StoreFault fault);
 
-    RecordStore &m_db;
+    RecordImport &m_db;
     const QByteArray &m_bytes;
     CsvFormat::Reader m_reader;
     ImportProgress &m_progress;
@@ -93,17 +94,15 @@ void Importer::count(Result result, int sign)
     m_progress.lines += sign;
 }
 
-bool Importer::loadKeys(StoreFault *fault)
+StoreResult<> Importer::loadKeys()
 {
     // Without every stored pair a line could add a record that it should update.
-    return m_db.readPairs(
-        [this](qint64 id, const QString &applicant, const QString &telephone) {
-            m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
-        },
-        fault);
+    return m_db.readPairs([this](qint64 id, const QString &applicant, const QString &telephone) {
+        m_keys.insert(KeyTable::hashOf(applicant, telephone), id);
+    });
 }
 
-void Importer::refreshKeys(RecordBatch &batch)
+void Importer::refreshKeys(ImportSession &batch)
 {
     // Records that the user added or changed since the last batch.
     QString applicant;
@@ -117,7 +116,7 @@ void Importer::refreshKeys(RecordBatch &batch)
     }
 }
 
-void Importer::keepOthersChanges(RecordBatch &batch)
+void Importer::keepOthersChanges(ImportSession &batch)
 {
     // A server takes others' writes while a batch is under way, so the look after the commit finds
     // theirs beside the batch's own: theirs must still reach the key table, or a line of their pair
@@ -150,7 +149,7 @@ void Importer::take()
     m_done.clear();
 }
 
-void Importer::flush(RecordBatch &batch)
+void Importer::flush(ImportSession &batch)
 {
     batch.flush(m_done);
     take();
@@ -158,7 +157,7 @@ void Importer::flush(RecordBatch &batch)
     m_held.clear();
 }
 
-void Importer::storeLine(RecordBatch &batch, const CsvFormat::Record &record)
+void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
 {
     const auto &fields = record.fields;
     if (!record.hasComma)
@@ -225,11 +224,11 @@ CsvImport::Outcome Importer::run()
     m_progress.bytesTotal = m_reader.size();
     m_watcher = m_db.watchChanges();
     CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
-    StoreFault keysFault = StoreFault::None;
-    if (!loadKeys(&keysFault)) {
+    const StoreResult<> keys = loadKeys();
+    if (!keys) {
         // A server that cannot be reached is said as such; a file that cannot be read stays a
         // fault of the file.
-        stopAt(m_reader.position(), keysFault == StoreFault::Disconnected ? keysFault : StoreFault::Io);
+        stopAt(m_reader.position(), keys.fault() == StoreFault::Disconnected ? keys.fault() : StoreFault::Io);
         outcome = CsvImport::Outcome::DatabaseUnavailable;
     }
 
@@ -248,8 +247,8 @@ CsvImport::Outcome Importer::run()
         bool lost = false;
         StoreFault fault = StoreFault::None;
         {
-            const std::unique_ptr<RecordBatch> held = m_db.beginBatch();
-            RecordBatch &batch = *held;
+            const std::unique_ptr<ImportSession> held = m_db.beginImport();
+            ImportSession &batch = *held;
             fault = batch.fault();
             if (fault == StoreFault::None) {
                 refreshKeys(batch);
@@ -306,7 +305,7 @@ CsvImport::Outcome Importer::run()
                 m_results.clear();
                 m_tagHashes.clear();
                 m_held.clear();
-                const std::unique_ptr<RecordBatch> single = m_db.beginBatch();
+                const std::unique_ptr<ImportSession> single = m_db.beginImport();
                 if (single->fault() == StoreFault::None) {
                     refreshKeys(*single);
                     storeLine(*single, record);
@@ -343,7 +342,7 @@ QString ImportProgress::summary() const
 
 namespace CsvImport {
 
-Outcome run(RecordStore &db, const QByteArray &bytes, ImportProgress &progress)
+Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
 {
     if (!CsvFormat::isExportFile(bytes))
         return Outcome::NotAnExportFile;

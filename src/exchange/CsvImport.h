@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordStore.h"
+#include "RecordImport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +38,6 @@ namespace CsvImport {
 // asked it to stop.
 enum class Outcome { NotAnExportFile, Finished, Stopped, DatabaseUnavailable };
 
-Outcome run(RecordStore &db, const QByteArray &bytes, ImportProgress &progress);
+Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress);
 
 } // namespace CsvImport

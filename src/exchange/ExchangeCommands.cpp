@@ -3,7 +3,7 @@
 #include "CsvImport.h"
 #include "FaultWording.h"
 #include "ListColumn.h"
-#include "RecordStore.h"
+#include "RecordImport.h"
 #include "ExportFile.h"
 #include "Prompts.h"
 #include "RecordListController.h"
@@ -13,7 +13,7 @@
 #include <QFile>
 
 ExchangeCommands::ExchangeCommands(
-    RecordStore &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
+    RecordImport &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_prompts(prompts)
@@ -111,7 +111,7 @@ void ExchangeCommands::importFile()
         Q_EMIT importProgressChanged(0);
         m_progressTimer.start();
     }
-    RecordStore &db = m_db;
+    RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
         QByteArray bytes;
         QFile file(path);

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class RecordStore;
+class RecordImport;
 class Prompts;
 class RecordListController;
 struct ImportProgress;
@@ -18,7 +18,7 @@ struct ImportProgress;
 class ExchangeCommands : public QObject {
     Q_OBJECT
 public:
-    ExchangeCommands(RecordStore &db, Prompts &prompts, RecordListController &list, const QString &runDirectory,
+    ExchangeCommands(RecordImport &db, Prompts &prompts, RecordListController &list, const QString &runDirectory,
         QObject *parent = nullptr);
     // Asks a running import to stop after its current line and waits for it: what it stored is
     // committed.
@@ -49,7 +49,7 @@ private:
     void publishProgress();
     void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome);
 
-    RecordStore &m_db;
+    RecordImport &m_db;
     Prompts &m_prompts;
     RecordListController &m_list;
     QString m_runDirectory;

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "FileReplace.h"
+#include "LookupListFile.h"
 
 #include "DateText.h"
 #include "ReadAheadVfs.h"
@@ -314,6 +315,7 @@ bool Database::open(const QString &path)
         return false;
     }
     m_db = db;
+    m_folder = QFileInfo(path).absolutePath();
     m_fileState = Unknown;
     return true;
 }
@@ -466,7 +468,39 @@ bool Database::isDatabaseFile(const QString &path) const
         std::filesystem::u8path(open), std::filesystem::u8path(path.toStdString()), error);
 }
 
-bool Database::copyTo(const QString &path, StoreFault *fault)
+QString Database::lookupListPath(const QString &name)
+{
+    QMutexLocker<FairLock> locker(&m_mutex);
+    return LookupListFile::path(m_folder, name);
+}
+
+StoreResult<QString> Database::lookupListText(const QString &name)
+{
+    return LookupListFile::readText(lookupListPath(name));
+}
+
+StoreResult<> Database::saveLookupList(const QString &name, const QString &text)
+{
+    const QString path = lookupListPath(name);
+    const QByteArray bytes = TextCodec::toGbk(text);
+    // A read-only list stays as it is, although the folder would let a new file take its place.
+    const QFileInfo existing(path);
+    QSaveFile file(path);
+    if ((existing.exists() && !existing.isWritable()) || !file.open(QIODevice::WriteOnly)
+        || file.write(bytes) != bytes.size() || !file.commit())
+        return StoreResult<>::failed(StoreFault::Io, path);
+    return Done();
+}
+
+StoreResult<> Database::copyTo(const QString &path)
+{
+    StoreFault fault = StoreFault::None;
+    if (!writeCopy(path, &fault))
+        return StoreResult<>::failed(fault);
+    return Done();
+}
+
+bool Database::writeCopy(const QString &path, StoreFault *fault)
 {
     // What fails here is the file written or read; the user is told of the file.
     if (fault)

@@ -74,37 +74,38 @@ public:
     // goes to a temporary file beside path that replaces path only once it is complete. When the
     // file has been deleted under the open connection, the copy is made from what the connection
     // still reads, so the records can be saved.
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+    StoreResult<> copyTo(const QString &path) override;
 
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;
 
     // The record operations (SqliteRecords.cpp).
-    WriteResult insert(const Record &record) override;
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
+    StoreResult<> insert(const Record &record) override;
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    std::unique_ptr<ImportSession> beginImport() override;
+    // A reading of every record with a hook learns how the file's values read (noteWholeTable),
+    // and hands the rows once more when that changes how they read.
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
-    std::optional<std::array<int, 12>> countMonthly(
-        int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
-    std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
     // it met; a scan of its own at open would cost as much as a reload of a million records.
-    TextCodec::StoredFile storedFile() const override;
-    // A reading of every record, made under the rule read, met the values in count: a file without
-    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
-    // plausibility for the rest of the session, even after that value is changed or deleted. True
-    // when the rows just read are to be read again, because the rule has changed in a way that
-    // changes them.
-    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) override;
+    TextCodec::StoredFile storedFile() const;
+
+    // The lookup lists are the GBK text files beside the database file (LookupListFile).
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
+
+    // A single-user file has no team.
+    TeamExtras *team() override { return nullptr; }
 
     // A watcher collects the ids of the rows that statements insert or update from now on; the
     // import keeps its key table current with them when the user edits records meanwhile.
@@ -118,8 +119,22 @@ private:
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
+    // The copy of copyTo; fault says why it failed when the store knows.
+    bool writeCopy(const QString &path, StoreFault *fault);
+    // A reading of every record, made under the rule read, met the values in count: a file without
+    // a value that is not UTF-8 is read as UTF-8 alone from now on; one with such a value is read by
+    // plausibility for the rest of the session, even after that value is changed or deleted. True
+    // when the rows just read are to be read again, because the rule has changed in a way that
+    // changes them.
+    bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count);
+    // Reads the view once, its texts under the rule file.
+    ViewReading readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row);
+    // The list's file in the folder of the database file.
+    QString lookupListPath(const QString &name);
 
     sqlite3 *m_db = nullptr;
+    QString m_folder; // of the database file, as it was opened: the lookup lists' files are there
     StoreFault m_lastFault = StoreFault::None; // of the last statement run, read under the lock
     int m_busyTimeout = 5000;
     FairLock m_mutex;
@@ -142,7 +157,7 @@ private:
 // The batch takes the write lock as it begins: when another program holds the database for longer
 // than the busy timeout, the batch never opens and says so, instead of every statement in it
 // waiting out the timeout on its own.
-class WriteBatch : public RecordBatch {
+class WriteBatch : public ImportSession {
 public:
     explicit WriteBatch(Database &db);
     ~WriteBatch() override; // rolls back what was not committed
@@ -168,14 +183,24 @@ public:
     StoreFault fault() const override { return m_fault; }
     bool commit() override;
 
-    // The record operations of an import (SqliteRecords.cpp).
-    qint64 insert(const Record &record) override;
+    // The record operations of an import (SqliteRecords.cpp). A line is stored at once, statement by
+    // statement: nothing is held back for flush().
+    void write(const LineWrite &write, std::vector<LineOutcome> &done) override;
+    void flush(std::vector<LineOutcome> &) override { }
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override;
-    bool holdsPair(qint64 id, const ImportedLine &line) override;
-    bool holdsLine(qint64 id, const ImportedLine &line) override;
-    int updateFromLine(qint64 id, const ImportedLine &line) override;
 
 private:
+    // Adds the record; its new id, or -1 when it failed.
+    qint64 insert(const Record &record);
+    // Whether record id still holds the line's applicant and telephone.
+    bool holdsPair(qint64 id, const ImportedLine &line);
+    // Whether record id holds the line's values already, so that writing them would change nothing.
+    bool holdsLine(qint64 id, const ImportedLine &line);
+    // Writes the line's values (all but the applicant and telephone) into record id if it still
+    // holds the line's pair; the records changed, or -1 when the write failed. The export writes a
+    // remark's CR LF pairs as spaces: a remark equal to the stored one so flattened keeps the stored
+    // remark, line breaks and all. An empty field equals a NULL text.
+    int updateFromLine(qint64 id, const ImportedLine &line);
     void noteFault(StoreFault fault);
 
     Database &m_db;

@@ -5,6 +5,8 @@
 #include "StoredDateRange.h"
 #include "TextCodec.h"
 
+#include <algorithm>
+
 RecordStore::~RecordStore() = default;
 
 namespace {
@@ -15,59 +17,63 @@ QVariantList fieldValues(const Record &record)
         record.arrived, record.remark, record.followedUp };
 }
 
-Lookup idsOf(RecordSet &set)
+StoreResult<RecordIds> idsOf(RecordSet &set)
 {
-    Lookup lookup;
     if (!set.isOpen())
-        return lookup;
+        return StoreResult<RecordIds>::failed(StoreFault::None);
+    RecordIds ids;
     set.step();
     while (!set.atEnd()) {
-        lookup.ids.push_back(set.integer(0));
+        ids.push_back(set.integer(0));
         set.step();
     }
-    lookup.ok = !set.failed();
-    lookup.fault = set.fault();
-    return lookup;
+    if (set.failed())
+        return StoreResult<RecordIds>::failed(set.fault());
+    return ids;
 }
 
-}
-
-WriteResult Database::insert(const Record &record)
+// The outcome of a statement that execute ran.
+StoreResult<> doneOf(bool ok, StoreFault fault)
 {
-    WriteResult result;
-    result.ok = execute(QString::fromLatin1(RecordFields::insertStatement('?')), fieldValues(record), &result.fault);
-    return result;
+    if (!ok)
+        return StoreResult<>::failed(fault);
+    return Done();
+}
 }
 
-WriteResult Database::update(const Record &record)
+StoreResult<> Database::insert(const Record &record)
+{
+    StoreFault fault = StoreFault::None;
+    const bool ok = execute(QString::fromLatin1(RecordFields::insertStatement('?')), fieldValues(record), &fault);
+    return doneOf(ok, fault);
+}
+
+StoreResult<> Database::update(const Record &record)
 {
     QVariantList values = fieldValues(record);
     values << record.id;
-    WriteResult result;
-    result.ok = execute(
-        QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"), values,
-        &result.fault);
-    return result;
+    StoreFault fault = StoreFault::None;
+    const bool ok
+        = execute(QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"),
+            values, &fault);
+    return doneOf(ok, fault);
 }
 
-WriteResult Database::remove(qint64 id)
+StoreResult<> Database::remove(qint64 id)
 {
-    WriteResult result;
-    result.ok = execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }, &result.fault);
-    return result;
+    StoreFault fault = StoreFault::None;
+    const bool ok = execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }, &fault);
+    return doneOf(ok, fault);
 }
 
-Lookup Database::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> Database::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
     RecordSet set = query(
         QStringLiteral("select id from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
         { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone })) {
-        Lookup none;
-        none.ok = true;
-        return none;
-    }
+    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone }))
+        return RecordIds();
     return idsOf(set);
 }
 
@@ -154,6 +160,23 @@ QString orderClause(const RecordView &view)
 }
 
 ViewReading Database::readView(const RecordView &view, const std::function<bool()> &cancelled,
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
+{
+    if (!hook)
+        return readViewOnce(view, cancelled, row);
+    // A reading of every record tells whether any value in the file is not UTF-8. In the rare case
+    // that this changes how the rows just read are to be read (a file of UTF-8 alone holding a value
+    // that plausibility took for GBK), they are read once more.
+    for (int reading = 0;; ++reading) {
+        const TextCodec::StoredFile file = storedFile();
+        hook->begin({ file, false });
+        const ViewReading read = readViewOnce(view, cancelled, row);
+        if (!view.isWholeTable() || !read.ok || read.cancelled || !noteWholeTable(file, hook->met()) || reading > 0)
+            return read;
+    }
+}
+
+ViewReading Database::readViewOnce(const RecordView &view, const std::function<bool()> &cancelled,
     const std::function<void(const StoredRow &row)> &row)
 {
     QVariantList values;
@@ -177,8 +200,10 @@ ViewReading Database::readView(const RecordView &view, const std::function<bool(
     return reading;
 }
 
-std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure, StoreFault *)
+StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure)
 {
+    // What fails here is the file, which the charts word themselves.
+    const auto uncounted = StoreResult<std::array<int, 12>>::failed(StoreFault::None);
     QVariantList values;
     QString where;
     switch (measure) {
@@ -208,7 +233,7 @@ std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasu
             + QStringLiteral(" and (substr(addtime,1,4)=? or +addtime<?) group by addtime"),
         values);
     if (!set.isOpen())
-        return std::nullopt;
+        return uncounted;
     std::array<int, 12> counts {};
     for (set.step(); !set.atEnd(); set.step()) {
         const QDate date = DateText::parse(set.text(0));
@@ -216,13 +241,13 @@ std::optional<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasu
             counts[date.month() - 1] += set.integer(1);
     }
     if (set.failed())
-        return std::nullopt;
+        return uncounted;
     return counts;
 }
 
-std::optional<FlagCount> Database::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *)
+StoreResult<FlagCount> Database::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
+    const auto uncounted = StoreResult<FlagCount>::failed(StoreFault::None);
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = StoredDateRange::condition(first, last, values);
@@ -230,17 +255,17 @@ std::optional<FlagCount> Database::countRange(
             + QStringLiteral(" then 1 else 0 end),0), count(*) from main_qzpt_com where ") + within,
         values);
     if (!set.isOpen())
-        return std::nullopt;
+        return uncounted;
     set.step();
     if (set.atEnd())
-        return std::nullopt;
+        return uncounted;
     FlagCount count;
     count.yes = set.integer(0);
     count.no = set.integer(1) - count.yes;
     return count;
 }
 
-Lookup Database::findId(qint64 id)
+StoreResult<RecordIds> Database::findId(qint64 id)
 {
     RecordSet set = query(QStringLiteral("select id from main_qzpt_com where id=?"), { id });
     return idsOf(set);
@@ -255,11 +280,9 @@ bool RecordStore::acceptsTexts(const Record &record)
     return true;
 }
 
-bool Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
+StoreResult<> Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
     // What fails here is the file, which the import words itself.
-    if (fault)
-        *fault = StoreFault::None;
     RecordSet set = query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
     set.step();
     while (!set.atEnd()) {
@@ -268,10 +291,10 @@ bool Database::readPairs(const std::function<void(qint64, const QString &, const
             sink(set.integer(0), set.text(1), set.text(2));
         set.step();
     }
-    return set.isOpen() && !set.failed();
+    return doneOf(set.isOpen() && !set.failed(), StoreFault::None);
 }
 
-std::unique_ptr<RecordBatch> Database::beginBatch()
+std::unique_ptr<ImportSession> Database::beginImport()
 {
     return std::make_unique<WriteBatch>(*this);
 }
@@ -339,4 +362,45 @@ bool WriteBatch::holdsLine(qint64 id, const ImportedLine &line)
 int WriteBatch::updateFromLine(qint64 id, const ImportedLine &line)
 {
     return execute(updateSql, lineValues(id, line));
+}
+
+void WriteBatch::write(const LineWrite &write, std::vector<LineOutcome> &done)
+{
+    // Statement by statement: each candidate is checked and written on its own, and the line's
+    // record added only when none of them still holds its pair.
+    LineOutcome outcome;
+    outcome.tag = write.tag;
+    const ImportedLine &line = write.line;
+    if (write.unwritable) {
+        const bool held = std::any_of(
+            write.candidates.begin(), write.candidates.end(), [&](qint64 id) { return holdsPair(id, line); });
+        outcome.result = held ? LineResult::UpdateFailed : LineResult::AddFailed;
+        done.push_back(outcome);
+        return;
+    }
+    int changed = 0;
+    bool failed = false;
+    for (const qint64 id : write.candidates) {
+        // A record that holds the line's values is not written again: importing an export back
+        // with a few lines changed writes those few records, not the whole file.
+        if (holdsLine(id, line)) {
+            ++changed;
+            continue;
+        }
+        const int n = updateFromLine(id, line);
+        if (n < 0)
+            failed = true;
+        else
+            changed += n;
+    }
+    if (failed) {
+        outcome.result = LineResult::UpdateFailed;
+    } else if (changed > 0) {
+        outcome.result = LineResult::Updated;
+    } else {
+        // No candidate, or every one was deleted or changed meanwhile: the pair is new after all.
+        outcome.addedId = insert(line.record);
+        outcome.result = outcome.addedId < 0 ? LineResult::AddFailed : LineResult::Added;
+    }
+    done.push_back(outcome);
 }

@@ -3,13 +3,13 @@
 #include "FaultWording.h"
 #include "Prompts.h"
 #include "RecordLoader.h"
-#include "RecordStore.h"
+#include "RecordReading.h"
 #include "TypedText.h"
 #include "WorkerWait.h"
 
 #include <memory>
 
-RecordListController::RecordListController(RecordStore &store, Prompts &prompts, QObject *parent)
+RecordListController::RecordListController(RecordReading &store, Prompts &prompts, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_prompts(prompts)

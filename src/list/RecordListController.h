@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-class RecordStore;
+class RecordReading;
 class Prompts;
 
 // Options of one reload. The export hand-off travels with the reload that the export command
@@ -36,7 +36,7 @@ public:
     using ExportWriter = std::function<bool(const RecordRows &rows, const QString &file)>;
     enum class ExportOutcome { None, Written, Failed };
 
-    RecordListController(RecordStore &store, Prompts &prompts, QObject *parent = nullptr);
+    RecordListController(RecordReading &store, Prompts &prompts, QObject *parent = nullptr);
     ~RecordListController() override;
 
     RecordListModel *model() { return &m_model; }
@@ -89,7 +89,7 @@ private:
     void resumeReloads(int token);
     void applyResult(int generation, struct LoadResult &result, bool live);
 
-    RecordStore &m_store;
+    RecordReading &m_store;
     Prompts &m_prompts;
     RecordListModel m_model;
     ViewState m_state;

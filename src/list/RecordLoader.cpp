@@ -2,7 +2,9 @@
 
 #include "DateText.h"
 #include "HandOver.h"
-#include "RecordStore.h"
+#include "RecordReading.h"
+
+#include <optional>
 
 namespace {
 
@@ -84,24 +86,61 @@ private:
 
 namespace {
 
-LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::function<bool()> &cancelled,
-    TextCodec::StoredFile file, QThreadPool *pool)
+// The reading's hook, as the functions of the reload that keep its rows.
+class ReloadHook : public ReadingHook {
+public:
+    ReloadHook(std::function<void(const RowsForm &form)> begin, std::function<TextCodec::StoredCount()> met)
+        : m_begin(std::move(begin))
+        , m_met(std::move(met))
+    {
+    }
+    void begin(const RowsForm &form) override { m_begin(form); }
+    TextCodec::StoredCount met() override { return m_met(); }
+
+private:
+    std::function<void(const RowsForm &form)> m_begin;
+    std::function<TextCodec::StoredCount()> m_met;
+};
+
+LoadResult loadRows(
+    RecordReading &store, const ListReading &reading, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
     LoadResult result;
-    result.rows.setStoredFile(file);
-    // Where the store's own sort by date would hold every row back until it is done, the rows come
-    // newest first and are sorted here by the same bytes, in the same order.
-    RecordView view = reading.view;
-    const bool sortDates = view.order == StoredOrder::Date && store.datesSortFasterByReader();
-    if (sortDates)
-        view.order = StoredOrder::Newest;
-    Converter converter(result, sortDates);
+    // The store says how the rows come: the rule their texts read by, and whether a view in the order
+    // of the stored date comes newest first, to be sorted here by the same bytes, in the same order
+    // (where the store's own sort by date would hold every row back until it is done). A reading of
+    // every record may begin again when what it met changes how the rows read: the rows of the pass
+    // before are dropped once the converter has finished with them.
+    bool sortDates = false;
+    std::optional<Converter> converter;
     RawChunk chunk;
+    // Waits for the converter; the rows not handed over yet are converted first when complete.
+    const auto finish = [&](bool complete) {
+        if (!converter)
+            return;
+        if (complete && !chunk.rows.empty())
+            converter->push(std::move(chunk));
+        chunk.clear();
+        converter->finish();
+    };
+    ReloadHook hook(
+        [&](const RowsForm &form) {
+            converter.reset();
+            chunk.clear();
+            result = LoadResult();
+            result.rows.setStoredFile(form.texts);
+            sortDates = form.newestFirst;
+            converter.emplace(result, sortDates);
+        },
+        [&] {
+            finish(true);
+            return result.rows.storedCount();
+        });
     // The text fields go first, in the order of the list's columns; the date travels last.
     static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
         RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
         RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
-    const ViewReading read = store.readView(view, cancelled, [&](const StoredRow &row) {
+    const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
         RawChunk::Row &raw = chunk.rows.emplace_back();
         raw.id = row.id;
         raw.version = qint32(row.version);
@@ -112,17 +151,15 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
             chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
         }
         if (chunk.rows.size() == chunkRows) {
-            converter.push(std::move(chunk));
-            chunk = converter.recycled();
+            converter->push(std::move(chunk));
+            chunk = converter->recycled();
         }
-    });
+    }, &hook);
     result.ok = read.ok || read.cancelled;
     result.cancelled = read.cancelled;
     result.fault = read.fault;
     const bool failed = !read.ok && !read.cancelled;
-    if (!failed && !chunk.rows.empty())
-        converter.push(std::move(chunk));
-    converter.finish();
+    finish(!failed);
     // Rows up to a damaged page or a lock are not the view: the list shows none of them. They are
     // dropped once the converter has finished with them, as it appends to the same rows.
     if (failed) {
@@ -143,18 +180,9 @@ LoadResult loadOnce(RecordStore &store, const ListReading &reading, const std::f
 namespace RecordLoader {
 
 LoadResult load(
-    RecordStore &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
+    RecordReading &store, const ListReading &request, const std::function<bool()> &cancelled, QThreadPool *pool)
 {
-    // A reading of every record tells the store whether any value in it is not UTF-8. In the rare
-    // case that this changes how the rows just read are to be read (a file of UTF-8 alone holding a
-    // value that plausibility took for GBK), they are read once more.
-    for (int reading = 0;; ++reading) {
-        const TextCodec::StoredFile file = store.storedFile();
-        LoadResult result = loadOnce(store, request, cancelled, file, pool);
-        if (!request.view.isWholeTable() || !result.ok || result.cancelled
-            || !store.noteWholeTable(file, result.rows.storedCount()) || reading > 0)
-            return result;
-    }
+    return loadRows(store, request, cancelled, pool);
 }
 
 }

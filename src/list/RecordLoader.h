@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class RecordStore;
+class RecordReading;
 
 // What one reload read: the rows and the counters of the status summary.
 struct LoadResult {
@@ -23,6 +23,6 @@ class QThreadPool;
 // Reads the rows of a reload from the store. It touches no widget, so it runs on any thread. A sort
 // in memory borrows a free thread of pool, the pool the reload runs in (see RecordRows::sortByField).
 namespace RecordLoader {
-LoadResult load(RecordStore &store, const ListReading &reading, const std::function<bool()> &cancelled = {},
+LoadResult load(RecordReading &store, const ListReading &reading, const std::function<bool()> &cancelled = {},
     QThreadPool *pool = nullptr);
 }

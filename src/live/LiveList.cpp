@@ -1,7 +1,7 @@
 #include "LiveList.h"
 
-#include "PgRecords.h"
 #include "RecordListController.h"
+#include "TeamExtras.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace {
 const QString channel = QStringLiteral("main_qzpt_com_changed");
 }
 
-LiveList::LiveList(PgRecords &records, RecordListController &list, QObject *parent)
+LiveList::LiveList(TeamExtras &records, RecordListController &list, QObject *parent)
     : QObject(parent)
     , m_records(records)
     , m_list(list)

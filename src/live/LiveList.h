@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class PgRecords;
+class TeamExtras;
 class RecordListController;
 
 // Keeps a recruiter's list current with what colleagues add, change and delete on the server: it
@@ -27,7 +27,7 @@ class RecordListController;
 class LiveList : public QObject {
     Q_OBJECT
 public:
-    LiveList(PgRecords &records, RecordListController &list, QObject *parent = nullptr);
+    LiveList(TeamExtras &records, RecordListController &list, QObject *parent = nullptr);
     ~LiveList() override;
 
     // Starts listening; false when the server cannot be reached now (it is tried again).
@@ -44,7 +44,7 @@ private:
     void refreshSoon();
     void refresh();
 
-    PgRecords &m_records;
+    TeamExtras &m_records;
     RecordListController &m_list;
     PgConnection m_connection;
     QTimer m_watch; // looks at the listening connection's socket

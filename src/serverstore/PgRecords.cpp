@@ -178,14 +178,22 @@ const QByteArray listTextSql
 
 const QByteArray selectColumns = "select id," + RecordFields::columnList() + ",version from main_qzpt_com";
 
-Lookup idsOf(const PgResult &result, StoreFault fault)
+StoreResult<RecordIds> idsOf(const PgResult &result, StoreFault fault)
 {
-    Lookup lookup;
-    lookup.ok = result.ok();
-    lookup.fault = fault;
-    for (int r = 0; lookup.ok && r < result.rowCount(); ++r)
-        lookup.ids.push_back(result.integer(r, 0));
-    return lookup;
+    if (!result.ok())
+        return StoreResult<RecordIds>::failed(fault);
+    RecordIds ids;
+    for (int r = 0; r < result.rowCount(); ++r)
+        ids.push_back(result.integer(r, 0));
+    return ids;
+}
+
+// A write's outcome without the count of the records it changed.
+StoreResult<> doneOf(const StoreResult<int> &written)
+{
+    if (!written.ok())
+        return StoreResult<>::failed(written.fault());
+    return Done();
 }
 
 } // namespace
@@ -226,33 +234,39 @@ AccessRights PgRecords::rights() const
     return m_rights;
 }
 
-std::optional<RecordStamp> PgRecords::stamp(qint64 id)
+StoreResult<RecordStamp> PgRecords::stamp(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     PgResult failure;
     RecordStamp found;
-    read(
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
         m_writer,
         [&](PgConnection &connection) {
             found = PgAccess::stamp(connection, id, &failure);
             return failure;
         },
-        nullptr);
+        &fault);
+    if (!result.ok())
+        return StoreResult<RecordStamp>::failed(fault);
     return found;
 }
 
-std::optional<std::vector<HistoryEntry>> PgRecords::history(qint64 id)
+StoreResult<std::vector<HistoryEntry>> PgRecords::history(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     PgResult failure;
     std::vector<HistoryEntry> entries;
-    read(
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
         m_writer,
         [&](PgConnection &connection) {
             entries = PgAccess::history(connection, id, &failure);
             return failure;
         },
-        nullptr);
+        &fault);
+    if (!result.ok())
+        return StoreResult<std::vector<HistoryEntry>>::failed(fault);
     return entries;
 }
 
@@ -366,8 +380,18 @@ PgResult PgRecords::read(Session &session, const std::function<PgResult(PgConnec
 }
 
 ViewReading PgRecords::readView(const RecordView &view, const std::function<bool()> &cancelled,
-    const std::function<void(const StoredRow &row)> &row)
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
 {
+    // A reader that converts the rows itself orders a view by the stored date by the dates' bytes:
+    // its rows come newest first, at once, where the server's sort would keep the first back until
+    // every row is sorted. A server stores text as UTF-8 alone.
+    RecordView ordered = view;
+    if (hook) {
+        const bool newestFirst = view.order == StoredOrder::Date;
+        if (newestFirst)
+            ordered.order = StoredOrder::Newest;
+        hook->begin({ TextCodec::StoredFile::Utf8Only, newestFirst });
+    }
     ViewReading reading;
     QVariantList values;
     const QString where = viewCondition(view, values);
@@ -375,7 +399,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
         return reading;
     QMutexLocker locker(&m_reader.mutex);
     const QByteArray sql
-        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(view).toUtf8();
+        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(ordered).toUtf8();
     const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
         || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
     const bool search = view.kind == ViewKind::FieldSearch;
@@ -440,7 +464,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     return reading;
 }
 
-std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure, StoreFault *fault)
+StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure)
 {
     QVariantList values;
     QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
@@ -464,6 +488,7 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
     if (year < 100 || year > 9999)
         return std::array<int, 12> {};
     QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
@@ -471,9 +496,9 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
                 "select stored_day / 100 % 100, count(*) from main_qzpt_com where " + where.toUtf8() + " group by 1",
                 values);
         },
-        fault);
+        &fault);
     if (!result.ok())
-        return std::nullopt;
+        return StoreResult<std::array<int, 12>>::failed(fault);
     std::array<int, 12> counts {};
     for (int r = 0; r < result.rowCount(); ++r) {
         const qint64 month = result.integer(r, 0);
@@ -483,13 +508,13 @@ std::optional<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeas
     return counts;
 }
 
-std::optional<FlagCount> PgRecords::countRange(
-    const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault)
+StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = withinDays(first, last, values);
     QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
         m_reader,
         [&](PgConnection &connection) {
@@ -497,9 +522,9 @@ std::optional<FlagCount> PgRecords::countRange(
                     + "), count(*) from main_qzpt_com where " + within.toUtf8(),
                 values);
         },
-        fault);
+        &fault);
     if (!result.ok() || result.rowCount() != 1)
-        return std::nullopt;
+        return StoreResult<FlagCount>::failed(fault);
     FlagCount count;
     count.yes = int(result.integer(0, 0));
     count.no = int(result.integer(0, 1)) - count.yes;
@@ -545,7 +570,15 @@ bool store(SingleUserFile &file, const RowBatch &batch)
 
 } // namespace
 
-bool PgRecords::copyTo(const QString &path, StoreFault *fault)
+StoreResult<> PgRecords::copyTo(const QString &path)
+{
+    StoreFault fault = StoreFault::None;
+    if (!writeCopy(path, &fault))
+        return StoreResult<>::failed(fault);
+    return Done();
+}
+
+bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
 {
     QMutexLocker locker(&m_reader.mutex);
     if (!ready(m_reader, fault))
@@ -613,57 +646,54 @@ bool PgRecords::copyTo(const QString &path, StoreFault *fault)
     return true;
 }
 
-WriteResult PgRecords::write(const QByteArray &sql, const QVariantList &values)
+StoreResult<int> PgRecords::write(const QByteArray &sql, const QVariantList &values)
 {
-    WriteResult written;
     if (!acceptable(values))
-        return written;
+        return StoreResult<int>::failed(StoreFault::None);
     QMutexLocker locker(&m_writer.mutex);
-    if (!ready(m_writer, &written.fault))
-        return written;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_writer, &fault))
+        return StoreResult<int>::failed(fault);
     const PgResult result = m_writer.connection.execute(sql, values);
-    written.ok = result.ok();
     // Nobody cancels the writer's statements: one that was stopped ran past its time limit.
-    written.fault = result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result);
-    written.changed = result.ok() ? int(result.affectedRows()) : 0;
-    return written;
+    if (!result.ok())
+        return StoreResult<int>::failed(result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result));
+    return int(result.affectedRows());
 }
 
-WriteResult PgRecords::insert(const Record &record)
+StoreResult<> PgRecords::insert(const Record &record)
 {
-    return write(RecordFields::insertStatement('$'), fieldValues(record));
+    return doneOf(write(RecordFields::insertStatement('$'), fieldValues(record)));
 }
 
-WriteResult PgRecords::update(const Record &record)
+StoreResult<> PgRecords::update(const Record &record)
 {
     QVariantList values = fieldValues(record);
     values << record.id << record.version;
     // The server counts the record's versions; a save made over an older one than it holds would
     // overwrite what a colleague saved meanwhile.
     // The server's trigger counts the version up.
-    WriteResult written = write(
-        "update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
-    if (written.ok && written.changed == 0) {
-        const Lookup still = findId(record.id);
-        written.ok = false;
-        written.fault = !still.ok ? still.fault : still.ids.empty() ? StoreFault::Gone : StoreFault::Conflict;
+    const StoreResult<int> written
+        = write("update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
+    if (written.ok() && written.value() == 0) {
+        const StoreResult<RecordIds> still = findId(record.id);
+        return StoreResult<>::failed(!still.ok() ? still.fault()
+                : still->empty()                 ? StoreFault::Gone
+                                                 : StoreFault::Conflict);
     }
-    return written;
+    return doneOf(written);
 }
 
-WriteResult PgRecords::remove(qint64 id)
+StoreResult<> PgRecords::remove(qint64 id)
 {
-    return write("delete from main_qzpt_com where id=$1", { id });
+    return doneOf(write("delete from main_qzpt_com where id=$1", { id }));
 }
 
-Lookup PgRecords::findPair(const QString &applicant, const QString &telephone)
+StoreResult<RecordIds> PgRecords::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
-    if (!acceptable({ applicant, telephone })) {
-        Lookup none;
-        none.ok = true;
-        return none;
-    }
+    if (!acceptable({ applicant, telephone }))
+        return RecordIds();
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
     const PgResult result = read(
@@ -675,7 +705,7 @@ Lookup PgRecords::findPair(const QString &applicant, const QString &telephone)
     return idsOf(result, fault);
 }
 
-Lookup PgRecords::findId(qint64 id)
+StoreResult<RecordIds> PgRecords::findId(qint64 id)
 {
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
@@ -688,11 +718,12 @@ Lookup PgRecords::findId(qint64 id)
     return idsOf(result, fault);
 }
 
-bool PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink, StoreFault *fault)
+StoreResult<> PgRecords::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
     QMutexLocker locker(&m_batch.mutex);
-    if (!ready(m_batch, fault))
-        return false;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_batch, &fault))
+        return StoreResult<>::failed(fault);
     // Every record's pair, through COPY: a million of them, one row at a time, took a second.
     bool read = true;
     const PgResult result = m_batch.connection.readCopy(
@@ -704,9 +735,9 @@ bool PgRecords::readPairs(const std::function<void(qint64, const QString &, cons
                 sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
             return read;
         });
-    if (fault)
-        *fault = faultOf(result);
-    return result.ok() && read;
+    if (!result.ok() || !read)
+        return StoreResult<>::failed(faultOf(result));
+    return Done();
 }
 
 namespace {
@@ -720,29 +751,27 @@ QString listColumn(const QString &name)
 }
 }
 
-std::optional<QString> PgRecords::lookupListText(const QString &name)
+StoreResult<QString> PgRecords::lookupListText(const QString &name)
 {
     QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
     const PgResult result = read(
-        m_writer,
-        [&name](PgConnection &connection) {
-            return connection.execute(
-                listTextSql,
-                { listColumn(name) });
-        },
-        nullptr);
-    return result.ok() && result.rowCount() == 1 ? result.text(0, 0) : QString();
+        m_writer, [&name](PgConnection &connection) { return connection.execute(listTextSql, { listColumn(name) }); },
+        &fault);
+    if (!result.ok())
+        return StoreResult<QString>::failed(fault);
+    return result.rowCount() == 1 ? result.text(0, 0) : QString();
 }
 
-WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
+StoreResult<> PgRecords::saveLookupList(const QString &name, const QString &text)
 {
-    WriteResult written;
     const QString column = listColumn(name);
     if (column.isEmpty())
-        return written;
+        return StoreResult<>::failed(StoreFault::None);
     QMutexLocker locker(&m_writer.mutex);
-    if (!ready(m_writer, &written.fault))
-        return written;
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_writer, &fault))
+        return StoreResult<>::failed(fault);
     PgConnection &connection = m_writer.connection;
     // The whole list at once: a colleague reads the old list or the new one, never half of each.
     PgResult result = connection.execute("begin");
@@ -760,9 +789,9 @@ WriteResult PgRecords::saveLookupList(const QString &name, const QString &text)
         result = connection.execute("commit");
     if (!result.ok())
         connection.execute("rollback");
-    written.ok = result.ok();
-    written.fault = faultOf(result);
-    return written;
+    if (!result.ok())
+        return StoreResult<>::failed(faultOf(result));
+    return Done();
 }
 
 int PgRecords::watchChanges()
@@ -870,7 +899,7 @@ QByteArray integerArray(const std::vector<qint64> &numbers)
 // the other lines. So each set of lines costs a few statements, planned once, and fires the
 // statement triggers (the history, the notification) once, where line by line it would cost a few
 // statements for every line.
-class PgBatch : public RecordBatch {
+class PgBatch : public ImportSession {
 public:
     explicit PgBatch(PgRecords &records)
         : m_records(records)
@@ -934,12 +963,6 @@ public:
         return ids;
     }
 
-    qint64 insert(const Record &record) override
-    {
-        const PgResult result = run(RecordFields::insertStatement('$') + " returning id", fieldValues(record));
-        return result.ok() && result.rowCount() == 1 ? result.integer(0, 0) : -1;
-    }
-
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override
     {
         const PgResult result = run("select yps, tel from main_qzpt_com where id=$1", { id });
@@ -948,35 +971,6 @@ public:
         applicant = result.text(0, 0);
         telephone = result.text(0, 1);
         return true;
-    }
-
-    bool holdsPair(qint64 id, const ImportedLine &line) override
-    {
-        const PgResult result = run("select id from main_qzpt_com where id=$1 and yps=$2 and tel=$3",
-            { id, line.record.applicant, line.record.telephone });
-        return result.ok() && result.rowCount() == 1;
-    }
-
-    bool holdsLine(qint64 id, const ImportedLine &line) override
-    {
-        // The same comparison as the file's: the date exactly, NULL and empty alike for the names,
-        // the remark with its CR LF pairs read as the spaces an export writes for them.
-        const PgResult result
-            = run("select addtime is not distinct from $1 and coalesce(zt,'') = $2 and coalesce(yys,'') = $3 and "
-                  "coalesce(msr,'') = $4 and yndg is not distinct from $5 and "
-                  "replace(coalesce(bs,''), E'\\r\\n', ' ') = $6 and yngs is not distinct from $7 "
-                  "from main_qzpt_com where id=$8 and yps=$9 and tel=$10",
-                lineValues(id, line));
-        return result.ok() && result.rowCount() == 1 && result.bytes(0, 0) == "t";
-    }
-
-    int updateFromLine(qint64 id, const ImportedLine &line) override
-    {
-        const PgResult result = run("update main_qzpt_com set addtime=$1,zt=$2,yys=$3,msr=$4,yndg=$5,"
-                                    "bs=case when replace(bs, E'\\r\\n', ' ') = $6 then bs else $6 end,yngs=$7,"
-                                    "version=version+1 where id=$8 and yps=$9 and tel=$10",
-            lineValues(id, line));
-        return result.ok() ? int(result.affectedRows()) : -1;
     }
 
     void write(const LineWrite &write, std::vector<LineOutcome> &done) override
@@ -1103,13 +1097,6 @@ private:
         qint64 addedId = -1;
     };
 
-    static QVariantList lineValues(qint64 id, const ImportedLine &line)
-    {
-        const Record &r = line.record;
-        return { r.date, r.entity, r.inviter, r.interviewer, r.arrived, r.remark, r.followedUp, id, r.applicant,
-            r.telephone };
-    }
-
     // Runs one statement of the batch. A statement that fails ends the whole transaction on the
     // server: the batch says it was lost, and the import then stores its lines one by one, each in
     // a batch of its own, so that each fails or succeeds alone, as in the file.
@@ -1151,7 +1138,7 @@ private:
     QHash<QByteArray, int> m_heldPairs; // the held lines by pair
 };
 
-std::unique_ptr<RecordBatch> PgRecords::beginBatch()
+std::unique_ptr<ImportSession> PgRecords::beginImport()
 {
     return std::make_unique<PgBatch>(*this);
 }

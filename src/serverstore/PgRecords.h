@@ -18,7 +18,7 @@
 // Three connections, each used by one thread at a time under its own lock: one reads views and
 // counts on the workers (a newer reload cancels the running one), one serves the writes of the
 // user-interface thread, one the import's batches. So a save never waits for a long reading.
-class PgRecords : public RecordStore {
+class PgRecords : public RecordStore, public TeamExtras {
 public:
     explicit PgRecords(const QString &conninfo);
     ~PgRecords() override;
@@ -34,40 +34,34 @@ public:
     QString where() const;
     // The server processes of our sessions: notifications they sent are our own. Never waits for a
     // session that is in use.
-    std::vector<int> sessionPids() const;
-    const QString &conninfo() const { return m_conninfo; }
+    std::vector<int> sessionPids() const override;
+    const QString &conninfo() const override { return m_conninfo; }
 
     ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row) override;
-    std::optional<std::array<int, 12>> countMonthly(
-        int year, MonthlyMeasure measure, StoreFault *fault = nullptr) override;
-    std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr) override;
-    // A server stores text as UTF-8 alone.
-    TextCodec::StoredFile storedFile() const override { return TextCodec::StoredFile::Utf8Only; }
-    bool noteWholeTable(TextCodec::StoredFile, const TextCodec::StoredCount &) override { return false; }
-    bool copyTo(const QString &path, StoreFault *fault = nullptr) override;
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    StoreResult<> copyTo(const QString &path) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
 
-    WriteResult insert(const Record &record) override;
+    StoreResult<> insert(const Record &record) override;
     // Refused with StoreFault::Conflict when the record's version is no longer the stored one, and
     // with StoreFault::Gone when the record no longer exists.
-    WriteResult update(const Record &record) override;
-    WriteResult remove(qint64 id) override;
-    Lookup findPair(const QString &applicant, const QString &telephone) override;
-    Lookup findId(qint64 id) override;
-    bool readPairs(const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr) override;
-    std::unique_ptr<RecordBatch> beginBatch() override;
-    std::optional<QString> lookupListText(const QString &name) override;
-    // Every line as typed, empty ones included, so that the list reads back exactly.
-    WriteResult saveLookupList(const QString &name, const QString &text) override;
-    bool isShared() const override { return true; }
-    bool datesSortFasterByReader() const override { return true; }
+    StoreResult<> update(const Record &record) override;
+    StoreResult<> remove(qint64 id) override;
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
+    StoreResult<RecordIds> findId(qint64 id) override;
+    StoreResult<> readPairs(
+        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink) override;
+    std::unique_ptr<ImportSession> beginImport() override;
+    // The lists are kept in the log's table lookup_list, a row for each line.
+    StoreResult<QString> lookupListText(const QString &name) override;
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override;
+    TeamExtras *team() override { return this; }
     AccessRights rights() const override;
-    std::optional<RecordStamp> stamp(qint64 id) override;
-    std::optional<std::vector<HistoryEntry>> history(qint64 id) override;
+    StoreResult<RecordStamp> stamp(qint64 id) override;
+    StoreResult<std::vector<HistoryEntry>> history(qint64 id) override;
     int watchChanges() override;
     void unwatchChanges(int watcher) override;
 
@@ -95,7 +89,10 @@ private:
     // restart is not worth a message. fault says why it failed.
     PgResult read(Session &session, const std::function<PgResult(PgConnection &connection)> &run, StoreFault *fault,
         const std::function<bool()> &handedOver = {});
-    WriteResult write(const QByteArray &sql, const QVariantList &values);
+    // The copy of copyTo; fault says why it failed when the store knows.
+    bool writeCopy(const QString &path, StoreFault *fault);
+    // Runs one write on the writing session: the records it changed.
+    StoreResult<int> write(const QByteArray &sql, const QVariantList &values);
 
     QString m_conninfo;
     QString m_errorMessage;

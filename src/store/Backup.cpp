@@ -130,11 +130,15 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
         return;
     }
     StoreFault fault = StoreFault::None;
-    const auto copy = [&db, &path, &fault] { return db.copyTo(path, &fault); };
+    const auto copy = [&db, &path, &fault] {
+        const StoreResult<> copied = db.copyTo(path);
+        fault = copied.fault();
+        return copied.ok();
+    };
     if (runner ? runner(copy) : copy()) {
         // A shared log's backup holds what a single-user copy opened from it needs; what it leaves
         // on the server is said.
-        const QString said = db.isShared()
+        const QString said = db.team()
             ? QStringLiteral("数据库备份成功！！！\n\n主体、邀约者、面试人三个名单已保存在备份文件旁边"
                              "（主体.txt、邀约者.txt、面试人.txt）。\n修改记录（谁在何时添加、修改、删除了什么）"
                              "不在备份里，仍保存在服务器上。")

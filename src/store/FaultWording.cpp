@@ -52,6 +52,9 @@ Told told(Command command, StoreFault fault, const QString &file)
     case Command::LookUp:
         return { QStringLiteral("记录集没打开！"), hint };
     case Command::SaveLookupList:
+        // A single-user file's list is a file of its own, which the message names.
+        if (fault != StoreFault::None && !file.isEmpty())
+            return { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(file), hint };
         return { QStringLiteral("保存失败！"), hint };
     case Command::Backup:
         return { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(file), hint };

@@ -15,7 +15,7 @@ enum class Command {
     Delete, // a deletion of records
     Import, // an import of a CSV file
     Read, // a reload of the list, the charts' counts
-    SaveLookupList, // the lookup-list editor's save to a shared log
+    SaveLookupList, // the lookup-list editor's save; a single-user file's list names its file
     LookUp, // the record editor looking a record up (its history)
     Backup, // a backup; its file's own faults name the file
 };
@@ -32,7 +32,8 @@ struct Told {
 };
 
 // The message for fault met by command. StoreFault::None is a failure of the statement itself (a
-// value the store refused): the command's own failure. file names the file a backup wrote.
+// value the store refused): the command's own failure. file names the file a backup wrote, or the
+// lookup list's file that could not be written.
 Told told(Command command, StoreFault fault, const QString &file = QString());
 
 // Tells it through prompts.

@@ -1,137 +1,56 @@
 #pragma once
 
-#include "AccessRights.h"
-#include "HistoryEntry.h"
+#include "LookupLists.h"
 #include "Record.h"
-#include "RecordStamp.h"
-#include "RecordView.h"
-#include "StoreFault.h"
-#include "TextCodec.h"
+#include "RecordImport.h"
+#include "RecordReading.h"
+#include "RecordWriting.h"
+#include "TeamExtras.h"
 
-#include <QByteArray>
+#include <QString>
 
-#include <array>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
-
-// What became of one write. Not ok with no fault: the statement failed on its values (a text with
-// a single quote, a constraint of the store).
-struct WriteResult {
-    bool ok = false;
-    StoreFault fault = StoreFault::None;
-    int changed = 0; // records the write changed
-};
-
-// The ids a lookup found. Not ok: the lookup could not read to its end, which proves nothing.
-struct Lookup {
-    bool ok = false;
-    StoreFault fault = StoreFault::None;
-    std::vector<qint64> ids;
-};
-
-// One line of an import file: the record it gives, with the file's own GBK bytes of the applicant,
-// telephone and remark, which match values an older program stored as GBK.
-struct ImportedLine {
-    Record record;
-    QByteArray applicantBytes;
-    QByteArray telephoneBytes;
-    QByteArray remarkBytes;
-};
-
-// What became of one line of an import file. Skipped: the line holds no record (no comma in it).
-enum class LineResult { Skipped, Added, AddFailed, Updated, UpdateFailed };
-
-// A line of an import file as the import decided to store it.
-struct LineWrite {
-    ImportedLine line;
-    // The records that held the line's applicant and telephone when the import last looked. Those
-    // that still hold them take the line's values (one that holds them already is not written
-    // again), and the line counts as updated; when none does, the line adds a record.
-    std::vector<qint64> candidates;
-    // The line's values cannot be stored (its date does not read as one, or a text holds a single
-    // quote): it fails, as an update when one of the candidates still holds its pair, else as an add.
-    bool unwritable = false;
-    int tag = 0; // the import's own number for the line, handed back with its outcome
-};
-
-struct LineOutcome {
-    int tag = 0;
-    LineResult result = LineResult::AddFailed;
-    qint64 addedId = -1; // the record the line added
-};
-
-// A run of writes that an import commits at once. Each write still succeeds or fails on its own.
-class RecordBatch {
-public:
-    virtual ~RecordBatch();
-
-    // Stores an import's line, at once or held back until flush(), and appends the outcome of each
-    // line stored to done. A store that writes statement by statement stores it at once, through
-    // the calls below; one that writes a set of lines in a few statements holds it back. A line
-    // whose pair a line held back shares waits for flush() before it looks for its records: it may
-    // have to update the record that the other one adds.
-    virtual void write(const LineWrite &write, std::vector<LineOutcome> &done);
-    // Stores the lines held back, appending their outcomes to done. When the store fails a set of
-    // several lines (fault(), transactionLost()), none of them gets an outcome, as which of them
-    // it could not take is not known; a single line gets its failure.
-    virtual void flush(std::vector<LineOutcome> &) { }
-
-    // The first fault of the store met by the batch: its beginning, a write or the commit. A line
-    // that failed on it failed through no fault of its own.
-    virtual StoreFault fault() const = 0;
-    // True when another program held the store, so that the batch never began or could not commit:
-    // nothing of it is stored.
-    virtual bool isLocked() const = 0;
-    // True when the store undid the batch itself after a failure (a full disk, for one).
-    virtual bool transactionLost() const = 0;
-    virtual bool commit() = 0;
-    // The records inserted or changed since the watcher's last look, by anyone.
-    virtual std::vector<qint64> takeChangedRows(int watcher) = 0;
-
-    // Adds the record; its new id, or -1 when it failed.
-    virtual qint64 insert(const Record &record) = 0;
-    // The applicant and telephone of a record; false when it has none (or no longer exists).
-    virtual bool pairOf(qint64 id, QString &applicant, QString &telephone) = 0;
-    // Whether record id still holds the line's applicant and telephone.
-    virtual bool holdsPair(qint64 id, const ImportedLine &line) = 0;
-    // Whether record id holds the line's values already, so that writing them would change nothing.
-    virtual bool holdsLine(qint64 id, const ImportedLine &line) = 0;
-    // Writes the line's values (all but the applicant and telephone) into record id if it still
-    // holds the line's pair; the records changed, or -1 when the write failed. The export writes a
-    // remark's CR LF pairs as spaces: a remark equal to the stored one so flattened keeps the stored
-    // remark, line breaks and all. An empty field equals a NULL text.
-    virtual int updateFromLine(qint64 id, const ImportedLine &line) = 0;
-};
-
-// The records in the words of the features: reading a view of them, counting them for the charts,
-// adding, changing and removing them, finding them by id or by applicant and telephone, copying
-// them for a backup. A kind of store implements it once, so that no window writes a statement of
-// its own. A text holding a single quote makes its operation fail unrun, as every statement of the
-// program always has. Every function may be called from any thread.
+// A store of the records, made up of the roles its callers need, each an interface of its own that
+// both kinds of store implement once (but the team's extras, which a server's log alone has), so
+// that no window writes a statement of its own and no caller asks which store it has:
+//
+// | role            | what it does                                            | who uses it                  |
+// |-----------------|---------------------------------------------------------|------------------------------|
+// | RecordReading   | reads views (readView, with a ReadingHook for the list) | the list's reloads, charts   |
+// |                 | and counts them (countMonthly, countRange)              |                              |
+// | RecordWriting   | adds, changes and removes a record, finds records by    | the editor, the deletion     |
+// |                 | id or by applicant and telephone                        |                              |
+// | RecordImport    | reads every pair, watches others' changes, begins an    | the CSV import               |
+// |                 | ImportSession that takes lines and hands back outcomes  |                              |
+// | LookupLists     | reads and saves the three lookup lists                  | the editor, its list editor  |
+// | RecordStore     | opens the records, copies them for a backup, and gives  | the main window, the backup  |
+// |                 | the team's extras where there are any (team())          |                              |
+// | TeamExtras      | rights, stamps, history, live changes: a server's alone | the windows, the live list   |
+//
+// A text holding a single quote makes its operation fail unrun, as every statement of the program
+// always has. Every function may be called from any thread.
 //
 // Threads, connections and what may not nest:
 //
 // | who calls                                   | file (Database)           | server (PgRecords)           |
 // |---------------------------------------------|---------------------------|------------------------------|
-// | a reload's reading, chart counts (workers)  | the one connection, under | the reading session          |
-// |                                             | its fair lock             |                              |
-// | the windows' saves, deletions, history,     | the same; on the window's | the writing session, on a    |
-// | backup (WindowThreadStore's worker for a    | thread                    | worker while the window      |
-// | shared log)                                 |                           | turns (WindowThreadStore)    |
-// | an import (a worker)                        | a RecordBatch: the file's | the batch session            |
-// |                                             | write lock and the        |                              |
+// | a reload's reading, chart counts (workers): | the one connection, under | the reading session          |
+// | RecordReading                               | its fair lock             |                              |
+// | the windows' saves, deletions, lookup       | the same; on the window's | the writing session, on a    |
+// | lists, history, backup (WindowThreadStore's | thread; a lookup list is  | worker while the window      |
+// | worker for a shared log): RecordWriting,    | a file of its own         | turns (WindowThreadStore)    |
+// | LookupLists, TeamExtras, copyTo             |                           |                              |
+// | an import (a worker): RecordImport          | an ImportSession: the     | the batch session            |
+// |                                             | file's write lock and the |                              |
 // |                                             | connection until it goes  |                              |
-// | the live list (window's thread)             | —                         | a connection of its own; its |
+// | the live list (window's thread): TeamExtras | —                         | a connection of its own; its |
 // |                                             |                           | reconnects on a worker; our  |
 // |                                             |                           | sessions' pids from atomics  |
 //
-// A thread that holds a RecordBatch may not call the store itself until the batch is gone: the
+// A thread that holds an ImportSession may not call the store itself until the session is gone: the
 // file's connection is the batch's, and the call would wait for it for ever (a server answers it on
-// another session, but nothing may rely on that). A row handed to readView's callback may not call
-// the store either: the reading holds its connection until the last row.
-class RecordStore {
+// another session, but nothing may rely on that). A row handed to readView's callback, or a call of
+// its hook, may not call the store either: the reading holds its connection until the last row.
+class RecordStore : public RecordReading, public RecordWriting, public RecordImport, public LookupLists {
 public:
     virtual ~RecordStore();
 
@@ -140,82 +59,17 @@ public:
     virtual bool openInRunDirectory(const QString &runDirectory) = 0;
     virtual bool isOpen() const = 0;
 
-    // Reads the records of a view in its order, handing each to row. cancelled is asked now and
-    // then; once it answers true the reading stops and says so.
-    virtual ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
-        const std::function<void(const StoredRow &row)> &row)
-        = 0;
-    // Whether a reader that wants a view in the order of the stored date (StoredOrder::Date) is
-    // better served reading it newest first and ordering the rows itself by the date's bytes, which
-    // gives the same order: true where a sort of the store's would keep the first row back until
-    // every row is sorted, while the newest-first rows come at once (a server).
-    virtual bool datesSortFasterByReader() const { return false; }
-    // Records of each month of the year that satisfy the measure, January first, each in the month
-    // its stored date reads as, whatever form the date was stored in; nothing when the store could
-    // not count (fault, when given, then says why if the store knows).
-    virtual std::optional<std::array<int, 12>> countMonthly(
-        int year, MonthlyMeasure measure, StoreFault *fault = nullptr)
-        = 0;
-    // Records dated from the first day through the whole last day, split by the flag (arrived or
-    // followed up); nothing when the store could not count.
-    virtual std::optional<FlagCount> countRange(
-        const QDate &first, const QDate &last, RecordFields::Field flag, StoreFault *fault = nullptr)
-        = 0;
-
-    // What is known of how the stored bytes of values are to be read (TextCodec::StoredFile).
-    virtual TextCodec::StoredFile storedFile() const = 0;
-    // A reading of every record, made under the rule read, met the values in count. True when the
-    // rows just read are to be read again, because what it learnt changes how they read.
-    virtual bool noteWholeTable(TextCodec::StoredFile read, const TextCodec::StoredCount &count) = 0;
-
     // Writes every record into a single-user file at path, through a file beside it that replaces
-    // path only once it is complete. fault, when given, says why a copy failed when the store knows
-    // (a lost connection); None for a fault of the file written.
-    virtual bool copyTo(const QString &path, StoreFault *fault = nullptr) = 0;
+    // path only once it is complete. A copy that failed says why when the store knows (a lost
+    // connection); its fault is None for a fault of the file written.
+    virtual StoreResult<> copyTo(const QString &path) = 0;
     // Whether path names the file the records are kept in, by whatever name or link.
     virtual bool isDatabaseFile(const QString &path) const = 0;
 
-    // Adds the record; its id is not used.
-    virtual WriteResult insert(const Record &record) = 0;
-    // Stores every field of the record whose id the record holds.
-    virtual WriteResult update(const Record &record) = 0;
-    virtual WriteResult remove(qint64 id) = 0;
-    // The records with this applicant and telephone, stored as this program writes them or as the
-    // GBK bytes of an older one.
-    virtual Lookup findPair(const QString &applicant, const QString &telephone) = 0;
-    virtual Lookup findId(qint64 id) = 0;
-
-    // Hands every record's id, applicant and telephone to sink; records without both are left out.
-    // False when not every record could be read; fault, when given, then says why if the store
-    // knows (a lost connection).
-    virtual bool readPairs(
-        const std::function<void(qint64 id, const QString &applicant, const QString &telephone)> &sink,
-        StoreFault *fault = nullptr)
-        = 0;
-    // Begins a batch of writes; it holds the store until it is destroyed, which undoes what was not
-    // committed.
-    virtual std::unique_ptr<RecordBatch> beginBatch() = 0;
-    // A watcher collects the ids of the records that anyone inserts or changes from now on.
-    virtual int watchChanges() = 0;
-    virtual void unwatchChanges(int watcher) = 0;
-
-    // The three lookup lists that feed the editor's name fields ("主体", "邀约者", "面试人"), as one
-    // text of CR LF lines. A shared log keeps them beside its records; a single-user file leaves
-    // them to the text files in its folder, and says so with nothing.
-    virtual std::optional<QString> lookupListText(const QString &) { return std::nullopt; }
-    virtual WriteResult saveLookupList(const QString &, const QString &) { return {}; }
-
-    // Whether colleagues share the records (a log on a server): what they did meanwhile is told as
-    // theirs.
-    virtual bool isShared() const { return false; }
-    // What the login may do: everything with a single-user file; on a server, what its privileges
-    // on the log's tables allow, as found when the log was opened.
-    virtual AccessRights rights() const { return AccessRights::everything(); }
-    // Who added the record and when, who changed it last and when; nothing from a store that keeps
-    // no such stamps.
-    virtual std::optional<RecordStamp> stamp(qint64) { return std::nullopt; }
-    // The record's history, newest first; nothing from a store that keeps none.
-    virtual std::optional<std::vector<HistoryEntry>> history(qint64) { return std::nullopt; }
+    // What a team's log adds (its rights, stamps, history, live changes); null from a single-user
+    // file, which keeps none of them and allows everything. Whoever gets them tells colleagues'
+    // doings as theirs.
+    virtual TeamExtras *team() = 0;
 
     // Whether the record's texts may be stored at all: a text with a single quote may not.
     static bool acceptsTexts(const Record &record);

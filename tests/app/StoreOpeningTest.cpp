@@ -196,7 +196,7 @@ void StoreOpeningTest::opensTheServersLogLive()
     Record record;
     record.date = QStringLiteral("2026-12-14");
     record.applicant = QStringLiteral("同事加的");
-    QVERIFY(colleague.insert(record).ok);
+    QVERIFY(colleague.insert(record).ok());
     QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 1, 5000);
 }
 

@@ -98,7 +98,8 @@ private slots:
         PgRecords owner(m_server->conninfo());
         QVERIFY(owner.openInRunDirectory(QString()));
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(owner.insert(record(QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i))).ok);
+            QVERIFY(
+                owner.insert(record(QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i))).ok());
     }
 
     void cleanup() { m_server.reset(); }
@@ -117,7 +118,7 @@ private slots:
 
         PgRecords colleague(m_server->conninfo());
         QVERIFY(colleague.openInRunDirectory(QString()));
-        QVERIFY(colleague.insert(record(QStringLiteral("同事加的"), QStringLiteral("13900000000"))).ok);
+        QVERIFY(colleague.insert(record(QStringLiteral("同事加的"), QStringLiteral("13900000000"))).ok());
         QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 4, 5000);
         QCOMPARE(mine.window->list().model()->cellText(0, 6), QStringLiteral("同事加的"));
         const QModelIndexList selected = mine.table()->selectionModel()->selectedRows();
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(mine.prompts.shown.isEmpty());
 
         // A colleague's deletion too; the summary follows.
-        QVERIFY(colleague.remove(1).ok);
+        QVERIFY(colleague.remove(1).ok());
         QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 3, 5000);
         QTRY_VERIFY(mine.window->findChild<QLabel *>(QStringLiteral("part1"))
                         ->text()
@@ -139,7 +140,7 @@ private slots:
                     .execute("select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database()"
                              " and query ilike 'listen%'")
                     .ok());
-        QVERIFY(colleague.insert(record(QStringLiteral("断线时加的"), QStringLiteral("13900000001"))).ok);
+        QVERIFY(colleague.insert(record(QStringLiteral("断线时加的"), QStringLiteral("13900000001"))).ok());
         QTRY_COMPARE_WITH_TIMEOUT(mine.rows().size(), 4, 15000);
         QVERIFY(mine.prompts.shown.isEmpty());
     }
@@ -161,7 +162,7 @@ private slots:
             theirs.id = 2;
             theirs.version = 1;
             theirs.remark = QStringLiteral("同事先改的");
-            QVERIFY(colleague.update(theirs).ok);
+            QVERIFY(colleague.update(theirs).ok());
             editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("我改的"));
             QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
             stayedOpen = editor->isVisible();
@@ -186,7 +187,7 @@ private slots:
         // Deleted meanwhile by the colleague.
         mine.table()->selectRow(mine.rowOf(3));
         mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
-            QVERIFY(colleague.remove(3).ok);
+            QVERIFY(colleague.remove(3).ok());
             QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
             stayedOpen = editor->isVisible();
         });
@@ -261,7 +262,7 @@ private slots:
             mine.table()->selectRow(mine.rowOf(c.id));
             QString shown;
             mine.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
-                QVERIFY(colleague.remove(c.id).ok);
+                QVERIFY(colleague.remove(c.id).ok());
                 const QPointer<QTimer> look = whenModal([&shown](QWidget *modal) {
                     auto *history = qobject_cast<HistoryWindow *>(modal);
                     if (!history)
@@ -413,10 +414,11 @@ private slots:
         QVERIFY(!saveEnabled);
         QVERIFY2(stampLine.contains(QStringLiteral(" 添加于 ")), qPrintable(stampLine));
         // The server refuses what the window does not offer.
-        const WriteResult refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
-        QVERIFY(!refused.ok);
-        QCOMPARE(refused.fault, StoreFault::Denied);
-        QCOMPARE(FaultWording::told(FaultWording::Command::Save, refused.fault).text, QStringLiteral("没有权限执行此操作！"));
+        const StoreResult<> refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.fault(), StoreFault::Denied);
+        QCOMPARE(FaultWording::told(FaultWording::Command::Save, refused.fault()).text,
+            QStringLiteral("没有权限执行此操作！"));
     }
 
 private:

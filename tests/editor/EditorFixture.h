@@ -38,7 +38,7 @@ struct EditorFixture {
     void writeLookupFile(const QString &name, const QByteArray &bytes)
     {
         if (TestDatabase::onServer()) {
-            QVERIFY(store.records().saveLookupList(name, QStringDecoder("GB18030").decode(bytes)).ok);
+            QVERIFY(store.records().saveLookupList(name, QStringDecoder("GB18030").decode(bytes)).ok());
             return;
         }
         QFile file(lookupFile(name));
@@ -57,7 +57,7 @@ struct EditorFixture {
                         == QStringList { QStringLiteral("0") })
                     return QByteArray("<missing>");
             }
-            return QStringEncoder("GB18030").encode(store.records().lookupListText(name).value_or(QString()));
+            return QStringEncoder("GB18030").encode(store.records().lookupListText(name).valueOr(QString()));
         }
         QFile file(lookupFile(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");

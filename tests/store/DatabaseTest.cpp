@@ -229,6 +229,70 @@ private Q_SLOTS:
         QCOMPARE(set.text(2), QString());
     }
 
+    // The file learns how its texts read from a reading of every record with a hook, which counts
+    // what the texts met. 郑十's GBK bytes (D6 A3 CA AE) are also valid UTF-8: stored as that UTF-8 in
+    // a file of UTF-8 alone, plausibility first reads them as GBK; once the reading has met no
+    // value that is not UTF-8, every row is handed once more, to be read as UTF-8 alone, and later
+    // readings read so at once. A reading of a part of the records learns nothing.
+    void wholeReadingLearnsHowTheTextsRead()
+    {
+        struct Counting : ReadingHook {
+            QList<TextCodec::StoredFile> begun;
+            TextCodec::StoredFile rule = TextCodec::StoredFile::MayHoldGbk;
+            TextCodec::StoredCount count;
+            int asked = 0; // for what the texts met
+            QStringList applicants;
+            void begin(const RowsForm &form) override
+            {
+                QVERIFY(!form.newestFirst);
+                begun << form.texts;
+                rule = form.texts;
+                count = {};
+                applicants.clear();
+            }
+            TextCodec::StoredCount met() override
+            {
+                ++asked;
+                return count;
+            }
+            void row(const StoredRow &row)
+            {
+                char out[64];
+                for (const QByteArrayView &field : row.fields)
+                    if (field.data())
+                        TextCodec::writeStoredAsGb18030(field.data(), field.size(), out, rule, &count);
+                const QByteArrayView applicant = row.fields[RecordFields::Applicant];
+                applicants << TextCodec::fromStored(applicant.data(), applicant.size(), rule);
+            }
+        };
+        const QString accent = QString::fromUtf8("\xD6\xA3\xCA\xAE");
+        TestDatabase t;
+        t.insert({ QStringLiteral("2015-03-07"), {}, {}, accent, {}, {}, {}, {}, {} });
+        t.insert({ QStringLiteral("2015-03-08"), {}, {}, QStringLiteral("李四"), {}, {}, {}, {}, {} });
+        const auto read = [&t](const RecordView &view, Counting &hook) {
+            return t.db().readView(
+                view, {}, [&hook](const StoredRow &row) { hook.row(row); }, &hook);
+        };
+
+        RecordView part;
+        part.kind = ViewKind::Arrived;
+        Counting partial;
+        QVERIFY(read(part, partial).ok);
+        QCOMPARE(partial.begun, QList<TextCodec::StoredFile> { TextCodec::StoredFile::MayHoldGbk });
+        QCOMPARE(partial.asked, 0);
+
+        Counting first;
+        QVERIFY(read(RecordView(), first).ok);
+        QCOMPARE(first.begun,
+            (QList<TextCodec::StoredFile> { TextCodec::StoredFile::MayHoldGbk, TextCodec::StoredFile::Utf8Only }));
+        QCOMPARE(first.applicants, (QStringList { QStringLiteral("李四"), accent }));
+
+        Counting later;
+        QVERIFY(read(RecordView(), later).ok);
+        QCOMPARE(later.begun, QList<TextCodec::StoredFile> { TextCodec::StoredFile::Utf8Only });
+        QCOMPARE(later.applicants, (QStringList { QStringLiteral("李四"), accent }));
+    }
+
     // Pages are read in large chunks; what another program writes between two queries is always
     // seen by the next one, and what this connection writes too.
     void seesWritesOfOtherConnections()

@@ -81,6 +81,9 @@ void FaultWordingTest::everyCellSaysSomething()
     // A backup's own faults name its file.
     QCOMPARE(FaultWording::told(Command::Backup, StoreFault::None, QStringLiteral("备份.qzpt")).text,
         QStringLiteral("无法保存文件：备份.qzpt"));
+    // So does a single-user file's lookup list that cannot be written; a shared log's list has none.
+    QCOMPARE(FaultWording::told(Command::SaveLookupList, StoreFault::Io, QStringLiteral("主体.txt")).text,
+        QStringLiteral("无法保存文件：主体.txt"));
     for (int c = int(Command::Save); c <= int(Command::Backup); ++c)
         for (int f = int(StoreFault::None); f <= int(StoreFault::Gone); ++f) {
             const FaultWording::Told told = FaultWording::told(Command(c), StoreFault(f), QStringLiteral("x"));

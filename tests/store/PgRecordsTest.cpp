@@ -89,16 +89,26 @@ QList<Record> sampleRecords()
     return records;
 }
 
+// What a reading told its reader of how its rows come.
+struct Told : ReadingHook {
+    QList<RowsForm> forms;
+    void begin(const RowsForm &form) override { forms << form; }
+    TextCodec::StoredCount met() override { return {}; }
+};
+
 // Every row a reading hands over, as one text each: id, version aside, and the stored fields.
-QStringList rowsOf(RecordStore &store, const RecordView &view, bool *ok = nullptr)
+QStringList rowsOf(RecordStore &store, const RecordView &view, bool *ok = nullptr, ReadingHook *hook = nullptr)
 {
     QStringList rows;
-    const ViewReading reading = store.readView(view, {}, [&rows](const StoredRow &row) {
-        QStringList cells { QString::number(row.id) };
-        for (const QByteArrayView &field : row.fields)
-            cells << (field.data() ? QString::fromUtf8(field) : QStringLiteral("<NULL>"));
-        rows << cells.join(QLatin1Char('|'));
-    });
+    const ViewReading reading = store.readView(
+        view, {},
+        [&rows](const StoredRow &row) {
+            QStringList cells { QString::number(row.id) };
+            for (const QByteArrayView &field : row.fields)
+                cells << (field.data() ? QString::fromUtf8(field) : QStringLiteral("<NULL>"));
+            rows << cells.join(QLatin1Char('|'));
+        },
+        hook);
     if (ok)
         *ok = reading.ok;
     return rows;
@@ -167,8 +177,8 @@ void PgRecordsTest::cleanup()
 void PgRecordsTest::fill()
 {
     for (const Record &r : sampleRecords()) {
-        QVERIFY(m_file->insert(r).ok);
-        QVERIFY(m_pg->insert(r).ok);
+        QVERIFY(m_file->insert(r).ok());
+        QVERIFY(m_pg->insert(r).ok());
     }
 }
 
@@ -273,6 +283,17 @@ void PgRecordsTest::viewsAsInTheFile()
             const QStringList rows = rowsOf(*m_pg, view, &serverOk);
             QVERIFY(fileOk && serverOk);
             QCOMPARE(rows, expected);
+            // A reader that converts the rows itself is told how they come: texts of UTF-8 alone,
+            // and a date order newest first, for it to sort by the dates' bytes.
+            Told told;
+            RecordView newest = view;
+            newest.order = StoredOrder::Newest;
+            const QStringList hooked = rowsOf(*m_pg, view, &serverOk, &told);
+            QVERIFY(serverOk);
+            QCOMPARE(told.forms.size(), 1);
+            QCOMPARE(told.forms.front().texts, TextCodec::StoredFile::Utf8Only);
+            QCOMPARE(told.forms.front().newestFirst, order == StoredOrder::Date);
+            QCOMPARE(hooked, order == StoredOrder::Date ? rowsOf(*m_pg, newest) : rows);
         }
     }
 }
@@ -308,16 +329,18 @@ void PgRecordsTest::pairsAsInTheFile()
     fill();
     for (const auto &[applicant, telephone] : { std::pair { "张三", "13800000000" },
              std::pair { "anna4", "13800000040" }, std::pair { "Anna4", "13800000040" }, std::pair { "无人", "1" } }) {
-        const Lookup expected = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
-        const Lookup found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
-        QVERIFY(expected.ok && found.ok);
-        QCOMPARE(found.ids, expected.ids);
+        const StoreResult<RecordIds> expected
+            = m_file->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        const StoreResult<RecordIds> found = m_pg->findPair(QString::fromUtf8(applicant), QString::fromUtf8(telephone));
+        QVERIFY(expected.ok() && found.ok());
+        QCOMPARE(found.value(), expected.value());
     }
     // A text with a single quote finds nothing and is stored nowhere, as in the file.
     Record quoted;
     quoted.applicant = QStringLiteral("O'Neil");
-    QVERIFY(!m_pg->insert(quoted).ok);
-    QVERIFY(m_pg->findPair(quoted.applicant, QString()).ids.empty());
+    QVERIFY(!m_pg->insert(quoted).ok());
+    const StoreResult<RecordIds> none = m_pg->findPair(quoted.applicant, QString());
+    QVERIFY(none.ok() && none->empty());
 }
 
 // Each case: records stored besides the sample ones (<null> for a NULL), the file's lines, whether a
@@ -404,8 +427,8 @@ void PgRecordsTest::importAsInTheFile()
     fill();
     for (const QString &fields : stored) {
         const Record r = recordOf(fields);
-        QVERIFY(m_file->insert(r).ok);
-        QVERIFY(m_pg->insert(r).ok);
+        QVERIFY(m_file->insert(r).ok());
+        QVERIFY(m_pg->insert(r).ok());
     }
     // A value stored as <null> is NULL, as another program may have stored it.
     OtherProgram other(m_dir->filePath(QStringLiteral("date/hrdate.qzpt")));
@@ -568,13 +591,20 @@ void PgRecordsTest::committedBatchTellsItsOwnRows()
     // the pairs of the records it has just written.
     for (RecordStore *store : { static_cast<RecordStore *>(m_file.get()), static_cast<RecordStore *>(m_pg.get()) }) {
         const int watcher = store->watchChanges();
-        std::unique_ptr<RecordBatch> batch = store->beginBatch();
-        const qint64 id = batch->insert(recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否")));
+        std::unique_ptr<ImportSession> batch = store->beginImport();
+        LineWrite line;
+        line.line.record = recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否"));
+        std::vector<LineOutcome> done;
+        batch->write(line, done);
+        batch->flush(done);
+        QCOMPARE(done.size(), size_t(1));
+        QCOMPARE(done.front().result, LineResult::Added);
+        const qint64 id = done.front().addedId;
         QVERIFY(id > 0);
         QVERIFY(batch->commit());
         QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
         batch.reset();
-        QCOMPARE(store->beginBatch()->takeChangedRows(watcher), std::vector<qint64>());
+        QCOMPARE(store->beginImport()->takeChangedRows(watcher), std::vector<qint64>());
         store->unwatchChanges(watcher);
     }
 }
@@ -601,12 +631,12 @@ void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
     QVERIFY(mine.version > 0);
     Record theirs = mine;
     theirs.remark = QStringLiteral("同事改的");
-    QVERIFY(colleague.update(theirs).ok);
+    QVERIFY(colleague.update(theirs).ok());
 
     mine.remark = QStringLiteral("我改的");
-    const WriteResult refused = m_pg->update(mine);
-    QVERIFY(!refused.ok);
-    QCOMPARE(refused.fault, StoreFault::Conflict);
+    const StoreResult<> refused = m_pg->update(mine);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.fault(), StoreFault::Conflict);
     QCOMPARE(m_server->admin().execute("select bs from main_qzpt_com where id=5").text(0, 0), theirs.remark);
 
     // Read again, the save goes through.
@@ -614,24 +644,24 @@ void PgRecordsTest::saveOverAColleaguesChangeIsRefused()
         if (row.id == 5)
             mine.version = row.version;
     });
-    QVERIFY(m_pg->update(mine).ok);
+    QVERIFY(m_pg->update(mine).ok());
 
-    QVERIFY(colleague.remove(5).ok);
-    const WriteResult gone = m_pg->update(mine);
-    QVERIFY(!gone.ok);
-    QCOMPARE(gone.fault, StoreFault::Gone);
+    QVERIFY(colleague.remove(5).ok());
+    const StoreResult<> gone = m_pg->update(mine);
+    QVERIFY(!gone.ok());
+    QCOMPARE(gone.fault(), StoreFault::Gone);
 }
 
 void PgRecordsTest::backupIsASingleUserFile()
 {
     fill();
     // Ids as stored, gaps included.
-    QVERIFY(m_pg->remove(3).ok);
-    QVERIFY(m_file->remove(3).ok);
+    QVERIFY(m_pg->remove(3).ok());
+    QVERIFY(m_file->remove(3).ok());
     // The name lists go beside the file, as the single-user program keeps them: GBK, CR LF lines. An
     // older list beside it is replaced, an empty one on the server written empty.
-    QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok);
-    QVERIFY(m_pg->saveLookupList(QStringLiteral("邀约者"), QStringLiteral("小王")).ok);
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("主体"), QStringLiteral("远帆\r\n星海")).ok());
+    QVERIFY(m_pg->saveLookupList(QStringLiteral("邀约者"), QStringLiteral("小王")).ok());
     const QDir folder(m_dir->filePath(QStringLiteral("备份")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QString path = folder.filePath(QStringLiteral("backup.qzpt"));
@@ -678,12 +708,13 @@ void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
                 .ok());
     Record added;
     added.applicant = QStringLiteral("断线后");
-    const WriteResult lost = m_pg->insert(added);
-    QVERIFY(!lost.ok);
-    QCOMPARE(lost.fault, StoreFault::Disconnected);
-    QCOMPARE(FaultWording::told(FaultWording::Command::Save, lost.fault).text, QStringLiteral("与服务器的连接已断开！"));
+    const StoreResult<> lost = m_pg->insert(added);
+    QVERIFY(!lost.ok());
+    QCOMPARE(lost.fault(), StoreFault::Disconnected);
+    QCOMPARE(
+        FaultWording::told(FaultWording::Command::Save, lost.fault()).text, QStringLiteral("与服务器的连接已断开！"));
     // The next command connects again.
-    QVERIFY(m_pg->insert(added).ok);
+    QVERIFY(m_pg->insert(added).ok());
     bool ok = false;
     QCOMPARE(rowsOf(*m_pg, RecordView(), &ok).size(), sampleRecords().size() + 1);
     QVERIFY(ok);
@@ -774,7 +805,7 @@ void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
         FileSizeLimit limit(256 * 1024);
         if (!limit.isActive())
             QSKIP("no file size limit on this system");
-        copied = m_pg->copyTo(path);
+        copied = m_pg->copyTo(path).ok();
     } else {
         // Another session holds the table, so the backup waits for it; then the server ends the
         // backup's session, as a restart would.
@@ -782,7 +813,7 @@ void PgRecordsTest::aBackupThatBreaksOffLeavesTheFileBefore()
         QVERIFY(holder.open(m_server->conninfo()));
         QVERIFY(holder.execute("begin").ok());
         QVERIFY(holder.execute("lock table main_qzpt_com in access exclusive mode").ok());
-        std::thread backup([&] { copied = m_pg->copyTo(path); });
+        std::thread backup([&] { copied = m_pg->copyTo(path).ok(); });
         bool ended = false;
         QElapsedTimer waiting;
         waiting.start();
@@ -902,12 +933,12 @@ void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
     QVERIFY(colleague.execute("begin").ok());
     QVERIFY(colleague.execute("update main_qzpt_com set bs = 'held' where id = 5").ok());
     mine.remark = QStringLiteral("我改的");
-    const WriteResult waited = m_pg->update(mine);
-    QVERIFY(!waited.ok);
-    QCOMPARE(waited.fault, StoreFault::Busy);
+    const StoreResult<> waited = m_pg->update(mine);
+    QVERIFY(!waited.ok());
+    QCOMPARE(waited.fault(), StoreFault::Busy);
     QVERIFY(colleague.execute("rollback").ok());
     // Let go, the same save goes through.
-    QVERIFY(m_pg->update(mine).ok);
+    QVERIFY(m_pg->update(mine).ok());
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)

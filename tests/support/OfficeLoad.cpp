@@ -217,8 +217,9 @@ void Office::backUp(int round)
 {
     const QString path = QDir(m_settings.workFolder).filePath(QStringLiteral("backup-%1.qzpt").arg(round));
     const double began = now();
-    StoreFault fault = StoreFault::None;
-    const bool ok = m_stores[1 % m_stores.size()]->copyTo(path, &fault);
+    const StoreResult<> copied = m_stores[1 % m_stores.size()]->copyTo(path);
+    const bool ok = copied.ok();
+    const StoreFault fault = copied.fault();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_report.backupSeconds = std::max(m_report.backupSeconds, (now() - began) / 1000);
     if (ok && QFileInfo(path).size() > 0)
@@ -292,9 +293,9 @@ void Office::recruiter(int n)
     int serial = 0;
     const QDate today = QDate::currentDate();
 
-    const auto timed = [this](const std::function<WriteResult()> &write) {
+    const auto timed = [this](const std::function<StoreResult<>()> &write) {
         const double began = now();
-        const WriteResult result = write();
+        const StoreResult<> result = write();
         const double took = now() - began;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_saveMs.push_back(took);
@@ -324,9 +325,9 @@ void Office::recruiter(int n)
             record.interviewer = QStringLiteral("刘经理");
             record.arrived = Record::no();
             record.followedUp = Record::no();
-            const WriteResult result = timed([&] { return store.insert(record); });
-            if (!result.ok) {
-                failed("save of a new record", result.fault);
+            const StoreResult<> result = timed([&] { return store.insert(record); });
+            if (!result.ok()) {
+                failed("save of a new record", result.fault());
                 continue;
             }
             const double at = now();
@@ -360,13 +361,13 @@ void Office::recruiter(int n)
             const qint64 base = record.version;
             record.remark = QString::fromLatin1("r" + token);
             record.arrived = percent(random) < 50 ? Record::yes() : Record::no();
-            const WriteResult result = timed([&] { return store.update(record); });
-            if (!result.ok && result.fault != StoreFault::Conflict) {
-                failed("save of a popular record", result.fault);
+            const StoreResult<> result = timed([&] { return store.update(record); });
+            if (!result.ok() && result.fault() != StoreFault::Conflict) {
+                failed("save of a popular record", result.fault());
                 continue;
             }
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (result.ok) {
+            if (result.ok()) {
                 ++m_report.changes;
                 m_changes[id].push_back({ base, record.remark.toLatin1() });
                 m_saves[size_t(n)].push_back({ record.remark.toLatin1(), now() });
@@ -389,9 +390,9 @@ void Office::recruiter(int n)
                 failed("search for an own record", StoreFault::None);
                 continue;
             }
-            const WriteResult result = timed([&] { return store.remove(id); });
-            if (!result.ok) {
-                failed("deletion", result.fault);
+            const StoreResult<> result = timed([&] { return store.remove(id); });
+            if (!result.ok()) {
+                failed("deletion", result.fault());
                 continue;
             }
             mine.erase(std::find(mine.begin(), mine.end(), applicant));
@@ -477,8 +478,8 @@ void Office::check()
             m_report.problems << QStringLiteral("popular record %1 holds %2, not the last save's %3")
                                      .arg(id)
                                      .arg(QString::fromLatin1(remark), QString::fromLatin1(changes.back().remark));
-        const std::optional<std::vector<HistoryEntry>> history = m_stores[0]->history(id);
-        if (!history) {
+        const StoreResult<std::vector<HistoryEntry>> history = m_stores[0]->history(id);
+        if (!history.ok()) {
             m_report.problems << QStringLiteral("popular record %1: no history").arg(id);
             continue;
         }
