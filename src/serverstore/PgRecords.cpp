@@ -1,8 +1,9 @@
 // A log on a PostgreSQL server: opening it, what the login may do, and the team's extras (who
 // changed a record, and when). The record operations are the statements over table main_qzpt_com
 // there, in files of their own (PgRecordsReading.cpp, PgRecordsWriting.cpp, PgRecordsImport.cpp …);
-// they give what the single-user file's statements give (SqliteRecords.cpp): the same records in
-// the same order for every view, the same counts, the same outcome for every write.
+// they give what the single-user file's statements give (DatabaseReading.cpp,
+// DatabaseWriting.cpp): the same records in the same order for every view, the same counts, the
+// same outcome for every write.
 #include "PgRecords.h"
 
 #include "PgAccess.h"
