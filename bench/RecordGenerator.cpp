@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "WriteBatch.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -18,6 +18,12 @@
 // Three connections, each used by one thread at a time under its own lock: one reads views and
 // counts on the workers (a newer reload cancels the running one), one serves the writes of the
 // user-interface thread, one the import's batches. So a save never waits for a long reading.
+//
+// Its members live in a file for each concern: PgRecords.cpp (opening, the team's extras),
+// PgRecordsSessions.cpp (the sessions and their retries), PgRecordsReading.cpp (views, counts),
+// PgRecordsWriting.cpp (insert, update, remove, find), PgRecordsImport.cpp (the import's pairs and
+// its batch, PgBatch), PgRecordsWatching.cpp, PgRecordsLookupLists.cpp and PgRecordsBackup.cpp; the
+// statements' text is made in PgStatements.
 class PgRecords : public RecordStore, public TeamExtras {
 public:
     explicit PgRecords(const QString &conninfo);

@@ -1,5 +1,6 @@
 #include "Deletion.h"
 #include "EditorFixture.h"
+#include "WriteBatch.h"
 
 class DeletionTest : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "LayoutCheck.h"
 #include "LookupListEditor.h"
+#include "WriteBatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>

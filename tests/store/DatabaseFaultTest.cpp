@@ -2,6 +2,7 @@
 #include "OtherProgram.h"
 #include "TestDatabase.h"
 #include "WriteProtection.h"
+#include "WriteBatch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "WriteBatch.h"
 
 #include <QFile>
 #include <QThread>

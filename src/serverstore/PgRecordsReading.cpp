@@ -1,0 +1,183 @@
+// The readings of a log on a server on the reading session: the views and the counts.
+#include "PgRecords.h"
+
+#include "PgStatements.h"
+
+#include <QMutexLocker>
+
+using PgStatements::acceptable;
+using PgStatements::isNotYes;
+using PgStatements::isYes;
+using PgStatements::orderClause;
+using PgStatements::selectColumns;
+using PgStatements::storedRow;
+using PgStatements::viewCondition;
+using PgStatements::withinDays;
+
+namespace {
+
+// Rows a reading asks the server for at a time: the loader's first chunk of 8192 comes in the
+// first, and a million records in about a hundred and twenty.
+constexpr int chunkRows = 8192;
+
+// Row r of a reading's chunk whose columns are the id and the record's fields in their order.
+void storedRow(const PgResult &chunk, int r, StoredRow &stored)
+{
+    stored.id = chunk.integer(r, 0);
+    for (int f = 0; f < RecordFields::Count; ++f)
+        stored.fields[size_t(f)] = chunk.view(r, f + 1);
+}
+
+} // namespace
+
+ViewReading PgRecords::readView(const RecordView &view, const std::function<bool()> &cancelled,
+    const std::function<void(const StoredRow &row)> &row, ReadingHook *hook)
+{
+    // A reader that converts the rows itself orders a view by the stored date by the dates' bytes:
+    // its rows come newest first, at once, where the server's sort would keep the first back until
+    // every row is sorted. A server stores text as UTF-8 alone.
+    RecordView ordered = view;
+    if (hook) {
+        const bool newestFirst = view.order == StoredOrder::Date;
+        if (newestFirst)
+            ordered.order = StoredOrder::Newest;
+        hook->begin({ TextCodec::StoredFile::Utf8Only, newestFirst });
+    }
+    ViewReading reading;
+    QVariantList values;
+    const QString where = viewCondition(view, values);
+    if (!acceptable(values))
+        return reading;
+    QMutexLocker locker(&m_reader.mutex);
+    const QByteArray sql
+        = selectColumns + (where.isEmpty() ? QByteArray() : " where " + where.toUtf8()) + orderClause(ordered).toUtf8();
+    const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
+        || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
+    const bool search = view.kind == ViewKind::FieldSearch;
+    Q_ASSERT(!(flagView || search) || values.size() == 1);
+    StoredRow stored;
+    bool handedOver = false;
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            // A reading that takes no values (the whole list, a sort of it) comes through COPY, the
+            // cheapest way, and so do a view of a flag and a field search: COPY takes no values, so
+            // their one value (是, the search text) is bound to a setting of the session first and read
+            // back by name, once, in a subquery (read for every row it cost a tenth of the reading).
+            // COPY's query may run on the server's parallel workers, as psql's does, where a cursor
+            // may not. The date range keeps the cursor, which takes its values apart from the SQL and
+            // plans for them.
+            if (values.isEmpty() || flagView || search) {
+                QByteArray copySql = sql;
+                if (flagView || search) {
+                    const PgResult set
+                        = connection.execute("select set_config('recruitment.view_value', $1, false)", values);
+                    if (!set.ok())
+                        return set;
+                    copySql.replace("$1",
+                        flagView ? "(select current_setting('recruitment.view_value'))"
+                                 : "current_setting('recruitment.view_value')");
+                }
+                bool wellFormed = true;
+                PgResult copied = connection.readCopy(
+                    copySql,
+                    [&](const QByteArrayView *fields, int count) {
+                        if (cancelled && cancelled())
+                            return false;
+                        wellFormed = storedRow(fields, count, true, stored);
+                        if (!wellFormed)
+                            return false;
+                        handedOver = true;
+                        row(stored);
+                        return true;
+                    },
+                    cancelled);
+                if (!wellFormed)
+                    return PgResult(PgError::Other, QStringLiteral("a row of the reading could not be read"));
+                return copied;
+            }
+            return connection.readChunks(
+                sql, values, chunkRows,
+                [&](const PgResult &chunk, int r) {
+                    if (cancelled && cancelled())
+                        return false;
+                    storedRow(chunk, r, stored);
+                    stored.version = chunk.integer(r, 10);
+                    handedOver = true;
+                    row(stored);
+                    return true;
+                },
+                cancelled);
+        },
+        &reading.fault, [&handedOver] { return handedOver; });
+    reading.cancelled = result.error() == PgError::Cancelled;
+    reading.ok = result.ok();
+    return reading;
+}
+
+StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure)
+{
+    QVariantList values;
+    QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
+    switch (measure) {
+    case MonthlyMeasure::All:
+        break;
+    case MonthlyMeasure::Arrived:
+        where += QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
+        break;
+    case MonthlyMeasure::NotArrived:
+        where += QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
+        break;
+    case MonthlyMeasure::FollowedUp:
+        where += QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
+        break;
+    case MonthlyMeasure::NotFollowedUp:
+        where += QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
+        break;
+    }
+    // A year the date boxes cannot show (a year with a fraction comes as 0) holds no record.
+    if (year < 100 || year > 9999)
+        return std::array<int, 12> {};
+    QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            return connection.execute(
+                "select stored_day / 100 % 100, count(*) from main_qzpt_com where " + where.toUtf8() + " group by 1",
+                values);
+        },
+        &fault);
+    if (!result.ok())
+        return StoreResult<std::array<int, 12>>::failed(fault);
+    std::array<int, 12> counts {};
+    for (int r = 0; r < result.rowCount(); ++r) {
+        const qint64 month = result.integer(r, 0);
+        if (month >= 1 && month <= 12)
+            counts[size_t(month - 1)] = int(result.integer(r, 1));
+    }
+    return counts;
+}
+
+StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
+{
+    QVariantList values;
+    const QString yes = isYes(flag, values);
+    const QString within = withinDays(first, last, values);
+    QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_reader,
+        [&](PgConnection &connection) {
+            return connection.execute("select count(*) filter (where " + yes.toUtf8()
+                    + "), count(*) from main_qzpt_com where " + within.toUtf8(),
+                values);
+        },
+        &fault);
+    if (!result.ok() || result.rowCount() != 1)
+        return StoreResult<FlagCount>::failed(fault);
+    FlagCount count;
+    count.yes = int(result.integer(0, 0));
+    count.no = int(result.integer(0, 1)) - count.yes;
+    return count;
+}

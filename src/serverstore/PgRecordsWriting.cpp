@@ -1,0 +1,104 @@
+// The writes of a log on a server on the writing session: a record added, saved or deleted, and
+// the finding of a record before a write.
+#include "PgRecords.h"
+
+#include "PgStatements.h"
+
+#include <QMutexLocker>
+
+using PgStatements::acceptable;
+using PgStatements::fieldValues;
+
+namespace {
+
+StoreResult<RecordIds> idsOf(const PgResult &result, StoreFault fault)
+{
+    if (!result.ok())
+        return StoreResult<RecordIds>::failed(fault);
+    RecordIds ids;
+    for (int r = 0; r < result.rowCount(); ++r)
+        ids.push_back(result.integer(r, 0));
+    return ids;
+}
+
+// A write's outcome without the count of the records it changed.
+StoreResult<> doneOf(const StoreResult<int> &written)
+{
+    if (!written.ok())
+        return StoreResult<>::failed(written.fault());
+    return Done();
+}
+
+} // namespace
+
+StoreResult<int> PgRecords::write(const QByteArray &sql, const QVariantList &values)
+{
+    if (!acceptable(values))
+        return StoreResult<int>::failed(StoreFault::None);
+    QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
+    if (!ready(m_writer, &fault))
+        return StoreResult<int>::failed(fault);
+    const PgResult result = m_writer.connection.execute(sql, values);
+    // Nobody cancels the writer's statements: one that was stopped ran past its time limit.
+    if (!result.ok())
+        return StoreResult<int>::failed(result.error() == PgError::Cancelled ? StoreFault::Busy : faultOf(result));
+    return int(result.affectedRows());
+}
+
+StoreResult<> PgRecords::insert(const Record &record)
+{
+    return doneOf(write(RecordFields::insertStatement('$'), fieldValues(record)));
+}
+
+StoreResult<> PgRecords::update(const Record &record)
+{
+    QVariantList values = fieldValues(record);
+    values << record.id << record.version;
+    // The server counts the record's versions; a save made over an older one than it holds would
+    // overwrite what a colleague saved meanwhile.
+    // The server's trigger counts the version up.
+    const StoreResult<int> written
+        = write("update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
+    if (written.ok() && written.value() == 0) {
+        const StoreResult<RecordIds> still = findId(record.id);
+        return StoreResult<>::failed(!still.ok() ? still.fault()
+                : still->empty()                 ? StoreFault::Gone
+                                                 : StoreFault::Conflict);
+    }
+    return doneOf(written);
+}
+
+StoreResult<> PgRecords::remove(qint64 id)
+{
+    return doneOf(write("delete from main_qzpt_com where id=$1", { id }));
+}
+
+StoreResult<RecordIds> PgRecords::findPair(const QString &applicant, const QString &telephone)
+{
+    // A text with a single quote finds no record: the write that follows then fails on it.
+    if (!acceptable({ applicant, telephone }))
+        return RecordIds();
+    QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_writer,
+        [&](PgConnection &connection) {
+            return connection.execute("select id from main_qzpt_com where yps=$1 and tel=$2", { applicant, telephone });
+        },
+        &fault);
+    return idsOf(result, fault);
+}
+
+StoreResult<RecordIds> PgRecords::findId(qint64 id)
+{
+    QMutexLocker locker(&m_writer.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_writer,
+        [id](PgConnection &connection) {
+            return connection.execute("select id from main_qzpt_com where id=$1", { id });
+        },
+        &fault);
+    return idsOf(result, fault);
+}
