@@ -96,8 +96,8 @@ struct Bench {
 // One unmeasured run of each side, then the measured runs in turn: ours, sqlite3's, ours …
 Medians alternate(Bench &bench, const QString &name, const Trial &ours, const Trial &theirs)
 {
-    return Trials::alternate(
-        QStringLiteral("%1, %2 records").arg(name).arg(bench.records), QStringLiteral("sqlite3"), bench.options.runs, ours, theirs);
+    return Trials::alternate(QStringLiteral("%1, %2 records").arg(name).arg(bench.records), QStringLiteral("sqlite3"),
+        bench.options.runs, ours, theirs);
 }
 
 // The ratio targets hold for a million records; a smaller database has one target, for reloads:

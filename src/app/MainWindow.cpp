@@ -2,9 +2,9 @@
 
 #include "Backup.h"
 #include "Controls.h"
-#include "ListColumn.h"
 #include "Deletion.h"
 #include "ExchangeCommands.h"
+#include "ListColumn.h"
 #include "MainLayout.h"
 #include "OuterSize.h"
 #include "Prompts.h"
@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +33,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 

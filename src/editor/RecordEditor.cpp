@@ -293,9 +293,8 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     };
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
-    const auto failure = [this](StoreFault fault) {
-        FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault);
-    };
+    const auto failure
+        = [this](StoreFault fault) { FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault); };
 
     Record record;
     record.date = DateText::dateText(m_date->date());

@@ -1,11 +1,11 @@
 #include "ExchangeCommands.h"
 
 #include "CsvImport.h"
+#include "ExportFile.h"
 #include "FaultWording.h"
 #include "ListColumn.h"
-#include "RecordImport.h"
-#include "ExportFile.h"
 #include "Prompts.h"
+#include "RecordImport.h"
 #include "RecordListController.h"
 
 #include <QCoreApplication>
@@ -145,8 +145,8 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
             m_stopReport = progress->summary() + QLatin1Char('\n') + stoppedAtText(*progress);
         // With the server gone the list cannot be read either: a reading now would only say so in a
         // second message and take the counts of what was stored off the status bar.
-        const bool serverLost = outcome == int(CsvImport::Outcome::DatabaseUnavailable)
-            && progress->fault == StoreFault::Disconnected;
+        const bool serverLost
+            = outcome == int(CsvImport::Outcome::DatabaseUnavailable) && progress->fault == StoreFault::Disconnected;
         if (!serverLost)
             m_list.reload();
     }

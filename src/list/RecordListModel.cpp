@@ -105,7 +105,8 @@ Record RecordListModel::recordAt(int row) const
     record.id = m_rows.id(row);
     record.version = m_rows.version(row);
     for (int f = 0; f < RecordFields::Count; ++f)
-        RecordFields::value(record, RecordFields::Field(f)) = m_rows.cellText(row, ListColumn::ofField(RecordFields::Field(f)));
+        RecordFields::value(record, RecordFields::Field(f))
+            = m_rows.cellText(row, ListColumn::ofField(RecordFields::Field(f)));
     return record;
 }
 

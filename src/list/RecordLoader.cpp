@@ -140,21 +140,24 @@ LoadResult loadRows(
     static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
         RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
         RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
-    const ViewReading read = store.readView(reading.view, cancelled, [&](const StoredRow &row) {
-        RawChunk::Row &raw = chunk.rows.emplace_back();
-        raw.id = row.id;
-        raw.version = qint32(row.version);
-        for (int f = 0; f <= RecordRows::FieldCount; ++f) {
-            const QByteArrayView cell = row.fields[order[f]];
-            raw.starts[f] = qsizetype(chunk.bytes.size());
-            raw.sizes[f] = cell.data() ? cell.size() : -1;
-            chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
-        }
-        if (chunk.rows.size() == chunkRows) {
-            converter->push(std::move(chunk));
-            chunk = converter->recycled();
-        }
-    }, &hook);
+    const ViewReading read = store.readView(
+        reading.view, cancelled,
+        [&](const StoredRow &row) {
+            RawChunk::Row &raw = chunk.rows.emplace_back();
+            raw.id = row.id;
+            raw.version = qint32(row.version);
+            for (int f = 0; f <= RecordRows::FieldCount; ++f) {
+                const QByteArrayView cell = row.fields[order[f]];
+                raw.starts[f] = qsizetype(chunk.bytes.size());
+                raw.sizes[f] = cell.data() ? cell.size() : -1;
+                chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());
+            }
+            if (chunk.rows.size() == chunkRows) {
+                converter->push(std::move(chunk));
+                chunk = converter->recycled();
+            }
+        },
+        &hook);
     result.ok = read.ok || read.cancelled;
     result.cancelled = read.cancelled;
     result.fault = read.fault;

@@ -103,8 +103,7 @@ bool PgConnection::reconnect()
     const QByteArray info = m_conninfo.toUtf8();
     const char *const keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
         "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr };
-    const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment",
-        nullptr };
+    const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment", nullptr };
     m_connection = PQconnectdbParams(keywords, values, 1);
     if (!m_connection)
         return false;

@@ -69,9 +69,7 @@ bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
     // so that a server that cannot give them leaves the backup as it was.
     std::vector<std::pair<QString, QString>> listFiles;
     for (const LookupListFile::List &list : LookupListFile::lists()) {
-        const PgResult names = m_reader.connection.execute(
-            listTextSql,
-            { QString::fromLatin1(list.column) });
+        const PgResult names = m_reader.connection.execute(listTextSql, { QString::fromLatin1(list.column) });
         if (!names.ok() || names.rowCount() != 1) {
             if (fault)
                 *fault = faultOf(names);
@@ -92,27 +90,27 @@ bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
     RowBatch batch;
     StoredRow stored;
     bool handedOver = true;
-    const PgResult result = m_reader.connection.readCopy(
-        "select id," + RecordFields::columnList() + " from main_qzpt_com order by id",
-        [&](const QByteArrayView *fields, int count) {
-            if (!storedRow(fields, count, false, stored)) {
-                handedOver = false;
-                return false;
-            }
-            RowBatch::Row &row = batch.rows.emplace_back();
-            row.id = stored.id;
-            for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
-                const QByteArrayView cell = stored.fields[f];
-                row.starts[f] = qsizetype(batch.bytes.size());
-                row.sizes[f] = cell.data() ? cell.size() : -1;
-                batch.bytes.insert(batch.bytes.end(), cell.begin(), cell.end());
-            }
-            if (batch.rows.size() == batchRows) {
-                handedOver = storing.push(std::move(batch));
-                batch = storing.recycled();
-            }
-            return handedOver;
-        });
+    const PgResult result
+        = m_reader.connection.readCopy("select id," + RecordFields::columnList() + " from main_qzpt_com order by id",
+            [&](const QByteArrayView *fields, int count) {
+                if (!storedRow(fields, count, false, stored)) {
+                    handedOver = false;
+                    return false;
+                }
+                RowBatch::Row &row = batch.rows.emplace_back();
+                row.id = stored.id;
+                for (size_t f = 0; f < size_t(RecordFields::Count); ++f) {
+                    const QByteArrayView cell = stored.fields[f];
+                    row.starts[f] = qsizetype(batch.bytes.size());
+                    row.sizes[f] = cell.data() ? cell.size() : -1;
+                    batch.bytes.insert(batch.bytes.end(), cell.begin(), cell.end());
+                }
+                if (batch.rows.size() == batchRows) {
+                    handedOver = storing.push(std::move(batch));
+                    batch = storing.recycled();
+                }
+                return handedOver;
+            });
     if (result.ok() && handedOver && !batch.rows.empty())
         handedOver = storing.push(std::move(batch));
     const bool written = storing.finish();

@@ -67,7 +67,8 @@ const QByteArray updateHolders
 // The lines that add records. The pairs of a set differ from each other, so the pair tells which
 // line each new id belongs to.
 const QByteArray insertLines = "insert into main_qzpt_com (" + RecordFields::columnList() + ") select "
-    + RecordFields::columnList() + " from import_lines where line = any($1::integer[]) order by line returning id, yps, tel";
+    + RecordFields::columnList()
+    + " from import_lines where line = any($1::integer[]) order by line returning id, yps, tel";
 
 // A text as a statement's value reaches the server: its UTF-8 up to the first NUL character (libpq
 // hands values over as C strings), and an empty text for a null string.

@@ -29,7 +29,9 @@ public:
     {
         if (result.ok())
             return false;
-        m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。%1：%2").arg(step, result.message()) << Qt::endl;
+        m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。%1：%2")
+                     .arg(step, result.message())
+              << Qt::endl;
         return true;
     }
 
@@ -270,8 +272,9 @@ private:
         case UploadReader::Outcome::ReadFailed:
         case UploadReader::Outcome::Reading:
             m_server.endCopy(QStringLiteral("upload stopped"));
-            m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。文件读到第 %1 条记录时出错"
-                                    "（文件已损坏或被其他程序占用）。")
+            m_err << QStringLiteral(
+                "上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。文件读到第 %1 条记录时出错"
+                "（文件已损坏或被其他程序占用）。")
                          .arg(copied + 1)
                   << Qt::endl;
             return Copy::Failed;

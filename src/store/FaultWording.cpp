@@ -16,8 +16,9 @@ Told told(Command command, StoreFault fault, const QString &file)
         return { QStringLiteral("没有权限执行此操作！"), hint };
     case StoreFault::Conflict:
     case StoreFault::Gone: {
-        const QString text = fault == StoreFault::Conflict ? QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！")
-                                                           : QStringLiteral("该记录已被他人删除！");
+        const QString text = fault == StoreFault::Conflict
+            ? QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！")
+            : QStringLiteral("该记录已被他人删除！");
         // The editor says it as a reminder: the input stays for the user to keep or drop.
         if (command == Command::Save)
             return { text, reminder, Prompts::Icon::None };

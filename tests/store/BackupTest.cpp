@@ -27,8 +27,8 @@ bool run(sqlite3 *db, const char *sql)
 sqlite3 *openFile(const QString &path)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2(
+        QDir::toNativeSeparators(path).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     return db;
 }
 
@@ -278,9 +278,10 @@ private Q_SLOTS:
         QVERIFY(run(other, Database::emptyDatabaseScript().constData()));
         if (leftover == QStringLiteral("-journal")) {
             // A small cache spills the change into the file before its commit, the journal first.
-            QVERIFY(run(other, "pragma cache_size=5; begin; insert into main_qzpt_com (yps, bs) "
-                               "select 'old', randomblob(900) from (with recursive n(i) as (select 1 union all "
-                               "select i + 1 from n where i < 400) select i from n)"));
+            QVERIFY(run(other,
+                "pragma cache_size=5; begin; insert into main_qzpt_com (yps, bs) "
+                "select 'old', randomblob(900) from (with recursive n(i) as (select 1 union all "
+                "select i + 1 from n where i < 400) select i from n)"));
         } else {
             QVERIFY(run(other, "pragma journal_mode=wal; insert into main_qzpt_com (yps) values ('old')"));
         }

@@ -1,8 +1,8 @@
 #include "Database.h"
 #include "OtherProgram.h"
 #include "TestDatabase.h"
-#include "WriteProtection.h"
 #include "WriteBatch.h"
+#include "WriteProtection.h"
 
 #include <QDir>
 #include <QFile>

@@ -58,7 +58,8 @@ private Q_SLOTS:
         QStringList columns;
         for (RecordSet info = db.query(QStringLiteral("pragma table_info(main_qzpt_com)")); info.step(), !info.atEnd();)
             columns << info.text(1);
-        QCOMPARE(columns.join(QLatin1Char(',')), QStringLiteral("id,") + QString::fromLatin1(RecordFields::columnList()));
+        QCOMPARE(
+            columns.join(QLatin1Char(',')), QStringLiteral("id,") + QString::fromLatin1(RecordFields::columnList()));
 
         RecordSet schema = db.query(QStringLiteral("select type, name, sql from sqlite_master order by type desc"));
         schema.step();

@@ -29,21 +29,23 @@ void FaultWordingTest::wording_data()
     const auto error = Prompts::Icon::Error;
     const auto none = Prompts::Icon::None;
     // A server's faults read the same in every command; the editor reminds of a colleague's change.
-    QTest::newRow("lost server, deleting") << Command::Delete << StoreFault::Disconnected
-                                           << QStringLiteral("与服务器的连接已断开！") << hint << error;
+    QTest::newRow("lost server, deleting")
+        << Command::Delete << StoreFault::Disconnected << QStringLiteral("与服务器的连接已断开！") << hint << error;
     QTest::newRow("lost server, backup") << Command::Backup << StoreFault::Disconnected
                                          << QStringLiteral("与服务器的连接已断开！") << hint << error;
     QTest::newRow("no right, importing") << Command::Import << StoreFault::Denied
                                          << QStringLiteral("没有权限执行此操作！") << hint << error;
-    QTest::newRow("changed meanwhile, saving") << Command::Save << StoreFault::Conflict
-                                               << QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！") << reminder << none;
-    QTest::newRow("deleted meanwhile, saving") << Command::Save << StoreFault::Gone
-                                               << QStringLiteral("该记录已被他人删除！") << reminder << none;
-    QTest::newRow("deleted meanwhile, its history") << Command::LookUp << StoreFault::Gone
-                                                    << QStringLiteral("该记录已被他人删除！") << hint << error;
+    QTest::newRow("changed meanwhile, saving")
+        << Command::Save << StoreFault::Conflict << QStringLiteral("该记录已被他人修改，请关闭后重新打开再修改！")
+        << reminder << none;
+    QTest::newRow("deleted meanwhile, saving")
+        << Command::Save << StoreFault::Gone << QStringLiteral("该记录已被他人删除！") << reminder << none;
+    QTest::newRow("deleted meanwhile, its history")
+        << Command::LookUp << StoreFault::Gone << QStringLiteral("该记录已被他人删除！") << hint << error;
     // Busy reads the same everywhere (an import used to say that another program held the file).
     for (Command c : { Command::Save, Command::Delete, Command::Import, Command::SaveLookupList })
-        QTest::addRow("busy, command %d", int(c)) << c << StoreFault::Busy << QStringLiteral("数据库正忙，请稍后再试！") << hint << error;
+        QTest::addRow("busy, command %d", int(c))
+            << c << StoreFault::Busy << QStringLiteral("数据库正忙，请稍后再试！") << hint << error;
     // A file's faults and the statement's own failure, in each command's words.
     QTest::newRow("full disk, saving") << Command::Save << StoreFault::DiskFull
                                        << QStringLiteral("磁盘空间已满，无法写入数据库！") << hint << error;
@@ -51,16 +53,17 @@ void FaultWordingTest::wording_data()
                                        << QStringLiteral("无法写入数据库文件！") << hint << error;
     QTest::newRow("refused value, saving") << Command::Save << StoreFault::None
                                            << QStringLiteral("保存失败，请检查输入的内容再重试！") << reminder << none;
-    QTest::newRow("read-only, importing") << Command::Import << StoreFault::ReadOnly
-                                          << QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！") << hint << error;
-    QTest::newRow("damaged file, importing") << Command::Import << StoreFault::Io
-                                             << QStringLiteral("无法读写数据库文件！") << hint << error;
+    QTest::newRow("read-only, importing")
+        << Command::Import << StoreFault::ReadOnly << QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！")
+        << hint << error;
+    QTest::newRow("damaged file, importing")
+        << Command::Import << StoreFault::Io << QStringLiteral("无法读写数据库文件！") << hint << error;
     QTest::newRow("read-only, deleting") << Command::Delete << StoreFault::ReadOnly << QStringLiteral("操作失败！")
                                          << reminder << error;
-    QTest::newRow("unreadable, the list") << Command::Read << StoreFault::Io << QStringLiteral("记录集没打开！") << hint
-                                          << error;
-    QTest::newRow("refused, a shared list") << Command::SaveLookupList << StoreFault::None
-                                            << QStringLiteral("保存失败！") << hint << error;
+    QTest::newRow("unreadable, the list")
+        << Command::Read << StoreFault::Io << QStringLiteral("记录集没打开！") << hint << error;
+    QTest::newRow("refused, a shared list")
+        << Command::SaveLookupList << StoreFault::None << QStringLiteral("保存失败！") << hint << error;
 }
 
 void FaultWordingTest::wording()

@@ -426,10 +426,12 @@ void PgConnectionTest::encryptedConnection()
     const QString verified = m_server->conninfo() + QStringLiteral(" sslmode=verify-full sslrootcert='%1'");
     PgConnection checked;
     QVERIFY2(checked.open(verified.arg(authority)), qPrintable(checked.errorMessage()));
-    QCOMPARE(checked.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0), QStringLiteral("t"));
+    QCOMPARE(
+        checked.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0), QStringLiteral("t"));
     // A certificate that no authority the client trusts has signed is refused.
     PgConnection unchecked;
-    QVERIFY(!unchecked.open(verified.arg(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt")))));
+    QVERIFY(!unchecked.open(
+        verified.arg(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt")))));
 }
 
 // A server that takes the connection and never answers (a machine that hangs, a wrong port) is
@@ -462,7 +464,9 @@ void PgConnectionTest::serverSilentDuringAStatementIsGone()
         { "a script", [&db] { return db.executeScript("select 1; select pg_sleep(3600)"); } },
         { "a reading by COPY", [&db] { return db.readCopy("select pg_sleep(3600)", [](auto, int) { return true; }); } },
         { "a reading in chunks",
-            [&db] { return db.readChunks("select pg_sleep(3600)", {}, 10, [](const PgResult &, int) { return true; }); } },
+            [&db] {
+                return db.readChunks("select pg_sleep(3600)", {}, 10, [](const PgResult &, int) { return true; });
+            } },
     };
     for (const auto &s : silent) {
         QVERIFY2(db.isOpen() || db.reconnect(), s.what);

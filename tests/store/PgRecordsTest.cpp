@@ -1,9 +1,9 @@
-#include "FaultWording.h"
 #include "PgRecords.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
 #include "Database.h"
 #include "DateText.h"
+#include "FaultWording.h"
 #include "FileSizeLimit.h"
 #include "OtherProgram.h"
 #include "TestServer.h"
@@ -864,7 +864,10 @@ void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
     constexpr int pairs = 20000;
     QStringList lines;
     for (int i = 0; i < pairs; ++i)
-        lines << QStringLiteral("2016-05-%1,远帆,小王,应聘者%2,139%3,老李,否,,否").arg(1 + i % 28).arg(i).arg(i, 8, 10, QLatin1Char('0'));
+        lines << QStringLiteral("2016-05-%1,远帆,小王,应聘者%2,139%3,老李,否,,否")
+                     .arg(1 + i % 28)
+                     .arg(i)
+                     .arg(i, 8, 10, QLatin1Char('0'));
     const QByteArray file = importFile(lines);
 
     for (int round = 0; round < 2; ++round) {
@@ -881,8 +884,7 @@ void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
             QCOMPARE(progress[r].added + progress[r].updated, pairs);
         }
         QCOMPARE(progress[0].added + progress[1].added, pairs);
-        const PgResult counted
-            = admin.execute("select count(*), count(distinct (yps, tel)) from main_qzpt_com");
+        const PgResult counted = admin.execute("select count(*), count(distinct (yps, tel)) from main_qzpt_com");
         QCOMPARE(counted.integer(0, 0), pairs);
         QCOMPARE(counted.integer(0, 1), pairs);
     }

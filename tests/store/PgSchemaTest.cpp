@@ -157,8 +157,8 @@ void PgSchemaTest::idsAreTheServers()
     PgConnection &admin = m_server->admin();
     QVERIFY(PgSchema::ensure(admin).ok());
     const QString recruiter = m_server->createLogin(QStringLiteral("recruiter"));
-    QVERIFY(admin.execute("grant select, insert, update, delete on main_qzpt_com to " + admin.identifier(recruiter))
-                .ok());
+    QVERIFY(
+        admin.execute("grant select, insert, update, delete on main_qzpt_com to " + admin.identifier(recruiter)).ok());
     PgConnection db;
     QVERIFY(db.open(m_server->conninfo(recruiter)));
     const qint64 gone = db.execute("insert into main_qzpt_com (yps) values ('甲') returning id").integer(0, 0);
@@ -270,8 +270,9 @@ void PgSchemaTest::newerLogIsLeftAlone()
     PgConnection &admin = m_server->admin();
     QVERIFY(PgSchema::ensure(admin).ok());
     const int later = PgSchema::version() + 1;
-    QVERIFY(admin.execute(QByteArray("create or replace function recruitment_schema_version() returns integer "
-                                     "language sql immutable return ")
+    QVERIFY(admin
+                .execute(QByteArray("create or replace function recruitment_schema_version() returns integer "
+                                    "language sql immutable return ")
                     + QByteArray::number(later))
                 .ok());
     PgRecords program(m_server->conninfo());

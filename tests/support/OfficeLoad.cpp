@@ -101,7 +101,6 @@ public:
     bool m_stuck = false; // threads of the run still use the office
 
 private:
-
     std::mutex m_mutex; // guards what follows
     OfficeLoadReport m_report;
     std::vector<double> m_saveMs;
@@ -140,11 +139,11 @@ bool Office::prepare()
         return false;
     }
     for (int p = 0; p < m_settings.popularRecords; ++p) {
-        PgResult added = m_owner.execute(
-            "insert into main_qzpt_com (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) "
-            "values ($1, '远帆科技', '小李', $2, $3, '刘经理', '否', 'start', '否') returning id",
-            { today.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("popular-%1").arg(p),
-                QStringLiteral("1399999%1").arg(p, 4, 10, QLatin1Char('0')) });
+        PgResult added
+            = m_owner.execute("insert into main_qzpt_com (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) "
+                              "values ($1, '远帆科技', '小李', $2, $3, '刘经理', '否', 'start', '否') returning id",
+                { today.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("popular-%1").arg(p),
+                    QStringLiteral("1399999%1").arg(p, 4, 10, QLatin1Char('0')) });
         if (!added.ok() || added.rowCount() != 1) {
             problem(QStringLiteral("a popular record could not be added: ") + added.message());
             return false;
@@ -182,12 +181,13 @@ QByteArray Office::importFile() const
         const bool change = i % 10 == 9 && i / 10 < m_settings.seedRecords;
         const int seed = i / 10 + 1;
         const QDate date = change ? start.addDays(seed % 3650) : start.addDays(i % 3650);
-        QString fields[CsvFormat::FieldCount] = { DateText::monthText(date), date.toString(QStringLiteral("yyyy-MM-dd")),
-            DateText::weekdayText(date), QStringLiteral("远帆科技"), QStringLiteral("邀约者3"),
-            change ? QStringLiteral("应聘者%1").arg(seed) : QStringLiteral("import-%1").arg(i),
-            change ? QStringLiteral("138%1").arg(seed, 8, 10, QLatin1Char('0'))
-                   : QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0')),
-            QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("已到岗"), QStringLiteral("否") };
+        QString fields[CsvFormat::FieldCount]
+            = { DateText::monthText(date), date.toString(QStringLiteral("yyyy-MM-dd")), DateText::weekdayText(date),
+                  QStringLiteral("远帆科技"), QStringLiteral("邀约者3"),
+                  change ? QStringLiteral("应聘者%1").arg(seed) : QStringLiteral("import-%1").arg(i),
+                  change ? QStringLiteral("138%1").arg(seed, 8, 10, QLatin1Char('0'))
+                         : QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0')),
+                  QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("已到岗"), QStringLiteral("否") };
         writer.append(fields, bytes);
     }
     return bytes;
@@ -305,7 +305,10 @@ void Office::recruiter(int n)
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_report.failed;
         if (m_report.failed <= 10)
-            m_report.problems << QStringLiteral("recruiter %1: a %2 failed (fault %3)").arg(n).arg(QLatin1String(what)).arg(int(fault));
+            m_report.problems << QStringLiteral("recruiter %1: a %2 failed (fault %3)")
+                                     .arg(n)
+                                     .arg(QLatin1String(what))
+                                     .arg(int(fault));
     };
 
     while (now() < m_end) {
@@ -342,7 +345,8 @@ void Office::recruiter(int n)
             RecordView view;
             view.kind = ViewKind::FieldSearch;
             view.searchField = RecordFields::Applicant;
-            view.searchText = QStringLiteral("popular-%1").arg(std::find(m_popular.begin(), m_popular.end(), id) - m_popular.begin());
+            view.searchText = QStringLiteral("popular-%1")
+                                  .arg(std::find(m_popular.begin(), m_popular.end(), id) - m_popular.begin());
             Record record;
             const ViewReading reading = store.readView(view, {}, [&](const StoredRow &row) {
                 if (row.id != id)
@@ -430,11 +434,10 @@ void Office::recruiter(int n)
                 rows.push_back(std::move(line));
             });
             const QString path = QDir(m_settings.workFolder).filePath(QStringLiteral("export-%1.csv").arg(n));
-            if (!reading.ok
-                || !ExportFile::write(path, int(rows.size()), [&rows](int row, QString(&fields)[11]) {
-                       for (int c = 0; c < 11; ++c)
-                           fields[c] = rows[size_t(row)][size_t(c)];
-                   })) {
+            if (!reading.ok || !ExportFile::write(path, int(rows.size()), [&rows](int row, QString(&fields)[11]) {
+                    for (int c = 0; c < 11; ++c)
+                        fields[c] = rows[size_t(row)][size_t(c)];
+                })) {
                 failed("export", reading.fault);
                 continue;
             }
@@ -464,7 +467,8 @@ void Office::check()
         std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.base < b.base; });
         for (size_t c = 1; c < changes.size(); ++c)
             if (changes[c].base == changes[c - 1].base)
-                m_report.problems << QStringLiteral("popular record %1: two saves from version %2").arg(id).arg(changes[c].base);
+                m_report.problems
+                    << QStringLiteral("popular record %1: two saves from version %2").arg(id).arg(changes[c].base);
         PgResult stored = m_owner.execute("select version, bs from main_qzpt_com where id = $1", { id });
         if (!stored.ok() || stored.rowCount() != 1) {
             m_report.problems << QStringLiteral("popular record %1 is gone").arg(id);
@@ -473,7 +477,10 @@ void Office::check()
         const qint64 version = stored.integer(0, 0);
         const QByteArray remark = stored.bytes(0, 1);
         if (version != 1 + qint64(changes.size()))
-            m_report.problems << QStringLiteral("popular record %1: version %2 after %3 saves").arg(id).arg(version).arg(changes.size());
+            m_report.problems << QStringLiteral("popular record %1: version %2 after %3 saves")
+                                     .arg(id)
+                                     .arg(version)
+                                     .arg(changes.size());
         if (!changes.empty() && remark != changes.back().remark)
             m_report.problems << QStringLiteral("popular record %1 holds %2, not the last save's %3")
                                      .arg(id)
@@ -501,9 +508,10 @@ void Office::check()
 
     // Each record added and kept is there once, with its entry "added"; each deleted one is gone,
     // with its entry "deleted".
-    PgResult added = m_owner.execute("select yps, count(*), "
-                                     "(select count(*) from record_history h where h.record_id = min(r.id) and h.action = 'insert') "
-                                     "from main_qzpt_com r where yps like 'a%' group by yps");
+    PgResult added = m_owner.execute(
+        "select yps, count(*), "
+        "(select count(*) from record_history h where h.record_id = min(r.id) and h.action = 'insert') "
+        "from main_qzpt_com r where yps like 'a%' group by yps");
     if (!added.ok()) {
         m_report.problems << QStringLiteral("the added records cannot be read: ") + added.message();
         return;
@@ -518,14 +526,17 @@ void Office::check()
                                      .arg(added.integer(row, 1))
                                      .arg(added.integer(row, 2));
         if (!m_added.contains(applicant))
-            m_report.problems << QStringLiteral("%1 is there, though deleted or never saved").arg(QString::fromLatin1(applicant));
+            m_report.problems
+                << QStringLiteral("%1 is there, though deleted or never saved").arg(QString::fromLatin1(applicant));
     }
     for (const QByteArray &applicant : std::as_const(m_added))
         if (!found.contains(applicant))
             m_report.problems << QStringLiteral("%1 was saved and is lost").arg(QString::fromLatin1(applicant));
     PgResult deletions = m_owner.execute("select count(*) from record_history where action = 'delete'");
     if (!deletions.ok() || deletions.integer(0, 0) != m_report.deletes)
-        m_report.problems << QStringLiteral("%1 deletion entries for %2 deletions").arg(deletions.integer(0, 0)).arg(m_report.deletes);
+        m_report.problems << QStringLiteral("%1 deletion entries for %2 deletions")
+                                 .arg(deletions.integer(0, 0))
+                                 .arg(m_report.deletes);
 
     // The import: each new applicant once, each changed seed record changed.
     if (m_importNew != m_report.importAdded || m_importChanges != m_report.importUpdated)
@@ -534,9 +545,11 @@ void Office::check()
                                  .arg(m_report.importUpdated)
                                  .arg(m_importNew)
                                  .arg(m_importChanges);
-    PgResult imported = m_owner.execute("select count(*), count(distinct yps) from main_qzpt_com where yps like 'import-%'");
+    PgResult imported
+        = m_owner.execute("select count(*), count(distinct yps) from main_qzpt_com where yps like 'import-%'");
     if (!imported.ok() || imported.integer(0, 0) != m_importNew || imported.integer(0, 1) != m_importNew)
-        m_report.problems << QStringLiteral("%1 imported records for %2 new lines").arg(imported.integer(0, 0)).arg(m_importNew);
+        m_report.problems
+            << QStringLiteral("%1 imported records for %2 new lines").arg(imported.integer(0, 0)).arg(m_importNew);
     PgResult total = m_owner.execute("select count(*) from main_qzpt_com");
     const qint64 expected = qint64(m_settings.seedRecords) + m_settings.popularRecords + m_added.size() + m_importNew;
     if (!total.ok() || total.integer(0, 0) != expected)
@@ -651,7 +664,8 @@ OfficeLoadReport Office::run()
 QString OfficeLoadReport::table() const
 {
     QString t;
-    const auto row = [&t](const QString &what, const QString &value) { t += QStringLiteral("| %1 | %2 |\n").arg(what, value); };
+    const auto row
+        = [&t](const QString &what, const QString &value) { t += QStringLiteral("| %1 | %2 |\n").arg(what, value); };
     t += QStringLiteral("| | |\n|---|---|\n");
     row(QStringLiteral("recruiters, seconds"), QStringLiteral("%1, %2").arg(recruiters).arg(seconds, 0, 'f', 0));
     row(QStringLiteral("saves per second (adds, changes, deletions)"),
@@ -666,11 +680,17 @@ QString OfficeLoadReport::table() const
             .arg(reachSamples));
     row(QStringLiteral("saves refused (a colleague saved first)"), QString::number(refused));
     row(QStringLiteral("saves failed otherwise"), QString::number(failed));
-    row(QStringLiteral("searches, exports, list reloads"), QStringLiteral("%1, %2, %3").arg(searches).arg(exports).arg(listReloads));
+    row(QStringLiteral("searches, exports, list reloads"),
+        QStringLiteral("%1, %2, %3").arg(searches).arg(exports).arg(listReloads));
     row(QStringLiteral("import: added, updated, failed, seconds"),
-        QStringLiteral("%1, %2, %3, %4").arg(importAdded).arg(importUpdated).arg(importFailed).arg(importSeconds, 0, 'f', 1));
+        QStringLiteral("%1, %2, %3, %4")
+            .arg(importAdded)
+            .arg(importUpdated)
+            .arg(importFailed)
+            .arg(importSeconds, 0, 'f', 1));
     row(QStringLiteral("backups, longest"), QStringLiteral("%1, %2 s").arg(backups).arg(backupSeconds, 0, 'f', 1));
-    row(QStringLiteral("lost or stuck"), problems.isEmpty() ? QStringLiteral("nothing") : problems.join(QStringLiteral("; ")));
+    row(QStringLiteral("lost or stuck"),
+        problems.isEmpty() ? QStringLiteral("nothing") : problems.join(QStringLiteral("; ")));
     return t;
 }
 
