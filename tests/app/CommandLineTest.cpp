@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "PgConnection.h"
+#include "SettingsRunDirectory.h"
 #include "TestServer.h"
 
 #include <QTcpServer>
@@ -22,24 +23,6 @@ private slots:
 };
 
 Q_DECLARE_METATYPE(CommandLine::Action)
-
-namespace {
-
-// A run directory whose data folder holds server.ini with the given bytes; none when null.
-struct RunDirectory {
-    explicit RunDirectory(const QByteArray &settings)
-    {
-        if (settings.isNull())
-            return;
-        QDir().mkpath(Database::dataFolder(dir.path()));
-        QFile file(CommandLine::settingsFile(dir.path()));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(settings);
-    }
-    QTemporaryDir dir;
-};
-
-} // namespace
 
 void CommandLineTest::readsArguments_data()
 {
@@ -101,8 +84,8 @@ void CommandLineTest::readsArguments_data()
                                              << A::Refuse << QString() << QString() << "connection=";
     QTest::newRow("server.ini, empty") << QStringList {} << QByteArray("") << A::Refuse << QString() << QString()
                                        << "server.ini";
-    QTest::newRow("server.ini, empty connection")
-        << QStringList {} << QByteArray("[server]\nconnection=\n") << A::Refuse << QString() << QString() << "server.ini";
+    QTest::newRow("server.ini, empty connection") << QStringList {} << QByteArray("[server]\nconnection=\n")
+                                                  << A::Refuse << QString() << QString() << "server.ini";
     QTest::newRow("server.ini passed over by --server")
         << QStringList { "--server", named } << QByteArray("") << A::Run << named << QString() << QString();
     QTest::newRow("unknown argument") << QStringList { "--verbose" } << none << A::Refuse << QString() << QString()
@@ -118,7 +101,7 @@ void CommandLineTest::readsArguments()
     QFETCH(QString, uploadFile);
     QFETCH(QString, said);
 
-    RunDirectory run(settings);
+    SettingsRunDirectory run(settings);
     const CommandLine line = CommandLine::parse(QStringList { "recruitment" } + arguments, run.dir.path());
     QCOMPARE(line.action, action);
     QVERIFY2(line.message.contains(said), qPrintable(line.message));
@@ -155,7 +138,7 @@ void CommandLineTest::readsSettingsFile()
 {
     QFETCH(QByteArray, settings);
     QFETCH(QString, conninfo);
-    RunDirectory run(settings);
+    SettingsRunDirectory run(settings);
     const CommandLine line = CommandLine::parse({ "recruitment" }, run.dir.path());
     QCOMPARE(line.message, QString());
     QCOMPARE(line.action, CommandLine::Action::Run);
@@ -171,11 +154,13 @@ void CommandLineTest::connectionFailureIsExplained_data()
     QTest::newRow("wrong password") << "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  password "
                                        "authentication failed for user \"alice\""
                                     << "登录名或密码不对";
-    QTest::newRow("no password") << "fe_sendauth: no password supplied" << "要求输入密码";
+    QTest::newRow("no password") << "fe_sendauth: no password supplied"
+                                 << "要求输入密码";
     QTest::newRow("unknown login") << "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  role "
                                       "\"bob\" does not exist"
                                    << "没有这个登录名";
-    QTest::newRow("unknown database") << "FATAL:  database \"log\" does not exist" << "没有这个数据库";
+    QTest::newRow("unknown database") << "FATAL:  database \"log\" does not exist"
+                                      << "没有这个数据库";
     QTest::newRow("refused") << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused\n\tIs the "
                                 "server running on that host and accepting TCP/IP connections?"
                              << "拒绝了连接";
@@ -185,7 +170,8 @@ void CommandLineTest::connectionFailureIsExplained_data()
                                   << "找不到这个服务器";
     QTest::newRow("not allowed from here") << "FATAL:  no pg_hba.conf entry for host \"10.0.0.7\", user \"alice\""
                                            << "pg_hba.conf";
-    QTest::newRow("something else") << "FATAL:  out of memory" << "无法连接到服务器";
+    QTest::newRow("something else") << "FATAL:  out of memory"
+                                    << "无法连接到服务器";
 }
 
 void CommandLineTest::connectionFailureIsExplained()

@@ -5,6 +5,7 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "SettingsRunDirectory.h"
 #include "TestServer.h"
 
 #include <QTcpServer>
@@ -26,20 +27,6 @@ private slots:
 };
 
 namespace {
-
-// A run directory whose data folder holds server.ini with the given bytes; none when null.
-struct RunDirectory {
-    explicit RunDirectory(const QByteArray &settings = QByteArray())
-    {
-        if (settings.isNull())
-            return;
-        QDir().mkpath(Database::dataFolder(dir.path()));
-        QFile file(CommandLine::settingsFile(dir.path()));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(settings);
-    }
-    QTemporaryDir dir;
-};
 
 // A connection string to a port of the loopback where nobody listens.
 QString nobodyListening()
@@ -93,7 +80,7 @@ void StoreOpeningTest::windowOrNot()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    RunDirectory run(settings);
+    SettingsRunDirectory run(settings);
     const StoreOpening opening(QStringList { "recruitment" } + arguments, run.dir.path());
     QCOMPARE(opening.needsWindow(), window);
     if (window)
@@ -113,7 +100,7 @@ void StoreOpeningTest::windowOrNot()
 // with 2, before any store is made.
 void StoreOpeningTest::windowsRefusalIsShown()
 {
-    RunDirectory run("[server]\n");
+    SettingsRunDirectory run("[server]\n");
     const StoreOpening opening({ "recruitment" }, run.dir.path());
     ScriptedPrompts prompts;
     QString complained;
@@ -131,7 +118,7 @@ void StoreOpeningTest::windowsRefusalIsShown()
 // A server that cannot be reached is told, and the program ends: never the local file instead.
 void StoreOpeningTest::unreachableServerIsTold()
 {
-    RunDirectory run;
+    SettingsRunDirectory run;
     const StoreOpening opening({ "recruitment", "--server", nobodyListening() }, run.dir.path());
     QVERIFY(opening.needsWindow());
     ScriptedPrompts prompts;
@@ -150,7 +137,7 @@ void StoreOpeningTest::unreachableServerIsTold()
 
 void StoreOpeningTest::opensTheFile()
 {
-    RunDirectory run;
+    SettingsRunDirectory run;
     const StoreOpening opening({ "recruitment" }, run.dir.path());
     ScriptedPrompts prompts;
     QString complained;
@@ -171,7 +158,7 @@ void StoreOpeningTest::opensTheServersLogLive()
         QSKIP("no test server: run through ctest, which starts one");
     TestServer server;
     QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
-    RunDirectory run("[server]\nconnection=" + server.conninfo().toUtf8() + "\n");
+    SettingsRunDirectory run("[server]\nconnection=" + server.conninfo().toUtf8() + "\n");
     const StoreOpening opening({ "recruitment" }, run.dir.path());
     QVERIFY(opening.needsWindow());
     ScriptedPrompts prompts;
