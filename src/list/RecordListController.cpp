@@ -1,5 +1,6 @@
 #include "RecordListController.h"
 
+#include "ChangeMerge.h"
 #include "FaultWording.h"
 #include "Prompts.h"
 #include "RecordLoader.h"
@@ -8,6 +9,29 @@
 #include "WorkerWait.h"
 
 #include <memory>
+
+namespace {
+
+// Whether two readings ask the same rows in the same order.
+bool sameReading(const ListReading &a, const ListReading &b)
+{
+    const RecordView &x = a.view;
+    const RecordView &y = b.view;
+    return x.kind == y.kind && x.searchField == y.searchField && x.searchText == y.searchText && x.first == y.first
+        && x.last == y.last && x.order == y.order && x.direction == y.direction && a.sortField == b.sortField
+        && a.sortDescending == b.sortDescending;
+}
+
+} // namespace
+
+// What a refresh of the rows held brought: the rows with the changes applied and their counts.
+struct RecordListController::ChangedRows {
+    RecordChanges::Outcome outcome = RecordChanges::Outcome::Failed;
+    RecordRows rows;
+    ChangeMark mark;
+    int arrived = 0;
+    int followedUp = 0;
+};
 
 RecordListController::RecordListController(RecordReading &store, Prompts &prompts, QObject *parent)
     : QObject(parent)
@@ -28,7 +52,9 @@ bool RecordListController::write(const std::function<bool()> &write)
 {
     const int token = pauseReloads();
     const bool changed = write();
-    if (changed)
+    if (changed && token == 0)
+        refreshChanges(true);
+    else if (changed)
         reload({ true, QString() });
     else
         resumeReloads(token);
@@ -113,9 +139,13 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     // of the waiting loop below, after this one.
     const auto outcome = std::make_shared<ExportOutcome>(ExportOutcome::None);
     const bool live = request.live;
-    m_pool.start([this, reading, generation, exportFile, writer, outcome, live] {
+    const std::shared_ptr<ChangeFeed> feed = m_feed;
+    m_pool.start([this, reading, generation, exportFile, writer, outcome, live, feed] {
         // An export reads all its rows even when a newer reload takes over the list meanwhile.
         const bool exporting = !exportFile.isEmpty() && writer;
+        // The mark is read before the rows: they then hold every change up to it, and perhaps some
+        // after it, which the next refresh brings once more.
+        const std::optional<ChangeMark> mark = feed ? feed->mark() : std::nullopt;
         auto result = std::make_shared<LoadResult>(RecordLoader::load(
             m_store, reading, [this, generation, exporting] { return !exporting && m_generation.load() != generation; },
             &m_pool));
@@ -124,9 +154,9 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
             exported = writer(result->rows, exportFile) ? ExportOutcome::Written : ExportOutcome::Failed;
         QMetaObject::invokeMethod(
             this,
-            [this, result, generation, exported, outcome, live] {
+            [this, result, generation, exported, outcome, live, reading, mark] {
                 *outcome = exported;
-                applyResult(generation, *result, live);
+                applyResult(generation, *result, live, reading, mark);
             },
             Qt::QueuedConnection);
     });
@@ -147,11 +177,14 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     return ExportOutcome::None;
 }
 
-void RecordListController::applyResult(int generation, LoadResult &result, bool live)
+void RecordListController::applyResult(
+    int generation, LoadResult &result, bool live, const ListReading &reading, const std::optional<ChangeMark> &mark)
 {
     if (--m_pending == 0)
         Q_EMIT loadingChanged(false);
     if (generation == m_generation.load() && !result.cancelled) {
+        m_held = reading;
+        m_heldMark = result.ok ? mark : std::nullopt;
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
@@ -168,4 +201,77 @@ void RecordListController::applyResult(int generation, LoadResult &result, bool 
         }
     }
     Q_EMIT reloadSettled(generation);
+}
+
+void RecordListController::refreshChanges(bool wait)
+{
+    DateRange range;
+    if (m_state.kind == ViewKind::DateRange && m_dateRange)
+        range = m_dateRange();
+    const ListReading reading = ListViews::build(m_state, range.first, range.second);
+    if (!m_feed || !m_heldMark || !sameReading(reading, m_held) || !ChangeMerge::keepsOrder(reading)) {
+        ReloadRequest request;
+        request.wait = wait;
+        request.live = !wait;
+        reload(request);
+        return;
+    }
+    const int generation = m_generation.fetch_add(1) + 1;
+    if (m_pending++ == 0)
+        Q_EMIT loadingChanged(true);
+    const std::shared_ptr<ChangeFeed> feed = m_feed;
+    const std::shared_ptr<const RecordRows> held = m_model.sharedRows();
+    const ChangeMark mark = *m_heldMark;
+    m_pool.start([this, feed, held, mark, reading, generation, wait] {
+        auto changed = std::make_shared<ChangedRows>();
+        RecordChanges changes = feed->changesSince(reading, mark, *held);
+        changed->outcome = changes.outcome;
+        changed->mark = changes.mark;
+        if (changes.outcome == RecordChanges::Outcome::Apply) {
+            changed->rows = ChangeMerge::apply(*held, changes, reading);
+            for (int row = 0; row < changed->rows.size(); ++row) {
+                changed->arrived += changed->rows.isYes(row, RecordRows::Yndg) ? 1 : 0;
+                changed->followedUp += changed->rows.isYes(row, RecordRows::Yngs) ? 1 : 0;
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, changed, generation, wait] { applyChanges(generation, *changed, wait); },
+            Qt::QueuedConnection);
+    });
+    if (wait) {
+        WorkerWait waiting;
+        const auto connection
+            = connect(this, &RecordListController::reloadSettled, this, [&waiting, generation](int g) {
+                  if (g == generation)
+                      waiting.finish();
+              });
+        waiting.wait();
+        disconnect(connection);
+    }
+}
+
+void RecordListController::applyChanges(int generation, ChangedRows &changed, bool wait)
+{
+    if (--m_pending == 0)
+        Q_EMIT loadingChanged(false);
+    const bool current = generation == m_generation.load();
+    if (current && changed.outcome == RecordChanges::Outcome::Apply) {
+        Q_EMIT rowsAboutToBeReplaced();
+        m_model.setRows(std::move(changed.rows));
+        Q_EMIT rowsReplaced();
+        m_heldMark = changed.mark;
+        Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), changed.arrived, changed.followedUp));
+    }
+    Q_EMIT reloadSettled(generation);
+    if (!current || changed.outcome == RecordChanges::Outcome::Apply)
+        return;
+    // Too much changed, or the log is another one: the whole view is read, the rows shown staying
+    // until it replaces them. A feed that could not be asked leaves a colleague's change for the
+    // next hint, but one's own save is shown by a whole reading, which also says what failed.
+    if (changed.outcome == RecordChanges::Outcome::ReadAgain || wait) {
+        ReloadRequest request;
+        request.wait = wait;
+        request.live = !wait;
+        reload(request);
+    }
 }

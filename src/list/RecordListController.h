@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeFeed.h"
 #include "RecordListModel.h"
 #include "ViewState.h"
 
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 class RecordReading;
@@ -47,6 +50,9 @@ public:
     // view is "时间".
     void setDateRangeSource(std::function<DateRange()> source) { m_dateRange = std::move(source); }
     void setExportWriter(ExportWriter writer) { m_exportWriter = std::move(writer); }
+    // Where a list on a team's log learns what changed: with one, a colleague's change and one's own
+    // save are applied to the rows held (refreshChanges) instead of reading the whole view again.
+    void setChangeFeed(std::shared_ptr<ChangeFeed> feed) { m_feed = std::move(feed); }
 
     // One of the five entries of "查看状态" (every record or a filter): check mark, part 0, reload
     // on a worker. A search is not among them.
@@ -60,6 +66,14 @@ public:
     // With exportFile set, the reload is never outdated by a newer one before its file is written;
     // waiting for it tells whether the file was written (None: the query could not run).
     ExportOutcome reload(const ReloadRequest &request = {});
+
+    // Brings the rows held up to date with what changed since they were read, keeping them on screen
+    // meanwhile: the changed records alone cross from the store, and are put where the view's order
+    // puts them (ChangeMerge::apply). A whole reading instead when there is no feed, the rows held
+    // are of another view than the state's, or the feed says to read again; with wait, returns once
+    // the list shows the outcome. A feed that cannot be asked leaves the rows as they are unless
+    // wait asks for the list to be right, when the whole view is read.
+    void refreshChanges(bool wait = false);
 
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
@@ -87,7 +101,10 @@ private:
     // starts again on resume unless a newer one was started meanwhile.
     int pauseReloads();
     void resumeReloads(int token);
-    void applyResult(int generation, struct LoadResult &result, bool live);
+    void applyResult(int generation, struct LoadResult &result, bool live, const ListReading &reading,
+        const std::optional<ChangeMark> &mark);
+    struct ChangedRows;
+    void applyChanges(int generation, ChangedRows &changed, bool wait);
 
     RecordReading &m_store;
     Prompts &m_prompts;
@@ -95,6 +112,11 @@ private:
     ViewState m_state;
     std::function<DateRange()> m_dateRange;
     ExportWriter m_exportWriter;
+    std::shared_ptr<ChangeFeed> m_feed;
+    // The reading the rows shown were read by, and the mark they stand at: none when they were not
+    // read whole from a feed's log, or a change could not be applied.
+    ListReading m_held;
+    std::optional<ChangeMark> m_heldMark;
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
     QThreadPool m_pool;

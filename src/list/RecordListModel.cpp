@@ -5,24 +5,25 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 // Rows the list no longer shows. A million of them take a hundred and fifty megabytes whose freeing
 // costs the window's thread some ten milliseconds just as a reload starts: a thread of the
 // process's pool frees large ones while the next rows are read.
-void letGo(RecordRows rows)
+void letGo(std::shared_ptr<const RecordRows> rows)
 {
-    if (rows.size() < 50000)
+    if (!rows || rows.use_count() > 1 || rows->size() < 50000)
         return;
-    auto gone = std::make_shared<RecordRows>(std::move(rows));
-    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+    QThreadPool::globalInstance()->start([rows]() mutable { rows.reset(); });
 }
 
 }
 
 RecordListModel::RecordListModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_rows(std::make_shared<RecordRows>())
     , m_captions(designCaptions())
 {
 }
@@ -37,7 +38,7 @@ QStringList RecordListModel::designCaptions()
 
 int RecordListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : m_rows->size();
 }
 
 int RecordListModel::columnCount(const QModelIndex &parent) const
@@ -47,10 +48,10 @@ int RecordListModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_rows->size())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_rows.cellText(index.row(), index.column());
+        return m_rows->cellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const bool left = index.column() == 0 || index.column() == 10;
         return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
@@ -73,11 +74,10 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 
 void RecordListModel::clear()
 {
-    if (m_rows.isEmpty())
+    if (m_rows->isEmpty())
         return;
     beginResetModel();
-    RecordRows shown = std::move(m_rows);
-    m_rows = RecordRows();
+    std::shared_ptr<const RecordRows> shown = std::exchange(m_rows, std::make_shared<RecordRows>());
     endResetModel();
     letGo(std::move(shown));
 }
@@ -85,28 +85,28 @@ void RecordListModel::clear()
 void RecordListModel::setRows(RecordRows rows)
 {
     beginResetModel();
-    std::swap(m_rows, rows);
+    std::shared_ptr<const RecordRows> shown = std::exchange(m_rows, std::make_shared<RecordRows>(std::move(rows)));
     endResetModel();
-    letGo(std::move(rows));
+    letGo(std::move(shown));
 }
 
 QString RecordListModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows->size())
         return QString();
-    return m_rows.cellText(row, column);
+    return m_rows->cellText(row, column);
 }
 
 Record RecordListModel::recordAt(int row) const
 {
     Record record;
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows->size())
         return record;
-    record.id = m_rows.id(row);
-    record.version = m_rows.version(row);
+    record.id = m_rows->id(row);
+    record.version = m_rows->version(row);
     for (int f = 0; f < RecordFields::Count; ++f)
         RecordFields::value(record, RecordFields::Field(f))
-            = m_rows.cellText(row, ListColumn::ofField(RecordFields::Field(f)));
+            = m_rows->cellText(row, ListColumn::ofField(RecordFields::Field(f)));
     return record;
 }
 

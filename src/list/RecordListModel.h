@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <memory>
+
 // The record list's twelve columns over the rows of the latest reload. Column 0 shows the record id
 // (the list keeps it zero pixels wide); the editor and the deletion take a row's record, id and
 // version included, from recordAt. Month, date and weekday texts are derived from the stored date
@@ -26,7 +28,10 @@ public:
 
     void clear();
     void setRows(RecordRows rows);
-    const RecordRows &rows() const { return m_rows; }
+    const RecordRows &rows() const { return *m_rows; }
+    // The same rows, for a worker that applies changes to them while they are shown: the model never
+    // changes rows it has handed out, it replaces them.
+    std::shared_ptr<const RecordRows> sharedRows() const { return m_rows; }
 
     // The text a cell shows; empty outside the rows.
     QString cellText(int row, int column) const;
@@ -38,6 +43,6 @@ public:
     void setCaptions(const QStringList &captions);
 
 private:
-    RecordRows m_rows;
+    std::shared_ptr<const RecordRows> m_rows;
     QStringList m_captions;
 };

@@ -81,6 +81,37 @@ void RecordRows::appendStored(
     ++m_count;
 }
 
+void RecordRows::appendRow(const RecordRows &other, int row)
+{
+    const Row &from = other.at(row);
+    const size_t size = from.ends[FieldCount];
+    if (m_textBlocks.empty() || m_textBlocks.back().capacity - m_textBlocks.back().size < size) {
+        TextBlock block;
+        block.capacity = std::max(textBlockSize, size);
+        block.data.reset(new char[block.capacity]);
+        m_textBlocks.push_back(std::move(block));
+    }
+    TextBlock &block = m_textBlocks.back();
+    if (m_count % rowsPerBlock == 0)
+        m_rowBlocks.push_back(std::unique_ptr<Row[]>(new Row[rowsPerBlock]));
+    Row &to = m_rowBlocks.back()[m_count % rowsPerBlock];
+    to = from;
+    to.block = quint32(m_textBlocks.size() - 1);
+    to.offset = quint32(block.size);
+    if (size > 0)
+        std::memcpy(block.data.get() + block.size, other.text(from), size);
+    block.size += size;
+    ++m_count;
+}
+
+QByteArrayView RecordRows::dateTextBytes(int row) const
+{
+    const Row &r = at(row);
+    if (r.nulls & (1u << FieldCount))
+        return QByteArrayView();
+    return QByteArrayView(text(r) + r.ends[FieldCount - 1], qsizetype(r.ends[FieldCount] - r.ends[FieldCount - 1]));
+}
+
 QDate RecordRows::date(int row) const
 {
     const qint32 d = at(row).date;

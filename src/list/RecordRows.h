@@ -51,6 +51,9 @@ public:
     void appendStored(
         qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText);
 
+    // Appends row of other as it is there: its texts are GB18030 already.
+    void appendRow(const RecordRows &other, int row);
+
     qint64 id(int row) const
     {
         const Row &r = at(row);
@@ -65,6 +68,8 @@ public:
     QByteArrayView fieldBytes(int row, Field field) const;
     bool isNull(int row, Field field) const { return at(row).nulls & (1u << field); }
     bool isYes(int row, Field field) const;
+    // The date's stored bytes as kept by appendStored; data() is null when none were kept.
+    QByteArrayView dateTextBytes(int row) const;
 
     // The text of list column 0 to 11 of a row, as the list shows it.
     QString cellText(int row, int column) const;

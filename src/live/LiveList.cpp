@@ -1,5 +1,6 @@
 #include "LiveList.h"
 
+#include "PgChangeFeed.h"
 #include "RecordListController.h"
 #include "TeamExtras.h"
 
@@ -14,6 +15,8 @@ LiveList::LiveList(TeamExtras &records, RecordListController &list, QObject *par
     , m_records(records)
     , m_list(list)
 {
+    // The list asks the feed what changed, on a connection of its own, and reads its marks there.
+    m_list.setChangeFeed(std::make_shared<PgChangeFeed>(m_records.conninfo()));
     m_retry.setInterval(2000);
     connect(&m_retry, &QTimer::timeout, this, &LiveList::listenAgain);
     m_watch.setInterval(100);
@@ -113,7 +116,5 @@ void LiveList::refresh()
         return;
     m_waiting = false;
     m_lastRefresh.start();
-    ReloadRequest request;
-    request.live = true;
-    m_list.reload(request);
+    m_list.refreshChanges();
 }

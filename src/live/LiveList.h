@@ -14,11 +14,13 @@ class TeamExtras;
 class RecordListController;
 
 // Keeps a recruiter's list current with what colleagues add, change and delete on the server: it
-// listens to the server's notifications on a connection of its own and reloads the list when
-// another session changed records, keeping the view, the order, the search, the selection and the
-// scroll position. Changes made by this program's own sessions are left out: each command reloads
-// after its own writes. A run of notifications (a colleague's import commits a batch a second)
-// brings one reload at a time, at most one every so often.
+// listens to the server's notifications on a connection of its own and, when another session changed
+// records, has the list fetch what changed since the rows it holds (RecordListController::
+// refreshChanges, with a PgChangeFeed it gives the list), keeping the view, the order, the search,
+// the selection and the scroll position. A notification is a hint: one that changed nothing costs a
+// small statement and no rows. Changes made by this program's own sessions are left out: each
+// command refreshes after its own writes. A run of notifications (a colleague's import commits a
+// batch a second) brings one refresh at a time, at most one every so often.
 //
 // The listening connection's socket is looked at ten times a second with a wait of no time, which
 // costs nothing measurable. Qt's socket notifier, which would wake the window at once, left the

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ChangeFeed.h"
+#include "PgConnection.h"
+
+#include <QMutex>
+#include <QString>
+
+// Tells a list on a server's log what changed in its view since a mark, on a connection of its own:
+// the records numbered after the mark, with whether each is in the view now as the server judges
+// it, and the view's count and sums of ids and versions, which catch what no change number tells
+// (a deletion, a number committed after a higher one). Where the sums differ, the ranges of ids
+// that differ are narrowed down and only their records fetched. Too many changes, a table made
+// anew (an upload, a restore) or change numbers that went back bring a whole reading instead.
+class PgChangeFeed : public ChangeFeed {
+public:
+    explicit PgChangeFeed(QString conninfo);
+
+    std::optional<ChangeMark> mark() override;
+    RecordChanges changesSince(const ListReading &reading, const ChangeMark &mark, const RecordRows &held) override;
+
+    // The most changed records applied one by one; more bring a whole reading. 2,000 unless set.
+    void setLimit(int records) { m_limit = records; }
+
+private:
+    // Runs a statement, connecting again once when the connection was lost.
+    PgResult run(const QByteArray &sql, const QVariantList &values);
+    // Finds the records in which the rows held after the changes differ from the view: removed
+    // gains the ids to take out, rows the records to put in. False when the server could not tell.
+    bool repair(
+        const RecordView &view, const std::vector<std::pair<qint64, qint32>> &held, int bits, RecordChanges &changes);
+
+    QMutex m_mutex;
+    PgConnection m_connection;
+    QString m_conninfo;
+    bool m_opened = false;
+    int m_limit = 2000;
+};

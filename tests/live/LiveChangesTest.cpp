@@ -1,0 +1,312 @@
+#include "ChangeMerge.h"
+#include "ImportSession.h"
+#include "LiveList.h"
+#include "PgChangeFeed.h"
+#include "PgRecords.h"
+#include "RecordListController.h"
+#include "RecordLoader.h"
+#include "ScriptedPrompts.h"
+#include "TestServer.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A feed that counts what it is asked: each whole reading of the list reads a mark first.
+class CountingFeed : public ChangeFeed {
+public:
+    explicit CountingFeed(const QString &conninfo)
+        : m_feed(conninfo)
+    {
+    }
+    std::optional<ChangeMark> mark() override
+    {
+        ++marks;
+        return m_feed.mark();
+    }
+    RecordChanges changesSince(const ListReading &reading, const ChangeMark &mark, const RecordRows &held) override
+    {
+        ++asked;
+        RecordChanges changes = m_feed.changesSince(reading, mark, held);
+        if (changes.outcome == RecordChanges::Outcome::Apply)
+            ++applied;
+        return changes;
+    }
+    void setLimit(int records) { m_feed.setLimit(records); }
+
+    std::atomic<int> marks { 0 };
+    std::atomic<int> asked { 0 };
+    std::atomic<int> applied { 0 };
+
+private:
+    PgChangeFeed m_feed;
+};
+
+// A few values of each field, NULL and the empty text among them, so that sorts meet equal keys.
+QVariant pick(QRandomGenerator &random, const QVariantList &choices)
+{
+    return choices[int(random.bounded(choices.size()))];
+}
+
+QVariantList randomFields(QRandomGenerator &random)
+{
+    const QVariant null;
+    const QVariantList dates = { QStringLiteral("2026-12-14"), QStringLiteral("2026-1-5"), QStringLiteral("2025/03/07"),
+        QStringLiteral("2026-12-14 09:30"), QStringLiteral("不是日期"), QString(), null, QStringLiteral("2024-02-29") };
+    const QVariantList names = { QStringLiteral("远帆科技"), QStringLiteral("甲公司"), QStringLiteral("乙"),
+        QStringLiteral("Zhang"), QStringLiteral("zhang"), QString(), null };
+    const QVariantList phones
+        = { QStringLiteral("13800000001"), QStringLiteral("13900000138"), QStringLiteral("0755-1"), QString(), null };
+    const QVariantList flags = { QStringLiteral("是"), QStringLiteral("否"), QString(), null };
+    return { pick(random, dates), pick(random, names), pick(random, names), pick(random, names), pick(random, phones),
+        pick(random, names), pick(random, flags), pick(random, names), pick(random, flags) };
+}
+
+Record recordOf(const QVariantList &fields)
+{
+    Record r;
+    for (int f = 0; f < RecordFields::Count; ++f)
+        RecordFields::value(r, RecordFields::Field(f)) = fields[f].toString();
+    return r;
+}
+
+// Every row as the list shows it, with its id and version.
+QStringList shown(const RecordRows &rows)
+{
+    QStringList lines;
+    for (int row = 0; row < rows.size(); ++row) {
+        QStringList cells { QString::number(rows.id(row)), QString::number(rows.version(row)) };
+        for (int column = 1; column < 12; ++column)
+            cells << rows.cellText(row, column);
+        lines << cells.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+} // namespace
+
+// A list kept current by the changes alone, held to a fresh reading of its view.
+class LiveChangesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!TestServer::isConfigured())
+            QSKIP("no test server: run through ctest, which starts one");
+        m_server = std::make_unique<TestServer>();
+        QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
+        PgRecords owner(m_server->conninfo());
+        QVERIFY(owner.openInRunDirectory(QString()));
+    }
+    void cleanup() { m_server.reset(); }
+
+    void heldRowsAreAFreshReading_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 24; ++seed)
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    // Other sessions save, delete and import at random between the list's refreshes, under a
+    // view and a sort chosen by the seed: after each refresh the rows held equal a fresh reading's,
+    // row for row; and a view whose order the list can keep is never read whole again.
+    void heldRowsAreAFreshReading()
+    {
+        QFETCH(int, seed);
+        QRandomGenerator random { quint32(seed) };
+        PgRecords colleague(m_server->conninfo());
+        QVERIFY(colleague.openInRunDirectory(QString()));
+        PgConnection &admin = m_server->admin();
+        const auto addBySql = [&](int count) {
+            // Values a client sends as they are, NULL among them, as another tool would write them.
+            for (int i = 0; i < count; ++i)
+                QVERIFY(admin
+                            .execute("insert into main_qzpt_com (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs)"
+                                     " values ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                                randomFields(random))
+                            .ok());
+        };
+        addBySql(120);
+
+        PgRecords mine(m_server->conninfo());
+        QVERIFY(mine.openInRunDirectory(QString()));
+        ScriptedPrompts prompts;
+        RecordListController list(mine, prompts);
+        list.setDateRangeSource([] { return std::make_pair(QDate(2025, 1, 1), QDate(2026, 6, 30)); });
+        auto feed = std::make_shared<CountingFeed>(m_server->conninfo());
+        list.setChangeFeed(feed);
+
+        // The view and the sort.
+        switch (seed % 7) {
+        case 0:
+            list.showView(ViewKind::All);
+            break;
+        case 1:
+            list.showView(ViewKind::Arrived);
+            break;
+        case 2:
+            list.showView(ViewKind::NotArrived);
+            break;
+        case 3:
+            list.showView(ViewKind::FollowedUp);
+            break;
+        case 4:
+            list.showView(ViewKind::NotFollowedUp);
+            break;
+        case 5:
+            list.dateRangeSearch();
+            break;
+        case 6:
+            list.fieldSearch(RecordFields::Applicant, QStringLiteral("a"));
+            break;
+        }
+        const int column = seed % 12;
+        for (int click = 0; click < 1 + seed % 2; ++click)
+            list.headerClicked(column);
+        list.reload({ true, QString() });
+        QVERIFY(!list.isLoading());
+        const int marksAtStart = feed->marks;
+
+        const auto ids = [&] {
+            const PgResult result = admin.execute("select id, version from main_qzpt_com order by id");
+            std::vector<std::pair<qint64, qint64>> all;
+            for (int r = 0; r < result.rowCount(); ++r)
+                all.emplace_back(result.integer(r, 0), result.integer(r, 1));
+            return all;
+        };
+        for (int round = 0; round < 12; ++round) {
+            const int steps = 1 + int(random.bounded(4));
+            for (int step = 0; step < steps; ++step) {
+                const auto all = ids();
+                const int what = int(random.bounded(10));
+                if (what < 4 && !all.empty()) {
+                    // A colleague's save over the version read.
+                    const auto [id, version] = all[size_t(random.bounded(int(all.size())))];
+                    Record r = recordOf(randomFields(random));
+                    r.id = id;
+                    r.version = int(version);
+                    r.date = QStringLiteral("2026-0%1-1%2").arg(1 + random.bounded(9)).arg(random.bounded(10));
+                    QVERIFY(colleague.update(r).ok());
+                } else if (what < 6 && !all.empty()) {
+                    // A deletion, by the log's owner.
+                    const qint64 id = all[size_t(random.bounded(int(all.size())))].first;
+                    QVERIFY(colleague.remove(id).ok());
+                } else if (what < 8) {
+                    // An import: a batch of new records and of updates to existing ones.
+                    std::unique_ptr<ImportSession> batch = colleague.beginImport();
+                    QVERIFY(batch);
+                    std::vector<LineOutcome> done;
+                    const int lines = 1 + int(random.bounded(30));
+                    for (int line = 0; line < lines; ++line) {
+                        LineWrite write;
+                        write.line.record = recordOf(randomFields(random));
+                        write.line.record.date = QStringLiteral("2026-05-0%1").arg(1 + random.bounded(9));
+                        write.line.record.applicant = QStringLiteral("导入%1").arg(random.bounded(1000));
+                        write.line.record.telephone = QStringLiteral("1370000%1").arg(random.bounded(10000));
+                        if (!all.empty() && random.bounded(3) == 0) {
+                            const qint64 id = all[size_t(random.bounded(int(all.size())))].first;
+                            QString applicant, telephone;
+                            if (batch->pairOf(id, applicant, telephone)) {
+                                write.line.record.applicant = applicant;
+                                write.line.record.telephone = telephone;
+                                write.candidates = { id };
+                            }
+                        }
+                        write.tag = line;
+                        batch->write(write, done);
+                    }
+                    batch->flush(done);
+                    QVERIFY(batch->commit());
+                } else {
+                    addBySql(1 + int(random.bounded(3)));
+                }
+            }
+            list.refreshChanges(true);
+            QVERIFY(!list.isLoading());
+            const ListReading reading = ListViews::build(list.state(), QDate(2025, 1, 1), QDate(2026, 6, 30));
+            const LoadResult fresh = RecordLoader::load(mine, reading);
+            QVERIFY(fresh.ok);
+            QCOMPARE(shown(list.model()->rows()), shown(fresh.rows));
+        }
+        QVERIFY(prompts.shown.isEmpty());
+        if (ChangeMerge::keepsOrder(ListViews::build(list.state(), QDate(), QDate()))) {
+            QCOMPARE(int(feed->marks), marksAtStart);
+            QCOMPARE(int(feed->applied), 12);
+        }
+    }
+
+    // A notification that changed nothing (anyone may send one) brings no reading: the list asks
+    // what changed and finds nothing. Too many changes, and a log made anew, are read whole.
+    void notificationIsAHint()
+    {
+        PgRecords colleague(m_server->conninfo());
+        QVERIFY(colleague.openInRunDirectory(QString()));
+        for (int i = 0; i < 5; ++i) {
+            Record r = recordOf({ QStringLiteral("2026-12-1%1").arg(i), QStringLiteral("远帆"), QString(),
+                QStringLiteral("应聘者%1").arg(i), QStringLiteral("1380000000%1").arg(i), QString(),
+                QStringLiteral("否"), QString(), QStringLiteral("否") });
+            QVERIFY(colleague.insert(r).ok());
+        }
+        PgRecords mine(m_server->conninfo());
+        QVERIFY(mine.openInRunDirectory(QString()));
+        ScriptedPrompts prompts;
+        RecordListController list(mine, prompts);
+        LiveList live(mine, list);
+        live.setInterval(0);
+        auto feed = std::make_shared<CountingFeed>(m_server->conninfo());
+        feed->setLimit(10);
+        list.setChangeFeed(feed);
+        list.reload({ true, QString() });
+        QCOMPARE(list.model()->rows().size(), 5);
+        QVERIFY(live.start());
+
+        PgConnection &admin = m_server->admin();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(admin.execute("select pg_notify('main_qzpt_com_changed', '')").ok());
+        QTRY_VERIFY_WITH_TIMEOUT(feed->asked >= 1 && !list.isLoading(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(int(feed->marks), 1);
+        QCOMPARE(list.model()->rows().size(), 5);
+
+        // A colleague's save shows from the changed record alone.
+        QVERIFY(colleague
+                    .insert(recordOf(
+                        { QStringLiteral("2026-12-20"), QStringLiteral("远帆"), QString(), QStringLiteral("新来的"),
+                            QStringLiteral("13900000000"), QString(), QString(), QString(), QString() }))
+                    .ok());
+        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 6, 5000);
+        QCOMPARE(list.model()->cellText(0, 6), QStringLiteral("新来的"));
+        QCOMPARE(int(feed->marks), 1);
+
+        // More changes than the feed applies one by one: the whole view is read.
+        QVERIFY(admin
+                    .execute("insert into main_qzpt_com (addtime, yps, tel) select '2026-12-21', 'x' || n, n::text"
+                             " from generate_series(1, 30) n")
+                    .ok());
+        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 36, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(feed->marks), 2, 5000);
+
+        // The log made anew (a restore): the table is another one, and the view is read whole.
+        QVERIFY(admin.execute("begin").ok());
+        QVERIFY(admin.execute("alter table main_qzpt_com rename to main_qzpt_com_old").ok());
+        QVERIFY(admin.execute("create table main_qzpt_com (like main_qzpt_com_old including all)").ok());
+        QVERIFY(admin.execute("insert into main_qzpt_com select * from main_qzpt_com_old where id <= 3").ok());
+        QVERIFY(admin.execute("drop table main_qzpt_com_old cascade").ok());
+        QVERIFY(admin.execute("select pg_notify('main_qzpt_com_changed', '')").ok());
+        QVERIFY(admin.execute("commit").ok());
+        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 3, 5000);
+        QCOMPARE(int(feed->marks), 3);
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+QTEST_MAIN(LiveChangesTest)
+#include "LiveChangesTest.moc"
