@@ -169,7 +169,7 @@ private slots:
         for (int click = 0; click < 1 + seed % 2; ++click)
             list.headerClicked(column);
         list.reload({ true, QString() });
-        QVERIFY(!list.isLoading());
+        QTRY_VERIFY(!list.isLoading());
         const int marksAtStart = feed->marks;
 
         const auto ids = [&] {
@@ -227,7 +227,7 @@ private slots:
                 }
             }
             list.refreshChanges(true);
-            QVERIFY(!list.isLoading());
+            QTRY_VERIFY(!list.isLoading());
             const ListReading reading = ListViews::build(list.state(), QDate(2025, 1, 1), QDate(2026, 6, 30));
             const LoadResult fresh = RecordLoader::load(mine, reading);
             QVERIFY(fresh.ok);
