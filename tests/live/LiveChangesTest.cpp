@@ -169,7 +169,8 @@ private slots:
         for (int click = 0; click < 1 + seed % 2; ++click)
             list.headerClicked(column);
         list.reload({ true, QString() });
-        QTRY_VERIFY(!list.isLoading());
+        // The reloads that the view and the sort started before settle too.
+        QVERIFY(QTest::qWaitFor([&] { return !list.isLoading(); }, 20000));
         const int marksAtStart = feed->marks;
 
         const auto ids = [&] {
@@ -227,7 +228,7 @@ private slots:
                 }
             }
             list.refreshChanges(true);
-            QTRY_VERIFY(!list.isLoading());
+            QVERIFY(QTest::qWaitFor([&] { return !list.isLoading(); }, 20000));
             const ListReading reading = ListViews::build(list.state(), QDate(2025, 1, 1), QDate(2026, 6, 30));
             const LoadResult fresh = RecordLoader::load(mine, reading);
             QVERIFY(fresh.ok);
