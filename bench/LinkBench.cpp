@@ -221,15 +221,17 @@ int measureAll(const QString &conninfo, int runs, bool before, const QString &ps
         colleague.openInRunDirectory(QString());
         int added = 0;
         // Each after a quiet moment: a run of changes is refreshed at most every 500 ms.
-        const Sample ours = measure(runs, [] { QTest::qWait(700); }, [&] {
-            Record record;
-            record.date = QStringLiteral("2027-01-04");
-            record.applicant = QStringLiteral("同事%1").arg(++added);
-            record.telephone = QStringLiteral("1590000%1").arg(added, 4, 10, QLatin1Char('0'));
-            const int rows = list.model()->rowCount();
-            colleague.insert(record);
-            QTest::qWaitFor([&] { return list.model()->rowCount() == rows + 1 && !list.isLoading(); }, 600000);
-        });
+        const Sample ours = measure(
+            runs, [] { QTest::qWait(700); },
+            [&] {
+                Record record;
+                record.date = QStringLiteral("2027-01-04");
+                record.applicant = QStringLiteral("同事%1").arg(++added);
+                record.telephone = QStringLiteral("1590000%1").arg(added, 4, 10, QLatin1Char('0'));
+                const int rows = list.model()->rowCount();
+                colleague.insert(record);
+                QTest::qWaitFor([&] { return list.model()->rowCount() == rows + 1 && !list.isLoading(); }, 600000);
+            });
         line(QStringLiteral("a colleague's save until it shows in my list"), ours);
     }
     return 0;

@@ -28,8 +28,17 @@ struct RecordChanges {
     ChangeMark mark; // the mark the rows stand at once these are applied
 };
 
-// How a list on a team's log learns what changed instead of reading the whole view again. Both are
-// called on workers, one at a time or at once.
+// The first rows of a reading in its order and the view's exact summary, which a slow link brings
+// long before the whole reading.
+struct FirstScreen {
+    RecordRows rows;
+    int count = 0;
+    int arrived = 0;
+    int followedUp = 0;
+};
+
+// How a list on a team's log learns what changed instead of reading the whole view again, and
+// shows a reading's first screen at once. Called on workers, one at a time or at once.
 class ChangeFeed {
 public:
     virtual ~ChangeFeed() = default;
@@ -38,4 +47,7 @@ public:
     // What changed in the reading's view since the mark, given the rows held (read at that mark or
     // later, in the reading's order).
     virtual RecordChanges changesSince(const ListReading &reading, const ChangeMark &mark, const RecordRows &held) = 0;
+    // The reading's first rows, as many as asked, in its order, with the view's count and flags;
+    // none when the server cannot be asked.
+    virtual std::optional<FirstScreen> firstScreen(const ListReading &reading, int rows) = 0;
 };

@@ -39,6 +39,7 @@ RecordListController::RecordListController(RecordReading &store, Prompts &prompt
     , m_prompts(prompts)
 {
     m_pool.setMaxThreadCount(2);
+    m_screenPool.setMaxThreadCount(1);
 }
 
 RecordListController::~RecordListController()
@@ -46,6 +47,7 @@ RecordListController::~RecordListController()
     // Outdate every running reload so that it stops reading, then wait for the workers.
     m_generation.fetch_add(1);
     m_pool.waitForDone();
+    m_screenPool.waitForDone();
 }
 
 bool RecordListController::write(const std::function<bool()> &write)
@@ -114,7 +116,11 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
-    if (!request.live)
+    // On a team's log a reading shows its first screen as soon as the server has it, with the
+    // view's exact summary, and the rows shown before stay until then: over a slow link the whole
+    // view takes seconds. An export needs every row, and a live reload keeps its rows anyway.
+    const bool firstScreen = m_feed && request.exportFile.isEmpty() && !request.live;
+    if (!request.live && !firstScreen)
         m_model.clear();
     const QStringList captions = ListViews::sortedCaptions(m_state);
     if (!captions.isEmpty())
@@ -127,9 +133,11 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (reading.isSearch) {
         Q_EMIT viewChecked(m_state.kind);
         Q_EMIT viewTextChanged(reading.part0);
-        if (!request.live)
+        if (!request.live && !firstScreen)
             Q_EMIT summaryChanged(QString());
     }
+    if (firstScreen)
+        Q_EMIT summaryChanged(QStringLiteral("正在读取记录……"));
 
     if (m_pending++ == 0)
         Q_EMIT loadingChanged(true);
@@ -161,17 +169,36 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
             Qt::QueuedConnection);
     });
 
+    if (firstScreen) {
+        const std::shared_ptr<ChangeFeed> screenFeed = m_feed;
+        m_screenPool.start([this, screenFeed, reading, generation] {
+            if (m_generation.load() != generation)
+                return;
+            constexpr int screenRows = 256;
+            auto screen = std::make_shared<std::optional<FirstScreen>>(screenFeed->firstScreen(reading, screenRows));
+            if (!*screen)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, screen, generation] { applyFirstScreen(generation, **screen); }, Qt::QueuedConnection);
+        });
+    }
+
     if (request.wait) {
         // The window keeps painting while the rows are read; clicks and keys wait until they are
-        // shown, so the caller continues with the new list in place.
+        // shown (or their first screen is), so the caller continues with the new list in place.
         WorkerWait waiting;
         const auto connection
             = connect(this, &RecordListController::reloadSettled, this, [&waiting, generation](int g) {
                   if (g == generation)
                       waiting.finish();
               });
+        const auto shown = connect(this, &RecordListController::firstScreenShown, this, [&waiting, generation](int g) {
+            if (g == generation)
+                waiting.finish();
+        });
         waiting.wait();
         disconnect(connection);
+        disconnect(shown);
         return *outcome;
     }
     return ExportOutcome::None;
@@ -182,14 +209,17 @@ void RecordListController::applyResult(
 {
     if (--m_pending == 0)
         Q_EMIT loadingChanged(false);
+    if (generation == m_generation.load())
+        m_applied = generation;
     if (generation == m_generation.load() && !result.cancelled) {
         m_held = reading;
         m_heldMark = result.ok ? mark : std::nullopt;
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
-            // The list was emptied for the reading: its summary goes with it, never the old counts
-            // over an empty list.
+            // The list was emptied for the reading (or shows a first screen or the rows before it):
+            // its summary goes with it, never the old counts over an empty list.
+            m_model.clear();
             Q_EMIT summaryChanged(QString());
             // A lost connection to the server is said as such.
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
@@ -201,6 +231,19 @@ void RecordListController::applyResult(
         }
     }
     Q_EMIT reloadSettled(generation);
+}
+
+void RecordListController::applyFirstScreen(int generation, FirstScreen &screen)
+{
+    // Only while its reading still reads: the whole rows may have come first.
+    if (generation != m_generation.load() || m_applied == generation)
+        return;
+    Q_EMIT rowsAboutToBeReplaced();
+    m_model.setRows(std::move(screen.rows));
+    Q_EMIT rowsReplaced();
+    m_heldMark.reset();
+    Q_EMIT summaryChanged(ListViews::summary(screen.count, screen.arrived, screen.followedUp));
+    Q_EMIT firstScreenShown(generation);
 }
 
 void RecordListController::refreshChanges(bool wait)

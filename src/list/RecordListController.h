@@ -95,6 +95,8 @@ Q_SIGNALS:
     // position of the records it shows across it.
     void rowsAboutToBeReplaced();
     void rowsReplaced();
+    // A reading's first screen of rows is shown, the rest still being read (a team's log).
+    void firstScreenShown(int generation);
 
 private:
     // Stops a reload that is reading rows; returns a token for resumeReloads. A stopped reload
@@ -104,6 +106,7 @@ private:
     void applyResult(int generation, struct LoadResult &result, bool live, const ListReading &reading,
         const std::optional<ChangeMark> &mark);
     struct ChangedRows;
+    void applyFirstScreen(int generation, FirstScreen &screen);
     void applyChanges(int generation, ChangedRows &changed, bool wait);
 
     RecordReading &m_store;
@@ -117,6 +120,8 @@ private:
     // read whole from a feed's log, or a change could not be applied.
     ListReading m_held;
     std::optional<ChangeMark> m_heldMark;
+    int m_applied = 0; // the newest reload whose whole result was shown or dropped
+    QThreadPool m_screenPool; // the first screens, never queued behind a reading
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
     QThreadPool m_pool;

@@ -66,6 +66,20 @@ struct Sums {
     bool operator==(const Sums &o) const { return count == o.count && ids == o.ids && versions == o.versions; }
 };
 
+// " order by …" of the reading as the list orders its rows: a text column by its GB18030 bytes (the
+// server's gbk_key), NULL lowest, equal keys newest first; the stored orders as the store reads them.
+QByteArray orderOf(const ListReading &reading)
+{
+    if (reading.sortField < 0)
+        return PgStatements::orderClause(reading.view).toUtf8();
+    static constexpr RecordFields::Field byRowField[RecordRows::FieldCount]
+        = { RecordFields::Entity, RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone,
+              RecordFields::Interviewer, RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp };
+    const QByteArray column = RecordFields::column(byRowField[reading.sortField]);
+    return " order by gbk_key(" + column + ") " + (reading.sortDescending ? "desc nulls last" : "asc nulls first")
+        + ", id desc";
+}
+
 } // namespace
 
 PgChangeFeed::PgChangeFeed(QString conninfo)
@@ -269,4 +283,36 @@ bool PgChangeFeed::repair(
         appendRecord(changes.rows, fetched, r, 0);
     }
     return true;
+}
+
+std::optional<FirstScreen> PgChangeFeed::firstScreen(const ListReading &reading, int rows)
+{
+    QVariantList values;
+    const QByteArray whole = condition(reading.view, values);
+    const QByteArray first = condition(reading.view, values);
+    const QString arrived = PgStatements::isYes(RecordFields::Arrived, values);
+    const QString followedUp = PgStatements::isYes(RecordFields::FollowedUp, values);
+    const QString limit = PgStatements::bind(values, rows);
+    if (!PgStatements::acceptable(values))
+        return std::nullopt;
+    // The view's count and flags beside its first rows, in one statement: the summary says exactly
+    // what the whole reading will.
+    const QByteArray sql = "select h.n, h.a, h.f, c.* from (select count(*) as n, count(*) filter (where "
+        + arrived.toUtf8() + ") as a, count(*) filter (where " + followedUp.toUtf8()
+        + ") as f from main_qzpt_com where " + whole + ") h left join lateral (select " + recordColumns
+        + " from main_qzpt_com where " + first + orderOf(reading) + " limit " + limit.toUtf8() + ") c on true";
+    QMutexLocker locker(&m_mutex);
+    const PgResult result = run(sql, values);
+    if (!result.ok() || result.rowCount() < 1)
+        return std::nullopt;
+    FirstScreen screen;
+    screen.rows.setStoredFile(TextCodec::StoredFile::Utf8Only);
+    screen.count = int(result.integer(0, 0));
+    screen.arrived = int(result.integer(0, 1));
+    screen.followedUp = int(result.integer(0, 2));
+    for (int r = 0; r < result.rowCount(); ++r) {
+        if (!result.isNull(r, 3))
+            appendRecord(screen.rows, result, r, 3);
+    }
+    return screen;
 }

@@ -11,13 +11,15 @@
 // it, and the view's count and sums of ids and versions, which catch what no change number tells
 // (a deletion, a number committed after a higher one). Where the sums differ, the ranges of ids
 // that differ are narrowed down and only their records fetched. Too many changes, a table made
-// anew (an upload, a restore) or change numbers that went back bring a whole reading instead.
+// anew (an upload, a restore) or change numbers that went back bring a whole reading instead. It
+// also brings a reading's first screen, sorted by the server in the order the list sorts in.
 class PgChangeFeed : public ChangeFeed {
 public:
     explicit PgChangeFeed(QString conninfo);
 
     std::optional<ChangeMark> mark() override;
     RecordChanges changesSince(const ListReading &reading, const ChangeMark &mark, const RecordRows &held) override;
+    std::optional<FirstScreen> firstScreen(const ListReading &reading, int rows) override;
 
     // The most changed records applied one by one; more bring a whole reading. 2,000 unless set.
     void setLimit(int records) { m_limit = records; }

@@ -5,10 +5,12 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "RecordLoader.h"
+#include "RecordReading.h"
 #include "ScriptedPrompts.h"
 #include "TestServer.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -35,6 +37,10 @@ public:
         if (changes.outcome == RecordChanges::Outcome::Apply)
             ++applied;
         return changes;
+    }
+    std::optional<FirstScreen> firstScreen(const ListReading &reading, int rows) override
+    {
+        return m_feed.firstScreen(reading, rows);
     }
     void setLimit(int records) { m_feed.setLimit(records); }
 
@@ -87,6 +93,34 @@ QStringList shown(const RecordRows &rows)
     return lines;
 }
 
+// The server's reading held back until released: a slow link's whole view.
+class HeldReading : public RecordReading {
+public:
+    explicit HeldReading(RecordReading &store)
+        : m_store(store)
+    {
+    }
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook) override
+    {
+        while (held && !(cancelled && cancelled()))
+            QThread::msleep(5);
+        return m_store.readView(view, cancelled, row, hook);
+    }
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override
+    {
+        return m_store.countMonthly(year, measure);
+    }
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override
+    {
+        return m_store.countRange(first, last, flag);
+    }
+    std::atomic<bool> held { false };
+
+private:
+    RecordReading &m_store;
+};
+
 } // namespace
 
 // A list kept current by the changes alone, held to a fresh reading of its view.
@@ -114,7 +148,8 @@ private slots:
 
     // Other sessions save, delete and import at random between the list's refreshes, under a
     // view and a sort chosen by the seed: after each refresh the rows held equal a fresh reading's,
-    // row for row; and a view whose order the list can keep is never read whole again.
+    // row for row, and so do a first screen's; a view whose order the list can keep is never read
+    // whole again.
     void heldRowsAreAFreshReading()
     {
         QFETCH(int, seed);
@@ -233,6 +268,14 @@ private slots:
             const LoadResult fresh = RecordLoader::load(mine, reading);
             QVERIFY(fresh.ok);
             QCOMPARE(shown(list.model()->rows()), shown(fresh.rows));
+            // The first screen a reading shows at once is the whole reading's first rows, its
+            // summary the whole reading's.
+            const std::optional<FirstScreen> screen = feed->firstScreen(reading, 40);
+            QVERIFY(screen);
+            QCOMPARE(shown(screen->rows), shown(fresh.rows).mid(0, 40));
+            QCOMPARE(screen->count, fresh.rows.size());
+            QCOMPARE(screen->arrived, fresh.arrived);
+            QCOMPARE(screen->followedUp, fresh.followedUp);
         }
         QVERIFY(prompts.shown.isEmpty());
         if (ChangeMerge::keepsOrder(ListViews::build(list.state(), QDate(), QDate()))) {
@@ -302,6 +345,53 @@ private slots:
         QVERIFY(admin.execute("commit").ok());
         QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 3, 5000);
         QCOMPARE(int(feed->marks), 3);
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
+    // While a reading is held back, the rows shown before stay, then the first screen comes with
+    // the view's exact summary and the command returns; the whole rows replace it once read.
+    void firstScreenComesFirst()
+    {
+        PgConnection &admin = m_server->admin();
+        QVERIFY(admin
+                    .execute("insert into main_qzpt_com (addtime, yps, tel, yndg, yngs) select '2026-12-21',"
+                             " '应聘者' || n, (13800000000 + n)::text, case when n % 3 = 0 then '是' else '否' end,"
+                             " case when n % 4 = 0 then '是' end from generate_series(1, 600) n")
+                    .ok());
+        PgRecords mine(m_server->conninfo());
+        QVERIFY(mine.openInRunDirectory(QString()));
+        HeldReading reading(mine);
+        ScriptedPrompts prompts;
+        RecordListController list(reading, prompts);
+        auto feed = std::make_shared<CountingFeed>(m_server->conninfo());
+        list.setChangeFeed(feed);
+        QStringList summaries;
+        connect(&list, &RecordListController::summaryChanged, this, [&summaries](const QString &s) { summaries << s; });
+        list.reload({ true, QString() });
+        QVERIFY(QTest::qWaitFor([&] { return !list.isLoading(); }, 20000));
+        QCOMPARE(list.model()->rows().size(), 600);
+
+        reading.held = true;
+        summaries.clear();
+        list.showView(ViewKind::Arrived);
+        // The rows before stay while the reading begins, with a word of what happens.
+        QCOMPARE(list.model()->rows().size(), 600);
+        QCOMPARE(summaries.value(0), QStringLiteral("正在读取记录……"));
+        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rows().size(), 200, 5000);
+        QVERIFY(list.isLoading());
+        QCOMPARE(summaries.last(), ListViews::summary(200, 200, 50));
+
+        // A sort waits for its first screen alone.
+        list.headerClicked(7);
+        QVERIFY(list.isLoading());
+        QCOMPARE(list.model()->rows().size(), 200);
+        QCOMPARE(list.model()->rows().fieldBytes(0, RecordRows::Tel), QByteArrayView("13800000600"));
+
+        reading.held = false;
+        QVERIFY(QTest::qWaitFor([&] { return !list.isLoading(); }, 20000));
+        const LoadResult fresh = RecordLoader::load(mine, ListViews::build(list.state(), QDate(), QDate()));
+        QCOMPARE(shown(list.model()->rows()), shown(fresh.rows));
+        QCOMPARE(summaries.last(), ListViews::summary(200, 200, 50));
         QVERIFY(prompts.shown.isEmpty());
     }
 
