@@ -95,6 +95,8 @@ private:
     // restart is not worth a message. fault says why it failed.
     PgResult read(Session &session, const std::function<PgResult(PgConnection &connection)> &run, StoreFault *fault,
         const std::function<bool()> &handedOver = {});
+    // The session a count runs on, its lock taken: the reading's when free, else the writing's.
+    Session &countingSession();
     // The copy of copyTo; fault says why it failed when the store knows.
     bool writeCopy(const QString &path, StoreFault *fault);
     // Runs one write on the writing session: the records it changed.

@@ -5,6 +5,8 @@
 
 #include <QMutexLocker>
 
+#include <mutex>
+
 using PgStatements::acceptable;
 using PgStatements::isNotYes;
 using PgStatements::isYes;
@@ -115,6 +117,16 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     return reading;
 }
 
+PgRecords::Session &PgRecords::countingSession()
+{
+    // A count takes the reading's session, unless a reading holds it (a whole view over a slow link
+    // takes seconds): then the writing's, which a save holds for a moment only.
+    if (m_reader.mutex.tryLock())
+        return m_reader;
+    m_writer.mutex.lock();
+    return m_writer;
+}
+
 StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasure measure)
 {
     QVariantList values;
@@ -138,10 +150,11 @@ StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasur
     // A year the date boxes cannot show (a year with a fraction comes as 0) holds no record.
     if (year < 100 || year > 9999)
         return std::array<int, 12> {};
-    QMutexLocker locker(&m_reader.mutex);
+    Session &session = countingSession();
+    std::unique_lock<QMutex> locker(session.mutex, std::adopt_lock);
     StoreFault fault = StoreFault::None;
     const PgResult result = read(
-        m_reader,
+        session,
         [&](PgConnection &connection) {
             return connection.execute(
                 "select stored_day / 100 % 100, count(*) from main_qzpt_com where " + where.toUtf8() + " group by 1",
@@ -164,10 +177,11 @@ StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &la
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = withinDays(first, last, values);
-    QMutexLocker locker(&m_reader.mutex);
+    Session &session = countingSession();
+    std::unique_lock<QMutex> locker(session.mutex, std::adopt_lock);
     StoreFault fault = StoreFault::None;
     const PgResult result = read(
-        m_reader,
+        session,
         [&](PgConnection &connection) {
             return connection.execute("select count(*) filter (where " + yes.toUtf8()
                     + "), count(*) from main_qzpt_com where " + within.toUtf8(),

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // The log on a server against the single-user file: the same records give the same views in the
@@ -44,6 +45,7 @@ private slots:
     void whereNamesTheLogin();
     void importsOfOneFileAtOnceAddEachPairOnce();
     void sessionsAreToldDuringAReading();
+    void countsDoNotWaitForAReading();
 
 private:
     // Both stores, filled with the same records.
@@ -921,6 +923,45 @@ void PgRecordsTest::sessionsAreToldDuringAReading()
     QVERIFY(answered);
     // The reader's process is among them once it has read.
     QVERIFY(during.size() >= before.size());
+}
+
+// The charts' counts while a reading of the whole view still runs (seconds over a slow link) are
+// answered at once, the same as without it.
+void PgRecordsTest::countsDoNotWaitForAReading()
+{
+    fill();
+    const StoreResult<std::array<int, 12>> alone = m_pg->countMonthly(2015, MonthlyMeasure::All);
+    const StoreResult<FlagCount> rangeAlone
+        = m_pg->countRange(QDate(2015, 1, 1), QDate(2016, 12, 31), RecordFields::Arrived);
+    QVERIFY(alone.ok() && rangeAlone.ok());
+    std::atomic<bool> reading { false };
+    std::atomic<bool> release { false };
+    std::thread reader([&] {
+        m_pg->readView(RecordView(), {}, [&](const StoredRow &) {
+            reading = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    });
+    while (!reading)
+        std::this_thread::yield();
+    std::atomic<bool> counted { false };
+    std::optional<StoreResult<std::array<int, 12>>> monthly;
+    std::optional<StoreResult<FlagCount>> range;
+    std::thread counter([&] {
+        monthly = m_pg->countMonthly(2015, MonthlyMeasure::All);
+        range = m_pg->countRange(QDate(2015, 1, 1), QDate(2016, 12, 31), RecordFields::Arrived);
+        counted = true;
+    });
+    const bool answered = QTest::qWaitFor([&] { return counted.load(); }, 5000);
+    release = true;
+    reader.join();
+    counter.join();
+    QVERIFY(answered);
+    QVERIFY(monthly->ok() && range->ok());
+    QCOMPARE(monthly->value(), alone.value());
+    QCOMPARE(range->value().yes, rangeAlone.value().yes);
+    QCOMPARE(range->value().no, rangeAlone.value().no);
 }
 
 // A record that a colleague holds in an open transaction (psql, a long import) is met like a busy
