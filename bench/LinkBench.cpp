@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +93,58 @@ Sample measure(int runs, const std::function<void()> &prepare, const std::functi
     return { times[times.size() / 2], bytes[bytes.size() / 2] };
 }
 
+struct Two {
+    Sample first; // the first screen and the exact summary (the whole when there is none)
+    Sample whole;
+    int fewestRows; // the fewest rows the list showed meanwhile, -1 when not watched
+};
+
+// The same for a command that shows a first screen before every row: work calls first at that
+// moment. With list, the rows it shows are looked at every 20 ms meanwhile.
+Two measureTwo(int runs, const std::function<void()> &prepare, RecordListController *list,
+    const std::function<void(const std::function<void()> &first)> &work)
+{
+    std::vector<double> firsts, wholes;
+    std::vector<qint64> firstBytes, wholeBytes;
+    int fewest = -1;
+    for (int run = 0; run <= runs; ++run) {
+        if (prepare)
+            prepare();
+        const qint64 before = receivedBytes();
+        QElapsedTimer timer;
+        timer.start();
+        double firstMs = -1;
+        qint64 firstReceived = 0;
+        QTimer watch;
+        if (list) {
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                const int rows = list->model()->rowCount();
+                fewest = fewest < 0 ? rows : std::min(fewest, rows);
+            });
+            watch.start(20);
+        }
+        work([&] {
+            if (firstMs < 0) {
+                firstMs = double(timer.nsecsElapsed()) / 1e6;
+                firstReceived = receivedBytes() - before;
+            }
+        });
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const qint64 received = receivedBytes() - before;
+        if (run == 0)
+            continue;
+        wholes.push_back(ms);
+        wholeBytes.push_back(received);
+        firsts.push_back(firstMs < 0 ? ms : firstMs);
+        firstBytes.push_back(firstMs < 0 ? received : firstReceived);
+    }
+    const auto median = [](auto values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return { { median(firsts), median(firstBytes) }, { median(wholes), median(wholeBytes) }, fewest };
+}
+
 QString sizeText(qint64 bytes)
 {
     if (bytes >= 1000000)
@@ -110,6 +163,16 @@ void line(const QString &what, const Sample &ours, const Sample *psql = nullptr)
         text += QStringLiteral(" — | — |");
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
+}
+
+// The two lines of a command with a first screen, beside psql's COPY of every row.
+void lines(const QString &what, const Two &ours, const Sample &psql)
+{
+    line(what + QStringLiteral(" the first screen and the exact summary"), ours.first);
+    line(what + QStringLiteral(" every row")
+            + (ours.fewestRows >= 0 ? QStringLiteral(" (fewest rows shown meanwhile: %1)").arg(ours.fewestRows)
+                                    : QString()),
+        ours.whole, &psql);
 }
 
 int fill(const QString &conninfo, int records)
@@ -154,19 +217,21 @@ int measureAll(const QString &conninfo, int runs, bool before, const QString &ps
         connection.open(conninfo);
         line(QStringLiteral("a round trip (select 1)"), measure(runs, {}, [&] { connection.execute("select 1"); }));
     }
-    // From the start to the full list: the store's sessions, the mark, the whole reading.
+    // From the start to the full list: the store's sessions, the mark, the first screen, every row.
     {
-        const Sample ours = measure(std::max(1, runs / 4), {}, [&] {
+        const Two ours = measureTwo(std::max(1, runs / 4), {}, nullptr, [&](const std::function<void()> &first) {
             PgRecords store(conninfo);
             store.openInRunDirectory(QString());
             RecordListController list(store, prompts);
             if (!before)
                 list.setChangeFeed(std::make_shared<PgChangeFeed>(conninfo));
+            QObject::connect(&list, &RecordListController::firstScreenShown, first);
             list.reload({ true, QString() });
+            settle(list);
         });
         const Sample theirs
             = measure(std::max(1, runs / 4), {}, psqlCopy(columns + QStringLiteral(" order by id desc")));
-        line(QStringLiteral("start to the full list"), ours, &theirs);
+        lines(QStringLiteral("start to"), ours, theirs);
     }
 
     PgRecords store(conninfo);
@@ -177,25 +242,33 @@ int measureAll(const QString &conninfo, int runs, bool before, const QString &ps
         list.setChangeFeed(nullptr);
     live.start();
     list.reload({ true, QString() });
+    settle(list);
     const auto all = [&] {
         list.showView(ViewKind::All);
         settle(list);
     };
-    {
-        const Sample ours = measure(std::max(1, runs / 4), {}, [&] {
-            list.showView(ViewKind::NotArrived);
+    const auto firstOf = [&](const std::function<void()> &command) {
+        return [&list, command](const std::function<void()> &first) {
+            const auto connection = QObject::connect(&list, &RecordListController::firstScreenShown, first);
+            command();
             settle(list);
-        });
+            QObject::disconnect(connection);
+        };
+    };
+    {
+        const Two ours
+            = measureTwo(std::max(1, runs / 4), all, &list, firstOf([&] { list.showView(ViewKind::NotArrived); }));
         const Sample theirs = measure(std::max(1, runs / 4), {},
             psqlCopy(columns + QStringLiteral(" where yndg is distinct from '是' order by id desc")));
-        line(QStringLiteral("未到岗"), ours, &theirs);
+        lines(QStringLiteral("未到岗:"), ours, theirs);
     }
     {
-        const Sample ours = measure(std::max(1, runs / 4), all, [&] { list.headerClicked(7); });
+        const Two ours = measureTwo(std::max(1, runs / 4), all, &list, firstOf([&] { list.headerClicked(7); }));
         const Sample theirs
             = measure(std::max(1, runs / 4), {}, psqlCopy(columns + QStringLiteral(" order by id desc")));
-        line(QStringLiteral("a sort by telephone"), ours, &theirs);
+        lines(QStringLiteral("a sort by telephone:"), ours, theirs);
         list.headerClicked(0);
+        all();
     }
     {
         const Sample ours
