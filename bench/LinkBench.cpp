@@ -9,7 +9,10 @@
 // our side received, psql's median and bytes where psql does the same. --before keeps every change
 // a whole reading, as the program did before its live list fetched the changed records.
 
+#include "ApplicationSetup.h"
 #include "Database.h"
+#include "MainWindow.h"
+#include "WindowThreadStore.h"
 #include "LiveList.h"
 #include "PgChangeFeed.h"
 #include "PgConnection.h"
@@ -310,6 +313,35 @@ int measureAll(const QString &conninfo, int runs, bool before, const QString &ps
     return 0;
 }
 
+// Pictures of the main window over the link: the list while a sort reads (the rows before, a word
+// of progress) and the sort's first screen.
+int screens(const QString &conninfo, const QString &folder)
+{
+    ApplicationSetup::apply();
+    QTemporaryDir dir;
+    PgRecords store(conninfo);
+    if (!store.openInRunDirectory(dir.path()))
+        return 1;
+    WindowThreadStore windowStore(store);
+    SilentPrompts prompts;
+    MainWindow window(dir.path(), windowStore, prompts);
+    LiveList live(store, window.list());
+    if (!window.start())
+        return 1;
+    window.show();
+    settle(window.list());
+    QTest::qWait(500);
+    QTimer::singleShot(30, &window, [&] { window.grab().save(folder + QStringLiteral("/vpn-while-reading.png")); });
+    QObject::connect(&window.list(), &RecordListController::firstScreenShown, &window, [&] {
+        QTimer::singleShot(50, &window, [&] { window.grab().save(folder + QStringLiteral("/vpn-first-screen.png")); });
+    });
+    window.list().headerClicked(7);
+    QTest::qWait(400);
+    settle(window.list());
+    window.grab().save(folder + QStringLiteral("/vpn-every-row.png"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -318,6 +350,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("screens"))
+        return screens(args[2], args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("fill"))
         return fill(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == QLatin1String("measure")) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The team edition over simulated links, beside psql: bench/link_bench.sh [--records N] [--runs N]
-# [--profiles lan,vpn,poor] [--before]. Needs root, vde2 (vde_switch, wirefilter) and PostgreSQL;
+# [--profiles lan,vpn,poor] [--before] [--screens DIR]. Needs root, vde2 (vde_switch, wirefilter) and PostgreSQL;
 # run from the source folder after building link_bench in build/. Not part of the test suite.
 #
 # It makes three network namespaces of its own: the server's, the client's, and the wire's between
@@ -17,12 +17,14 @@ records=200000
 runs=5
 profiles=lan,vpn,poor
 before=
+screens=
 while [ $# -gt 0 ]; do
     case $1 in
     --records) records=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --profiles) profiles=$2; shift 2 ;;
     --before) before=--before; shift ;;
+    --screens) screens=$(cd "$2" && pwd); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -106,4 +108,8 @@ for profile in $(echo "$profiles" | tr ',' ' '); do
     echo
     at "$cli" env PGCONNECT_TIMEOUT=30 "$build/bench/link_bench" measure "host=10.77.0.1 dbname=log user=postgres" \
         --runs "$runs" --psql "$pgbin/psql" $before
+    # Pictures of the window over the VPN: while a sort reads, its first screen, every row.
+    if [ -n "$screens" ] && [ "$profile" = vpn ]; then
+        at "$cli" "$build/bench/link_bench" screens "host=10.77.0.1 dbname=log user=postgres" "$screens"
+    fi
 done
