@@ -348,6 +348,43 @@ private slots:
         QVERIFY(prompts.shown.isEmpty());
     }
 
+    // A login that may only read the records follows the log as well: the marks, the changes (a
+    // deletion it may not read the history of among them) and the first screen ask nothing more.
+    void aReaderFollowsTheLog()
+    {
+        PgConnection &admin = m_server->admin();
+        QVERIFY(admin
+                    .execute("insert into main_qzpt_com (addtime, yps, tel) select '2026-12-21', 'x' || n, n::text"
+                             " from generate_series(1, 20) n")
+                    .ok());
+        const QString reader = m_server->createLogin(QStringLiteral("reader"));
+        QVERIFY(!reader.isEmpty());
+        QVERIFY(admin.execute("grant select on main_qzpt_com to " + admin.identifier(reader)).ok());
+        PgRecords store(m_server->conninfo(reader));
+        QVERIFY(store.openInRunDirectory(QString()));
+        PgChangeFeed feed(m_server->conninfo(reader));
+        const std::optional<ChangeMark> mark = feed.mark();
+        QVERIFY(mark);
+        ListReading reading;
+        reading.sortField = RecordRows::Tel;
+        reading.sortDescending = true;
+        const LoadResult before = RecordLoader::load(store, reading);
+        QVERIFY(before.ok);
+        QCOMPARE(before.rows.size(), 20);
+
+        QVERIFY(admin.execute("delete from main_qzpt_com where tel = '7'").ok());
+        QVERIFY(admin.execute("update main_qzpt_com set tel = '99' where tel = '3'").ok());
+        const RecordChanges changes = feed.changesSince(reading, *mark, before.rows);
+        QCOMPARE(int(changes.outcome), int(RecordChanges::Outcome::Apply));
+        const RecordRows after = ChangeMerge::apply(before.rows, changes, reading);
+        const LoadResult fresh = RecordLoader::load(store, reading);
+        QCOMPARE(shown(after), shown(fresh.rows));
+        const std::optional<FirstScreen> screen = feed.firstScreen(reading, 5);
+        QVERIFY(screen);
+        QCOMPARE(shown(screen->rows), shown(fresh.rows).mid(0, 5));
+        QCOMPARE(screen->count, 19);
+    }
+
     // While a reading is held back, the rows shown before stay, then the first screen comes with
     // the view's exact summary and the command returns; the whole rows replace it once read.
     void firstScreenComesFirst()
