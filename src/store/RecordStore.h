@@ -33,8 +33,9 @@
 //
 // | who calls                                   | file (Database)           | server (PgRecords)           |
 // |---------------------------------------------|---------------------------|------------------------------|
-// | a reload's reading, chart counts (workers): | the one connection, under | the reading session          |
-// | RecordReading                               | its fair lock             |                              |
+// | a reload's reading, chart counts (workers): | the one connection, under | the reading session; a count |
+// | RecordReading                               | its fair lock             | the writing one while a      |
+// |                                             |                           | reading holds the reading one|
 // | the windows' saves, deletions, lookup       | the same; on the window's | the writing session, on a    |
 // | lists, history, backup (WindowThreadStore's | thread; a lookup list is  | worker while the window      |
 // | worker for a shared log): RecordWriting,    | a file of its own         | turns (WindowThreadStore)    |
@@ -45,6 +46,7 @@
 // | the live list (window's thread): TeamExtras | —                         | a connection of its own; its |
 // |                                             |                           | reconnects on a worker; our  |
 // |                                             |                           | sessions' pids from atomics  |
+// | the list's feed (workers): PgChangeFeed     | —                         | a connection of its own      |
 //
 // A thread that holds an ImportSession may not call the store itself until the session is gone: the
 // file's connection is the batch's, and the call would wait for it for ever (a server answers it on
