@@ -57,7 +57,14 @@ int main(int argc, char *argv[])
     if (opened.store->team())
         offWindow = std::make_unique<WindowThreadStore>(*opened.store);
     RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
-    MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
+    // A team's list follows the log from its first reading on: that reading's mark is where the
+    // changes it fetches begin.
+    std::unique_ptr<QObject> live;
+    const auto keepCurrent = [&opened, &live](RecordListController &list) {
+        if (opened.keepListCurrent)
+            live = opened.keepListCurrent(list);
+    };
+    MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts, keepCurrent));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.
     if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
@@ -74,9 +81,9 @@ int main(int argc, char *argv[])
         return 0;
     if (!opened.title.isEmpty())
         window.setWindowTitle(opened.title);
-    std::unique_ptr<QObject> live;
-    if (opened.keepListCurrent)
-        live = opened.keepListCurrent(window.list());
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // The live list goes before the list it keeps current.
+    live.reset();
+    return code;
 }

@@ -353,10 +353,12 @@ void MainWindow::buildShortcuts()
     connect(m_searchText, &QLineEdit::returnPressed, m_fieldSearch, &QPushButton::click);
 }
 
-std::unique_ptr<RecordListController> MainWindow::startReading(
-    const QString &runDirectory, RecordStore &db, Prompts &prompts)
+std::unique_ptr<RecordListController> MainWindow::startReading(const QString &runDirectory, RecordStore &db,
+    Prompts &prompts, const std::function<void(RecordListController &list)> &prepare)
 {
     auto list = std::make_unique<RecordListController>(db, prompts);
+    if (prepare)
+        prepare(*list);
     if (db.openInRunDirectory(runDirectory))
         list->showView(ViewKind::All);
     return list;

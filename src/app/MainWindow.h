@@ -41,9 +41,10 @@ public:
     bool start();
 
     // Opens the database and starts reading all records into a list that a window is then built
-    // around; the window's start() tells the user when the database could not be opened.
-    static std::unique_ptr<RecordListController> startReading(
-        const QString &runDirectory, RecordStore &db, Prompts &prompts);
+    // around; the window's start() tells the user when the database could not be opened. prepare
+    // sees the list before its first reading (a team's log gives it the feed of its changes).
+    static std::unique_ptr<RecordListController> startReading(const QString &runDirectory, RecordStore &db,
+        Prompts &prompts, const std::function<void(RecordListController &list)> &prepare = {});
 
     // The commands of the toolbar, each held as its action.
     enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup };
