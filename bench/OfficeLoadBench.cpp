@@ -2,6 +2,9 @@
 // server whose superuser's connection string is the first argument (office_load.sh starts a
 // throw-away one). Prints the run's table; exits 1 when anything was lost or stuck.
 //   office_load CONNINFO [--recruiters N] [--seconds S] [--seed N] [--import LINES] [--pause S]
+//                [--changes fetch|whole]
+// --changes whole: every colleague's change makes a list read its whole view, as before the lists
+// fetched the changed records.
 #include "OfficeLoad.h"
 #include "PgConnection.h"
 
@@ -15,7 +18,9 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: office_load CONNINFO [--recruiters N] [--seconds S] [--seed N] [--import LINES] [--pause S]\n");
+        std::fprintf(stderr,
+            "usage: office_load CONNINFO [--recruiters N] [--seconds S] [--seed N] [--import LINES] [--pause S] "
+            "[--changes fetch|whole]\n");
         return 2;
     }
     OfficeLoadSettings settings;
@@ -33,6 +38,8 @@ int main(int argc, char **argv)
             settings.importLines = value.toInt();
         else if (option == QLatin1String("--pause"))
             settings.meanPause = value.toDouble();
+        else if (option == QLatin1String("--changes"))
+            settings.fetchChanges = value != QLatin1String("whole");
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
             return 2;

@@ -1,11 +1,14 @@
 #include "OfficeLoad.h"
 
+#include "ChangeMerge.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
 #include "DateText.h"
 #include "ExportFile.h"
+#include "PgChangeFeed.h"
 #include "PgConnection.h"
 #include "PgRecords.h"
+#include "RecordLoader.h"
 
 #include <QDate>
 #include <QDir>
@@ -17,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -243,7 +248,15 @@ void Office::list(int n)
     double lastReload = -1e9;
     bool pending = true; // the first reading shows the list
     int reloads = 0;
+    qint64 rowsReceived = 0;
     const RecordView view = listView();
+    // With fetchChanges, the list holds its rows and asks what changed, as the program's does.
+    std::unique_ptr<PgChangeFeed> feed
+        = m_settings.fetchChanges ? std::make_unique<PgChangeFeed>(m_logins[size_t(n)].second) : nullptr;
+    ListReading reading;
+    reading.view = view;
+    RecordRows held;
+    std::optional<ChangeMark> mark;
     while (!m_stop) {
         if (listener.hasInput(100)) {
             std::vector<PgNotification> notes;
@@ -260,7 +273,54 @@ void Office::list(int n)
         pending = false;
         lastReload = now();
         std::vector<QByteArray> tokens;
-        const ViewReading reading = store.readView(view, {}, [&tokens](const StoredRow &row) {
+        const auto tokensOf = [&tokens](const RecordRows &rows) {
+            for (int row = 0; row < rows.size(); ++row) {
+                const QByteArrayView remark = rows.fieldBytes(row, RecordRows::Bs);
+                const QByteArrayView applicant = rows.fieldBytes(row, RecordRows::Yps);
+                if (remark.startsWith("r"))
+                    tokens.emplace_back(remark.data(), remark.size());
+                if (applicant.startsWith("a"))
+                    tokens.emplace_back(applicant.data(), applicant.size());
+            }
+        };
+        if (feed) {
+            // The changes since the rows held, applied to them; a whole reading only when the feed
+            // says so.
+            bool whole = !mark;
+            if (mark) {
+                RecordChanges changes = feed->changesSince(reading, *mark, held);
+                if (changes.outcome == RecordChanges::Outcome::Apply) {
+                    rowsReceived += changes.rows.size();
+                    tokensOf(changes.rows);
+                    held = ChangeMerge::apply(held, changes, reading);
+                    mark = changes.mark;
+                } else if (changes.outcome == RecordChanges::Outcome::ReadAgain) {
+                    whole = true;
+                } else {
+                    problem(QStringLiteral("recruiter %1's list could not learn the changes").arg(n));
+                    continue;
+                }
+            }
+            if (whole) {
+                mark = feed->mark();
+                LoadResult loaded = RecordLoader::load(store, reading);
+                if (!loaded.ok || !mark) {
+                    problem(QStringLiteral("recruiter %1's list could not be read").arg(n));
+                    continue;
+                }
+                rowsReceived += loaded.rows.size();
+                held = std::move(loaded.rows);
+                tokensOf(held);
+                ++reloads;
+            }
+            const double shown = now();
+            for (const QByteArray &token : tokens)
+                if (!seen.contains(token))
+                    seen.insert(token, shown);
+            continue;
+        }
+        const ViewReading reading = store.readView(view, {}, [&tokens, &rowsReceived](const StoredRow &row) {
+            ++rowsReceived;
             const QByteArrayView remark = row.fields[RecordFields::Remark];
             const QByteArrayView applicant = row.fields[RecordFields::Applicant];
             if (remark.startsWith("r"))
@@ -281,6 +341,7 @@ void Office::list(int n)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_seen[size_t(n)] = std::move(seen);
     m_report.listReloads += reloads;
+    m_report.rowsReceived += rowsReceived;
 }
 
 void Office::recruiter(int n)
@@ -680,8 +741,9 @@ QString OfficeLoadReport::table() const
             .arg(reachSamples));
     row(QStringLiteral("saves refused (a colleague saved first)"), QString::number(refused));
     row(QStringLiteral("saves failed otherwise"), QString::number(failed));
-    row(QStringLiteral("searches, exports, list reloads"),
+    row(QStringLiteral("searches, exports, whole readings of a list"),
         QStringLiteral("%1, %2, %3").arg(searches).arg(exports).arg(listReloads));
+    row(QStringLiteral("rows the lists received"), QString::number(rowsReceived));
     row(QStringLiteral("import: added, updated, failed, seconds"),
         QStringLiteral("%1, %2, %3, %4")
             .arg(importAdded)

@@ -7,8 +7,8 @@
 #include <utility>
 
 // An office on one shared log: recruiters, each with a store of their own (the program's store
-// code, no windows) and a live list that reads its view again when a colleague's change is
-// announced, at a recruiter's pace for a while. They add records, change a few popular records
+// code, no windows) and a live list that fetches what changed (or reads its view again) when a
+// colleague's change is announced, at a recruiter's pace for a while. They add records, change a few popular records
 // that all of them edit (so that some saves meet a colleague's newer version and are refused),
 // delete records they added, search and export; the first also imports a file meanwhile, the
 // second backs the log up twice. Afterwards the log is checked against what every recruiter was
@@ -27,6 +27,9 @@ struct OfficeLoadSettings {
     int popularRecords = 10; // the records every recruiter changes
     int importLines = 100000;
     double meanPause = 2.0; // seconds a recruiter takes between two actions, on average
+    // The lists fetch what changed since the rows they hold (PgChangeFeed), as the program's do;
+    // false: each change is a whole reading of the view, as the lists did before.
+    bool fetchChanges = true;
     std::function<void(const QString &line)> log; // progress, once in a while
 };
 
@@ -40,7 +43,8 @@ struct OfficeLoadReport {
     int failed = 0; // saves and deletions that failed for another reason (busy, lost connection)
     int searches = 0;
     int exports = 0;
-    int listReloads = 0;
+    int listReloads = 0; // whole readings of a list's view
+    qint64 rowsReceived = 0; // rows the lists' readings and changes brought
     double savesPerSecond = 0;
     double saveMs50 = 0, saveMs99 = 0, saveMsMax = 0;
     double reachMs50 = 0, reachMs99 = 0, reachMsMax = 0; // a save to a colleague's list showing it
