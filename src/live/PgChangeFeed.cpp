@@ -85,30 +85,32 @@ QByteArray orderOf(const ListReading &reading)
 PgChangeFeed::PgChangeFeed(QString conninfo)
     : m_conninfo(std::move(conninfo))
 {
-    m_connection.setAnswerLimit(30000);
+    m_changes.connection.setAnswerLimit(30000);
+    m_screens.connection.setAnswerLimit(30000);
 }
 
-PgResult PgChangeFeed::run(const QByteArray &sql, const QVariantList &values)
+PgResult PgChangeFeed::run(Link &link, const QByteArray &sql, const QVariantList &values)
 {
+    PgConnection &connection = link.connection;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!m_connection.isOpen()) {
-            const bool connected = m_opened ? m_connection.reconnect() : m_connection.open(m_conninfo);
+        if (!connection.isOpen()) {
+            const bool connected = link.opened ? connection.reconnect() : connection.open(m_conninfo);
             if (!connected)
-                return PgResult(PgError::ConnectionLost, m_connection.errorMessage());
-            m_opened = true;
+                return PgResult(PgError::ConnectionLost, connection.errorMessage());
+            link.opened = true;
         }
-        PgResult result = m_connection.execute(sql, values);
+        PgResult result = connection.execute(sql, values);
         if (result.error() != PgError::ConnectionLost)
             return result;
     }
-    return PgResult(PgError::ConnectionLost, m_connection.errorMessage());
+    return PgResult(PgError::ConnectionLost, connection.errorMessage());
 }
 
 std::optional<ChangeMark> PgChangeFeed::mark()
 {
-    QMutexLocker locker(&m_mutex);
-    const PgResult result
-        = run("select 'main_qzpt_com'::regclass::oid::bigint, coalesce(max(change_no), 0) from main_qzpt_com", {});
+    QMutexLocker locker(&m_changes.mutex);
+    const PgResult result = run(
+        m_changes, "select 'main_qzpt_com'::regclass::oid::bigint, coalesce(max(change_no), 0) from main_qzpt_com", {});
     if (!result.ok() || result.rowCount() != 1)
         return std::nullopt;
     return ChangeMark { result.integer(0, 1), result.integer(0, 0) };
@@ -135,8 +137,8 @@ RecordChanges PgChangeFeed::changesSince(const ListReading &reading, const Chang
         + whole + ") h left join lateral (select " + recordColumns + ", coalesce(" + inView
         + ", false) as inview from main_qzpt_com where change_no > " + after.toUtf8() + " order by change_no limit "
         + limit.toUtf8() + ") c on true";
-    QMutexLocker locker(&m_mutex);
-    const PgResult result = run(sql, values);
+    QMutexLocker locker(&m_changes.mutex);
+    const PgResult result = run(m_changes, sql, values);
     if (!result.ok() || result.rowCount() < 1)
         return changes;
     changes.mark = ChangeMark { result.integer(0, 1), result.integer(0, 0) };
@@ -187,6 +189,7 @@ RecordChanges PgChangeFeed::changesSince(const ListReading &reading, const Chang
     return changes;
 }
 
+// Runs on the changes' link, whose lock changesSince holds.
 bool PgChangeFeed::repair(
     const RecordView &view, const std::vector<std::pair<qint64, qint32>> &held, int bits, RecordChanges &changes)
 {
@@ -205,7 +208,7 @@ bool PgChangeFeed::repair(
             sql += " and id >> " + PgStatements::bind(values, parentShift).toUtf8() + " = any("
                 + PgStatements::bind(values, arrayOf(parents)).toUtf8() + "::bigint[])";
         sql += " group by 1";
-        const PgResult result = run(sql, values);
+        const PgResult result = run(m_changes, sql, values);
         if (!result.ok())
             return false;
         std::map<qint64, Sums> server;
@@ -239,7 +242,8 @@ bool PgChangeFeed::repair(
     // The ids and versions of the ranges that differ.
     QVariantList values;
     const QByteArray where = condition(view, values);
-    const PgResult listed = run("select id, version from main_qzpt_com where " + where + " and id >> "
+    const PgResult listed = run(m_changes,
+        "select id, version from main_qzpt_com where " + where + " and id >> "
             + PgStatements::bind(values, parentShift).toUtf8() + " = any("
             + PgStatements::bind(values, arrayOf(parents)).toUtf8() + "::bigint[])",
         values);
@@ -273,8 +277,9 @@ bool PgChangeFeed::repair(
     }
     QVariantList fetchValues;
     const QByteArray fetchWhere = condition(view, fetchValues);
-    const PgResult fetched = run("select " + recordColumns + " from main_qzpt_com where " + fetchWhere
-            + " and id = any(" + PgStatements::bind(fetchValues, arrayOf(wanted)).toUtf8() + "::bigint[])",
+    const PgResult fetched = run(m_changes,
+        "select " + recordColumns + " from main_qzpt_com where " + fetchWhere + " and id = any("
+            + PgStatements::bind(fetchValues, arrayOf(wanted)).toUtf8() + "::bigint[])",
         fetchValues);
     if (!fetched.ok())
         return false;
@@ -301,8 +306,8 @@ std::optional<FirstScreen> PgChangeFeed::firstScreen(const ListReading &reading,
         + arrived.toUtf8() + ") as a, count(*) filter (where " + followedUp.toUtf8()
         + ") as f from main_qzpt_com where " + whole + ") h left join lateral (select " + recordColumns
         + " from main_qzpt_com where " + first + orderOf(reading) + " limit " + limit.toUtf8() + ") c on true";
-    QMutexLocker locker(&m_mutex);
-    const PgResult result = run(sql, values);
+    QMutexLocker locker(&m_screens.mutex);
+    const PgResult result = run(m_screens, sql, values);
     if (!result.ok() || result.rowCount() < 1)
         return std::nullopt;
     FirstScreen screen;

@@ -12,7 +12,8 @@
 // (a deletion, a number committed after a higher one). Where the sums differ, the ranges of ids
 // that differ are narrowed down and only their records fetched. Too many changes, a table made
 // anew (an upload, a restore) or change numbers that went back bring a whole reading instead. It
-// also brings a reading's first screen, sorted by the server in the order the list sorts in.
+// also brings a reading's first screen, sorted by the server in the order the list sorts in, on a
+// second connection: a reading's mark never waits behind a first screen.
 class PgChangeFeed : public ChangeFeed {
 public:
     explicit PgChangeFeed(QString conninfo);
@@ -25,16 +26,21 @@ public:
     void setLimit(int records) { m_limit = records; }
 
 private:
-    // Runs a statement, connecting again once when the connection was lost.
-    PgResult run(const QByteArray &sql, const QVariantList &values);
+    struct Link {
+        QMutex mutex;
+        PgConnection connection;
+        bool opened = false;
+    };
+    // Runs a statement on the link, whose lock the caller holds, connecting again once when the
+    // connection was lost.
+    PgResult run(Link &link, const QByteArray &sql, const QVariantList &values);
     // Finds the records in which the rows held after the changes differ from the view: removed
     // gains the ids to take out, rows the records to put in. False when the server could not tell.
     bool repair(
         const RecordView &view, const std::vector<std::pair<qint64, qint32>> &held, int bits, RecordChanges &changes);
 
-    QMutex m_mutex;
-    PgConnection m_connection;
     QString m_conninfo;
-    bool m_opened = false;
+    Link m_changes; // the marks and the changes
+    Link m_screens; // the first screens, which a reading's mark never waits behind
     int m_limit = 2000;
 };
