@@ -483,13 +483,23 @@ private Q_SLOTS:
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
             (QStringList { "添加新招聘", "修改招聘信息", "-", "占比图表", "导入导出表格", "-", "删除招聘", "查看状态",
-                "备份数据库" }));
+                "备份数据库", "统计报表" }));
         QCOMPARE(bar->iconSize(), QSize(32, 32));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         for (int i : { 4, 7 }) {
             auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(i)));
             QVERIFY(button && button->menu());
         }
+        // The tenth button, the report's, is shown beside the others inside the toolbar's designed width:
+        // none of the buttons goes to an overflow menu.
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        for (QAction *a : bar->actions()) {
+            const QWidget *button = bar->widgetForAction(a);
+            QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+            QVERIFY2(button->geometry().right() < 688, qPrintable(a->text()));
+        }
+        QCOMPARE(bar->width(), 688);
         for (QAction *a : bar->actions()) {
             if (a->isSeparator())
                 continue;

@@ -49,6 +49,9 @@ public:
     QString runDirectory() const { return m_dir.path(); }
     // The store the code under test is given.
     RecordStore &records();
+    // On the server: the same log opened by a login of its own that may only read the records, as a
+    // viewer: it counts, but changes nothing. None on the file, which knows no logins.
+    std::unique_ptr<RecordStore> openAsViewer();
     // The single-user file itself, for cases about the file; never opened on the server.
     Database &db() { return m_db; }
 
