@@ -114,7 +114,8 @@ ReportCommand::ReportCommand(const QStringList &arguments)
         return;
     }
     const QString suffix = QFileInfo(m_out).suffix().toLower();
-    if (!outGiven || m_out.trimmed().isEmpty() || (suffix != QStringLiteral("csv") && suffix != QStringLiteral("pdf"))) {
+    if (!outGiven || m_out.trimmed().isEmpty()
+        || (suffix != QStringLiteral("csv") && suffix != QStringLiteral("pdf"))) {
         m_refusal = QStringLiteral("参数 --out 后面要写以 .csv 或 .pdf 结尾的文件名。");
         return;
     }

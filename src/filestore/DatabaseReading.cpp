@@ -201,8 +201,8 @@ StoreResult<QList<GroupCount>> Database::countGroups(const GroupCountQuery &requ
     QVariantList values;
     const QString arrived = isYes(RecordFields::Arrived, values);
     const QString followedUp = isYes(RecordFields::FollowedUp, values);
-    const QString name = request.byName ? QString::fromLatin1(RecordFields::column(request.nameField))
-                                        : QStringLiteral("null");
+    const QString name
+        = request.byName ? QString::fromLatin1(RecordFields::column(request.nameField)) : QStringLiteral("null");
     // storeddate() reads the stored date as the list does, whatever its form; the range's condition
     // has read it already for the records that reach the grouping.
     QString period = QStringLiteral("0");

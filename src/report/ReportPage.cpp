@@ -130,12 +130,12 @@ bool paint(QPagedPaintDevice &device, const Report &report, const QList<QColor> 
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
     painter.setFont(pointFont(18, true));
-    painter.drawText(QRectF(margin, pages.y(), pageWidth - 2 * margin, 26), Qt::AlignLeft | Qt::AlignVCenter,
-        title(report));
+    painter.drawText(
+        QRectF(margin, pages.y(), pageWidth - 2 * margin, 26), Qt::AlignLeft | Qt::AlignVCenter, title(report));
     pages.advance(28);
     painter.setFont(pointFont(10));
-    painter.drawText(QRectF(margin, pages.y(), pageWidth - 2 * margin, 16), Qt::AlignLeft | Qt::AlignVCenter,
-        periodLine(report));
+    painter.drawText(
+        QRectF(margin, pages.y(), pageWidth - 2 * margin, 16), Qt::AlignLeft | Qt::AlignVCenter, periodLine(report));
     pages.advance(22);
 
     const ReportTable &table = report.table;

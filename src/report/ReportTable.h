@@ -1,8 +1,8 @@
 #pragma once
 
+#include "RecordView.h"
 #include "ReportFigures.h"
 #include "ReportGrouping.h"
-#include "RecordView.h"
 
 #include <QByteArray>
 #include <QList>

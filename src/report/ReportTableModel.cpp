@@ -45,8 +45,16 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const
 
 QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_table.heading(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The long headings on two lines, 上期 and 变化 apart from the figure they qualify, so that
+        // sixteen columns show whole in the window's width.
+        QString heading = m_table.heading(section);
+        if (heading.startsWith(QStringLiteral("上期")))
+            heading.insert(2, QLatin1Char('\n'));
+        else if (heading.endsWith(QStringLiteral("变化")))
+            heading.insert(heading.size() - 2, QLatin1Char('\n'));
+        return heading;
+    }
     return {};
 }
 

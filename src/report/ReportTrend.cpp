@@ -11,7 +11,8 @@ ReportTrend::ReportTrend(const ReportPeriod &period, const QList<GroupCount> &co
         return;
     const bool oneYear = period.first.year() == period.last.year();
     for (QDate first = period.first; first <= period.last;) {
-        QDate next = m_weekly ? first.addDays(8 - first.dayOfWeek()) : QDate(first.year(), first.month(), 1).addMonths(1);
+        QDate next
+            = m_weekly ? first.addDays(8 - first.dayOfWeek()) : QDate(first.year(), first.month(), 1).addMonths(1);
         const QDate last = std::min(next.addDays(-1), period.last);
         QString label;
         if (m_weekly)

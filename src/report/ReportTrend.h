@@ -1,8 +1,8 @@
 #pragma once
 
+#include "RecordView.h"
 #include "ReportFigures.h"
 #include "ReportPeriod.h"
-#include "RecordView.h"
 
 #include <QList>
 #include <QString>

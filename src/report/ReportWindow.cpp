@@ -46,9 +46,8 @@ std::unique_ptr<QPrinter> previewAndPrint(QWidget *parent, const std::function<v
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintPreviewDialog preview(printer.get(), parent);
     preview.setWindowTitle(QStringLiteral("打印预览"));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, parent, [&paint](QPrinter *shown) {
-        paint(*shown);
-    });
+    QObject::connect(
+        &preview, &QPrintPreviewDialog::paintRequested, parent, [&paint](QPrinter *shown) { paint(*shown); });
     preview.exec();
     return nullptr;
 }
@@ -74,7 +73,7 @@ ReportWindow::ReportWindow(RecordReading &store, Prompts &prompts, const QString
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(QStringLiteral("统计报表"));
     buildControls();
-    resize(1180, 660);
+    resize(1240, 660);
     m_period->setCurrentIndex(int(ReportPeriod::kinds().indexOf(ReportPeriod::Kind::ThisMonth)));
     showPeriodDays();
     count();
@@ -148,8 +147,8 @@ void ReportWindow::buildControls()
     m_table->setModel(m_model);
     m_table->setSortingEnabled(true);
     m_table->horizontalHeader()->setSortIndicator(ReportTable::Records, Qt::DescendingOrder);
-    m_table->horizontalHeader()->setDefaultSectionSize(68);
-    m_table->setColumnWidth(ReportTable::Name, 110);
+    m_table->horizontalHeader()->setDefaultSectionSize(74);
+    m_table->setColumnWidth(ReportTable::Name, 100);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(20);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -237,8 +236,8 @@ void ReportWindow::count()
     const ReportPeriod previous = period.previous(kind);
     const ReportGrouping chosen = grouping();
     // The store counts on a worker; the window paints meanwhile.
-    const StoreResult<Report> counted = runAndWait(
-        m_counting, [this, chosen, period, previous] { return ReportCounts::report(m_store, chosen, period, previous); });
+    const StoreResult<Report> counted = runAndWait(m_counting,
+        [this, chosen, period, previous] { return ReportCounts::report(m_store, chosen, period, previous); });
     if (!counted) {
         FaultWording::tell(m_prompts, FaultWording::Command::Read, counted.fault());
         return;
@@ -246,10 +245,15 @@ void ReportWindow::count()
     m_report = *counted;
     m_model->setTable(m_report.table);
     m_periodLine->setText(ReportPage::periodLine(m_report));
-    TrendChart::fill(m_trend->chart(), m_report.trend, m_colours,
-        QStringLiteral("%1的趋势（%2）").arg(ReportPeriod::caption(kind), m_report.period.text()));
+    m_trendTitle = QStringLiteral("%1的趋势（%2）").arg(ReportPeriod::caption(kind), m_report.period.text());
+    showTrend();
     if (m_ledger.year() != m_year->value() || m_ledger.grouping() != chosen)
         countLedger();
+}
+
+void ReportWindow::showTrend()
+{
+    TrendChart::fill(m_trend->chart(), m_report.trend, m_colours, m_trendTitle);
 }
 
 void ReportWindow::countLedger()

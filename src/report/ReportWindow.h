@@ -57,6 +57,7 @@ private:
     void buildControls();
     // The period box chose a period: the date boxes show its days.
     void showPeriodDays();
+    void showTrend();
     void countLedger();
     void showLedger();
     QString chooseFile(const QString &title, const QString &suffix, const QString &name);
@@ -70,6 +71,7 @@ private:
     ReportLedger m_ledger;
     QList<QColor> m_colours;
     QString m_lastFile;
+    QString m_trendTitle;
 
     QComboBox *m_period = nullptr;
     QDateEdit *m_from = nullptr;

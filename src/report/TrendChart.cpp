@@ -47,7 +47,9 @@ void fill(QChart *chart, const ReportTrend &trend, const QList<QColor> &colours,
         labels << bucket.label;
         *records << bucket.figures.records;
         *arrived << bucket.figures.arrived;
-        rate->append(i, bucket.figures.arrivedRate());
+        // A week without records has no rate: the line passes over it.
+        if (bucket.figures.records > 0)
+            rate->append(i, bucket.figures.arrivedRate());
         highest = std::max(highest, bucket.figures.records);
     }
     records->setColor(colours.value(0, Qt::darkBlue));
@@ -61,7 +63,7 @@ void fill(QChart *chart, const ReportTrend &trend, const QList<QColor> &colours,
     bars->append(records);
     bars->append(arrived);
     bars->setLabelsVisible(true);
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     QPen line(colours.value(2, Qt::red));
     line.setWidth(3);
     rate->setPen(line);
@@ -84,10 +86,10 @@ void fill(QChart *chart, const ReportTrend &trend, const QList<QColor> &colours,
     people->setTitleText(QStringLiteral("人数"));
     people->setLabelsFont(Controls::pixelFont(11));
     auto *percent = new QValueAxis;
-    percent->setRange(0, 110);
-    percent->setTickCount(12);
-    percent->setLabelFormat(QStringLiteral("%d%%"));
-    percent->setTitleText(QStringLiteral("到岗率"));
+    percent->setRange(0, 100);
+    percent->setTickCount(6);
+    percent->setLabelFormat(QStringLiteral("%d"));
+    percent->setTitleText(QStringLiteral("到岗率（%）"));
     percent->setLabelsFont(Controls::pixelFont(11));
     chart->addAxis(categories, Qt::AlignBottom);
     chart->addAxis(people, Qt::AlignLeft);

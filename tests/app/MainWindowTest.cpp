@@ -1,14 +1,14 @@
 #include "MainWindow.h"
+#include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
-#include "RecordListModel.h"
-#include "TextCodec.h"
-#include "Database.h"
 #include "LayoutCheck.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
+#include "RecordListModel.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "TextCodec.h"
 #include "WriteProtection.h"
 
 #include <QAccessible>
@@ -305,8 +305,8 @@ private Q_SLOTS:
         // Dated after and before every other: whichever way the list is ordered, some come above.
         for (int i = 0; i < 40; ++i) {
             QVERIFY(w.store.insert({ i % 2 ? QStringLiteral("2099-01-01") : QStringLiteral("1999-01-01"), QString(),
-                                     QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(),
-                                     QStringLiteral("否"), QString(), QStringLiteral("否") })
+                        QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(), QStringLiteral("否"),
+                        QString(), QStringLiteral("否") })
                 > 0);
         }
         ReloadRequest live;
@@ -708,7 +708,8 @@ private Q_SLOTS:
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
         const qint64 low = 1, middle = Q_INT64_C(2147483648), high = Q_INT64_C(4294967297);
-        const QString insert = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
+        const QString insert
+            = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
         QVERIFY(w.store.execute(insert, { low, QStringLiteral("张三"), QStringLiteral("1381") }));
         QVERIFY(w.store.execute(insert, { middle, QStringLiteral("李四"), QStringLiteral("1382") }));
         QVERIFY(w.store.execute(insert, { high, QStringLiteral("王五"), QStringLiteral("1383") }));
@@ -724,7 +725,8 @@ private Q_SLOTS:
         QCOMPARE(t->model()->index(rowOf(QStringLiteral("王五")), 0).data().toString(), QString::number(high));
         QCOMPARE(w.window.list().model()->recordAt(rowOf(QStringLiteral("李四"))).id, middle);
         const auto applicantOf = [&w](qint64 id) {
-            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id }).join(QLatin1Char(','));
+            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id })
+                .join(QLatin1Char(','));
         };
         const auto change = [&](const QString &from, const QString &to) {
             t->setCurrentIndex(t->model()->index(rowOf(from), 1));

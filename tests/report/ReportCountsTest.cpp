@@ -44,8 +44,8 @@ void fillLog(TestDatabase &store)
 
 // The independent count: the stored dates of this log are ISO texts, whose first ten characters
 // compare as the days do.
-int sqlCount(TestDatabase &store, const QString &column, const QString &name, const QString &first,
-    const QString &last, const QString &flag)
+int sqlCount(TestDatabase &store, const QString &column, const QString &name, const QString &first, const QString &last,
+    const QString &flag)
 {
     QString sql = QStringLiteral("select count(*) from main_qzpt_com where substr(addtime,1,10) between ? and ?");
     QVariantList values { first, last };
@@ -62,7 +62,8 @@ ReportFigures sqlFigures(
     TestDatabase &store, const QString &column, const QString &name, const QDate &first, const QDate &last)
 {
     const QString a = first.toString(Qt::ISODate), b = last.toString(Qt::ISODate);
-    return { sqlCount(store, column, name, a, b, QString()), sqlCount(store, column, name, a, b, QStringLiteral("yndg")),
+    return { sqlCount(store, column, name, a, b, QString()),
+        sqlCount(store, column, name, a, b, QStringLiteral("yndg")),
         sqlCount(store, column, name, a, b, QStringLiteral("yngs")) };
 }
 
@@ -140,20 +141,23 @@ private Q_SLOTS:
             QStringList shown;
             for (const ReportTable::Row &row : table.rows()) {
                 shown << row.name;
-                QCOMPARE(describe(row.current), describe(sqlFigures(m_store, column, row.name, period.first, period.last)));
+                QCOMPARE(
+                    describe(row.current), describe(sqlFigures(m_store, column, row.name, period.first, period.last)));
                 QCOMPARE(describe(row.previous),
                     describe(sqlFigures(m_store, column, row.name, previous.first, previous.last)));
             }
             shown.sort();
             QCOMPARE(shown, sqlNames(m_store, column, period, previous));
-            QCOMPARE(describe(table.total().current), describe(sqlFigures(m_store, QString(), QString(), period.first, period.last)));
+            QCOMPARE(describe(table.total().current),
+                describe(sqlFigures(m_store, QString(), QString(), period.first, period.last)));
             QCOMPARE(describe(table.total().previous),
                 describe(sqlFigures(m_store, QString(), QString(), previous.first, previous.last)));
 
             // The trend's weeks or months hold the period's records between them, each its own days'.
             int inTrend = 0;
             for (const ReportTrend::Bucket &bucket : report->trend.buckets()) {
-                QCOMPARE(describe(bucket.figures), describe(sqlFigures(m_store, QString(), QString(), bucket.first, bucket.last)));
+                QCOMPARE(describe(bucket.figures),
+                    describe(sqlFigures(m_store, QString(), QString(), bucket.first, bucket.last)));
                 inTrend += bucket.figures.records;
             }
             QCOMPARE(inTrend, table.total().current.records);
@@ -181,7 +185,8 @@ private Q_SLOTS:
                     QCOMPARE(describe(row.months[size_t(month - 1)]),
                         describe(sqlFigures(m_store, column, row.name, first, first.addMonths(1).addDays(-1))));
                 }
-                QCOMPARE(describe(row.year), describe(sqlFigures(m_store, column, row.name, QDate(2024, 1, 1), QDate(2024, 12, 31))));
+                QCOMPARE(describe(row.year),
+                    describe(sqlFigures(m_store, column, row.name, QDate(2024, 1, 1), QDate(2024, 12, 31))));
             }
             // The empty name's row comes last.
             QVERIFY(!ledger->rows().isEmpty() && ledger->rows().last().name.isEmpty());

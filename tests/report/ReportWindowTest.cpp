@@ -104,13 +104,14 @@ private Q_SLOTS:
             QStringLiteral("本期：2024-03-01 至 2024-03-31　　上期：2024-02-01 至 2024-02-29"));
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("邀约者"));
         QCOMPARE(rowOf(model, QStringLiteral("张三")),
-            (QStringList { "张三", "3", "2", "67%", "1", "33%", "1", "0", "0%", "0", "0%", "+2", "+2", "+67", "+1",
-                "+33" }));
+            (QStringList {
+                "张三", "3", "2", "67%", "1", "33%", "1", "0", "0%", "0", "0%", "+2", "+2", "+67", "+1", "+33" }));
         // "是 " is no 是; an empty name and none are one row.
         QCOMPARE(rowOf(model, QStringLiteral("李四")).mid(1, 5), (QStringList { "1", "0", "0%", "1", "100%" }));
         QCOMPARE(rowOf(model, QStringLiteral("（未填写）")).mid(1, 5), (QStringList { "2", "1", "50%", "0", "0%" }));
         QCOMPARE(model->index(model->rowCount() - 1, 0).data().toString(), QStringLiteral("合计"));
-        QCOMPARE(rowOf(model, QStringLiteral("合计")).mid(1, 7), (QStringList { "6", "3", "50%", "2", "33%", "1", "0" }));
+        QCOMPARE(
+            rowOf(model, QStringLiteral("合计")).mid(1, 7), (QStringList { "6", "3", "50%", "2", "33%", "1", "0" }));
 
         // Sorted by a column either way, the total stays last.
         table->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
@@ -125,7 +126,8 @@ private Q_SLOTS:
         grouping->setCurrentIndex(grouping->findText(QStringLiteral("面试人")));
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("面试人"));
         QCOMPARE(rowOf(model, QStringLiteral("周经理")).mid(1, 2), (QStringList { "3", "0" }));
-        QCOMPARE(rowOf(model, QStringLiteral("刘经理")).mid(1, 7), (QStringList { "2", "2", "100%", "1", "50%", "1", "0" }));
+        QCOMPARE(
+            rowOf(model, QStringLiteral("刘经理")).mid(1, 7), (QStringList { "2", "2", "100%", "1", "50%", "1", "0" }));
 
         // Last month: February beside January.
         auto *period = window.findChild<QComboBox *>(QStringLiteral("期间"));
@@ -195,7 +197,8 @@ private Q_SLOTS:
             QCOMPARE(bars->barSets().at(0)->at(i), records.at(i));
             QCOMPARE(bars->barSets().at(1)->at(i), arrived.at(i));
         }
-        QCOMPARE(line->at(3).y(), 33.0);
+        // The rate of each week with records; the week without any has none.
+        QCOMPARE(line->points(), (QList<QPointF> { { 0, 100 }, { 2, 100 }, { 3, 33 }, { 4, 0 } }));
     }
 
     void csvPdfAndPrint()
@@ -213,7 +216,8 @@ private Q_SLOTS:
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QStringList lines = TextCodec::fromGbk(csv.readAll()).split(QStringLiteral("\r\n"));
-        QVERIFY(lines.first().startsWith(QStringLiteral("邀约者,邀约人数,到岗人数,到岗率,录用跟踪人数,录用跟踪率,上期邀约人数,")));
+        QVERIFY(lines.first().startsWith(
+            QStringLiteral("邀约者,邀约人数,到岗人数,到岗率,录用跟踪人数,录用跟踪率,上期邀约人数,")));
         QCOMPARE(lines.at(1), QStringLiteral("张三,3,2,67%,1,33%,1,0,0%,0,0%,+2,+2,+67,+1,+33"));
         QVERIFY(lines.at(lines.size() - 2).startsWith(QStringLiteral("合计,6,3,50%,2,33%,")));
 
@@ -225,16 +229,16 @@ private Q_SLOTS:
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("保存PDF")), Qt::LeftButton);
         QCOMPARE(prompts.texts().last(), QStringLiteral("保存PDF成功！"));
         const QString text = pdfText(pdfPath);
-        for (const char *expected : { "统计报表（按邀约者）", "本期：2024-03-01 至 2024-03-31", "上期：2024-02-01 至 2024-02-29",
-                 "上期到岗率", "张三", "李四", "（未填写）", "合计", "67%", "趋势" })
+        for (const char *expected : { "统计报表（按邀约者）", "本期：2024-03-01 至 2024-03-31",
+                 "上期：2024-02-01 至 2024-02-29", "上期到岗率", "张三", "李四", "（未填写）", "合计", "67%", "趋势" })
             QVERIFY2(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)), expected);
 
         // Rendered as a picture, the page shows something besides white paper.
         const QString picture = folder.filePath(QStringLiteral("page"));
         QProcess render;
         render.start(program(QStringLiteral("pdftoppm")),
-            { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfPath,
-                picture });
+            { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                pdfPath, picture });
         QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
         const QImage page(picture + QStringLiteral(".png"));
         QVERIFY(!page.isNull());
@@ -251,6 +255,7 @@ private Q_SLOTS:
             for (int tab = 0; tab < 3; ++tab) {
                 window.findChild<QTabWidget *>(QStringLiteral("页"))->setCurrentIndex(tab);
                 window.show();
+                QTest::qWait(300);
                 window.grab().save(shots.filePath(QStringLiteral("report-tab%1.png").arg(tab)));
             }
         }

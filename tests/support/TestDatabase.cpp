@@ -141,6 +141,15 @@ TestDatabase::TestDatabase(FileOpening opening)
 
 TestDatabase::~TestDatabase() = default;
 
+QString TestDatabase::serverConninfo() const
+{
+#ifdef RECRUITMENT_TESTS_WITH_SERVER
+    if (m_server)
+        return m_server->server->conninfo();
+#endif
+    return QString();
+}
+
 std::unique_ptr<RecordStore> TestDatabase::openAsViewer()
 {
 #ifdef RECRUITMENT_TESTS_WITH_SERVER
