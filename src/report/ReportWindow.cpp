@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -73,7 +74,12 @@ ReportWindow::ReportWindow(RecordReading &store, Prompts &prompts, const QString
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(QStringLiteral("统计报表"));
     buildControls();
-    resize(1240, 660);
+    // Sixteen columns show whole at this size; a smaller screen (a laptop's, or one scaled up) gets
+    // the window as large as it holds, and the table scrolls.
+    QSize size(1240, 660);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     m_period->setCurrentIndex(int(ReportPeriod::kinds().indexOf(ReportPeriod::Kind::ThisMonth)));
     showPeriodDays();
     count();
