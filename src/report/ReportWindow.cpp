@@ -40,17 +40,15 @@ QDate today()
 }
 
 // The program's printing: a preview of the pages, from which the user prints on a printer of the
-// print dialog (on Linux also to a PDF file). The pages are painted by the preview itself; nothing is
-// handed back to print again.
-std::unique_ptr<QPrinter> previewAndPrint(QWidget *parent, const std::function<void(QPrinter &)> &paint)
+// print dialog (on Linux also to a PDF file); the preview paints the pages itself.
+void previewAndPrint(QWidget *parent, const std::function<void(QPrinter &)> &paint)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(printer.get(), parent);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(
         &preview, &QPrintPreviewDialog::paintRequested, parent, [&paint](QPrinter *shown) { paint(*shown); });
     preview.exec();
-    return nullptr;
 }
 
 QPushButton *button(QWidget *parent, const QString &caption)
