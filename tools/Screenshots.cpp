@@ -125,6 +125,8 @@ int main(int argc, char *argv[])
         return grabModal(
             [&] {
                 ReportWindow reportWindow(db, prompts, runDirectory.path(), &window);
+                // The offscreen screen is smaller than an office's: the window as it opens on one.
+                reportWindow.resize(1240, 660);
                 reportWindow.findChild<QDateEdit *>(QStringLiteral("从"))->setDate(QDate::currentDate().addDays(-90));
                 reportWindow.findChild<QDateEdit *>(QStringLiteral("到"))->setDate(QDate::currentDate());
                 reportWindow.findChild<QPushButton *>(QStringLiteral("统计"))->click();

@@ -23,14 +23,12 @@ constexpr double margin = 36;
 constexpr double rowHeight = 15;
 constexpr double headingHeight = 28;
 constexpr double nameWidth = 92;
-constexpr double chartHeight = 250;
+constexpr double chartHeight = 280;
 
 QFont pointFont(double points, bool bold = false)
 {
-    // The families the windows use; the painter's scale turns these pixels into points.
-    QFont font = Controls::pixelFont(int(points));
-    font.setBold(bold);
-    return font;
+    // The painter's scale turns these pixels into points.
+    return TrendChart::font(int(points), bold);
 }
 
 class Pages {
