@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 void OuterSize::apply(QWidget *window, const QSize &outer, Sizing sizing)
 {
@@ -72,6 +73,12 @@ void OuterSize::fitOnScreen()
 
 void OuterSize::scrollControls(const QSize &designInner, const QSize &inner)
 {
+    if (auto *area
+        = m_window->findChild<QScrollArea *>(QStringLiteral("scrolledControls"), Qt::FindDirectChildrenOnly)) {
+        area->widget()->setFixedSize(designInner);
+        area->setGeometry(QRect(QPoint(0, 0), inner));
+        return;
+    }
     auto *panel = new QWidget;
     panel->setFixedSize(designInner);
     const QList<QWidget *> controls = m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -97,6 +104,17 @@ bool OuterSize::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::Show) {
         m_window->removeEventFilter(this);
         fitOnScreen();
+        // Where the window manager draws the frame (X11), its size is known only once the window
+        // is on the screen: the window is fitted once more then, if the frame reaches past the edge.
+        if (QWindow *native = m_window->windowHandle())
+            native->installEventFilter(this);
+        else
+            deleteLater();
+    } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        const QScreen *screen = m_window->screen();
+        if (screen && !screen->availableGeometry().contains(m_window->frameGeometry()))
+            fitOnScreen();
         deleteLater();
     }
     return QObject::eventFilter(watched, event);
