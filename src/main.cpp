@@ -70,8 +70,6 @@ int main(int argc, char *argv[])
         offWindow = std::make_unique<WindowThreadStore>(*opened.store);
     RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
-    if (file)
-        FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.
     if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
@@ -86,6 +84,25 @@ int main(int argc, char *argv[])
     }
     if (!window.start())
         return 0;
+    // The file is read whole for damage once the first list is in, so that the start to a full list
+    // of a million records, on two cores, is not slowed by it.
+    if (file) {
+        const auto watch = [file, &runDirectory, &prompts, &window] {
+            FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
+        };
+        if (!window.list().isLoading()) {
+            watch();
+        } else {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(
+                &window.list(), &RecordListController::loadingChanged, &window, [once, watch](bool loading) {
+                    if (loading)
+                        return;
+                    QObject::disconnect(*once);
+                    watch();
+                });
+        }
+    }
     if (!opened.title.isEmpty())
         window.setWindowTitle(opened.title);
     std::unique_ptr<QObject> live;

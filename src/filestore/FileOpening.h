@@ -29,8 +29,8 @@ public:
     // when there is none.
     static QString newestBackup(const QString &runDirectory);
 
-    // Reads the open file whole on a thread of its own while the window starts, so that a million
-    // records cost the start nothing. A file found damaged is written no more (db refuses writes from
+    // Reads the open file whole on a thread of its own, so that the window goes on meanwhile (the
+    // program starts it once the first list is in). A file found damaged is written no more (db refuses writes from
     // then on) and the user is told on context's thread. The reading is waited for when context goes.
     static void watchForDamage(Database &db, const QString &runDirectory, Prompts &prompts, QObject *context);
 
