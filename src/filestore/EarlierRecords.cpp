@@ -47,8 +47,10 @@ bool holdsNoRecord(const QString &path)
 }
 
 // Copies every file of from into to (replacing those named in replaced, keeping the others that are
-// there already); false when one could not be copied.
-bool copyFolder(const QString &from, const QString &to, const QStringList &replaced, QStringList &copied)
+// there already, whose own copies in from then stay where they are, listed in kept); false when one
+// could not be copied.
+bool copyFolder(
+    const QString &from, const QString &to, const QStringList &replaced, QStringList &copied, QStringList &kept)
 {
     if (!QDir().mkpath(to))
         return false;
@@ -56,8 +58,10 @@ bool copyFolder(const QString &from, const QString &to, const QStringList &repla
     for (const QFileInfo &file : files) {
         const QString target = QDir(to).filePath(file.fileName());
         if (QFileInfo::exists(target)) {
-            if (!replaced.contains(file.fileName()))
+            if (!replaced.contains(file.fileName())) {
+                kept << file.absoluteFilePath();
                 continue;
+            }
             if (!QFile::remove(target))
                 return false;
         }
@@ -94,21 +98,27 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
     if (holdsNoRecord(current)) {
         // The whole data folder and its backups move: the records, the lookup lists and server.ini.
         QStringList copied;
+        QStringList kept;
         const QStringList replaced = { QFileInfo(current).fileName() };
-        if (!copyFolder(Database::dataFolder(programFolder), Database::dataFolder(runDirectory), replaced, copied)
-            || !copyFolder(Backup::folder(programFolder), Backup::folder(runDirectory), {}, copied)) {
+        if (!copyFolder(Database::dataFolder(programFolder), Database::dataFolder(runDirectory), replaced, copied, kept)
+            || !copyFolder(Backup::folder(programFolder), Backup::folder(runDirectory), {}, copied, kept)) {
             return text + QStringLiteral("没能把它们复制到用户的数据文件夹 ") + shown(runDirectory)
                 + QStringLiteral("，程序文件夹里的文件都没有改动。");
         }
-        bool removed = true;
+        bool removed = kept.isEmpty();
         for (const QString &file : std::as_const(copied))
             removed = QFile::remove(file) && removed;
         QDir(programFolder).rmdir(QStringLiteral("date"));
         QDir(programFolder).rmdir(QFileInfo(Backup::folder(programFolder)).fileName());
         text += (removed ? QStringLiteral("已把它们移到用户的数据文件夹：\n")
-                         : QStringLiteral(
-                             "已把它们复制到用户的数据文件夹（程序文件夹不能写入，原来的文件留在那里）：\n"))
+                         : QStringLiteral("已把它们复制到用户的数据文件夹（原来的文件留在程序文件夹里）：\n"))
             + shown(Database::dataFolder(runDirectory)) + QStringLiteral("\n\n以后的招聘记录都保存在这里。");
+        // Files of the same name the user's folder has already: both stay, and are named.
+        if (!kept.isEmpty()) {
+            text += QStringLiteral("\n\n用户的数据文件夹里已有同名的文件，以下文件留在程序文件夹里没有复制：");
+            for (const QString &file : std::as_const(kept))
+                text += QStringLiteral("\n") + shown(file);
+        }
     } else {
         // Two logs with records: neither is changed, the earlier one is kept where backups are.
         const QString kept = QDir(Backup::folder(runDirectory))

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QDir(Backup::folder(user.path())).filePath(QFileInfo(backup).fileName())));
         // Moved where it could be, left and said so where it could not.
         QCOMPARE(QFile::exists(Database::databaseFile(program.path())), !programFolderWritable);
-        QCOMPARE(told.contains(QStringLiteral("原来的文件留在那里")), !programFolderWritable);
+        QCOMPARE(told.contains(QStringLiteral("原来的文件留在程序文件夹里")), !programFolderWritable);
 
         // Once: the next start finds nothing new.
         QCOMPARE(EarlierRecords::take(program.path(), user.path()), QString());
@@ -123,6 +123,26 @@ private Q_SLOTS:
         QVERIFY2(told.contains(kept.first()), qPrintable(told));
         QVERIFY2(told.contains(QDir::toNativeSeparators(Database::databaseFile(user.path()))), qPrintable(told));
         QCOMPARE(EarlierRecords::take(program.path(), user.path()), QString());
+    }
+
+    // A backup beside the program whose name the user's backup folder has already: neither is
+    // overwritten, the one beside the program stays there and is named.
+    void sameNamedBackupStaysAndIsNamed()
+    {
+        QTemporaryDir program;
+        QTemporaryDir user;
+        fillLog(program.path(), 5);
+        const QString name = QStringLiteral("招聘信息管理_20270101.qzpt");
+        const QString earlierBackup = QDir(Backup::folder(program.path())).filePath(name);
+        const QString userBackup = QDir(Backup::folder(user.path())).filePath(name);
+        writeFile(earlierBackup, "earlier");
+        writeFile(userBackup, "user's");
+
+        const QString told = EarlierRecords::take(program.path(), user.path());
+        QCOMPARE(recordsIn(user.path()), 5);
+        QCOMPARE(fileBytes(userBackup), QByteArray("user's"));
+        QCOMPARE(fileBytes(earlierBackup), QByteArray("earlier"));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(earlierBackup)), qPrintable(told));
     }
 
     // A portable copy's own folder, and an installed copy with nothing beside it: nothing to take.
