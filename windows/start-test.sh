@@ -52,6 +52,13 @@ installer)
     [ -f "$program_dir/uninstall.exe" ] || fail "no uninstaller"
     ls "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/"*.lnk >/dev/null 2>&1 \
         || fail "no Start-menu entry"
+    # An administrator's start (the installer's last page, 以管理员身份运行) could write the program's
+    # folder: its records still go to the user's data folder, where the user's own starts find them.
+    [ ! -e "$program_dir/portable.txt" ] || fail "the installer installed the portable copy's marker"
+    timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\recruitment.exe" || fail "the program ended with $?"
+    check_database "$user_data/date/hrdate.qzpt"
+    [ ! -e "$program_dir/date" ] || fail "a start that could write the program's folder kept its records there"
+    sqlite3 "$user_data/date/hrdate.qzpt" "insert into main_qzpt_com (yps, tel) values ('管理员启动', '1')"
     # As Program Files is to a user: the program's folder cannot be written.
     if chattr -R +i "$program_dir" 2>/dev/null; then
         locked="$program_dir"
@@ -60,6 +67,8 @@ installer)
     fi
     timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\recruitment.exe" || fail "the program ended with $?"
     check_database "$user_data/date/hrdate.qzpt"
+    [ "$(sqlite3 "$user_data/date/hrdate.qzpt" "select count(*) from main_qzpt_com where yps='管理员启动'")" = 1 ] \
+        || fail "the user's start does not show the record of the administrator's start"
     chattr -R -i "$program_dir"; locked=""
     timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\uninstall.exe" /S /AllUsers
     wineserver -w
