@@ -4,8 +4,10 @@
 #include "ReportFigures.h"
 #include "ReportGrouping.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -28,6 +30,19 @@ public:
     // The names in the order of their GBK bytes, the empty name last.
     const QList<Row> &rows() const { return m_rows; }
     const Row &total() const { return m_total; }
+
+    // The figures a ledger shows, one at a time in the window and one line each on paper.
+    enum class Figure { Records, Arrived, FollowedUp };
+    static QList<Figure> figures() { return { Figure::Records, Figure::Arrived, Figure::FollowedUp }; }
+    // "邀约人数", "到岗人数", "录用跟踪人数".
+    static QString caption(Figure figure);
+    static int value(const ReportFigures &figures, Figure figure);
+    // The headings: the grouping's caption, 1月份 … 12月份, 全年.
+    QStringList headings() const;
+    // A row's cells for one figure: its name (（未填写）, 合计), the months, the year.
+    static QStringList cells(const Row &row, Figure figure, bool total = false);
+    // The ledger of one figure as a CSV file of the program's kind (GBK, CR LF), the total last.
+    QByteArray csv(Figure figure) const;
 
 private:
     ReportGrouping m_grouping = ReportGrouping::Inviter;

@@ -71,9 +71,19 @@ private:
     double m_y = margin;
 };
 
-void paintRow(QPainter &painter, double y, double height, const QStringList &cells, bool heading, bool total)
+// The widths of the columns: the first (the names) and the others sharing the rest of the line.
+QList<double> columnWidths(int columns, double first)
 {
-    const double width = (pageWidth - 2 * margin - nameWidth) / (ReportTable::ColumnCount - 1);
+    QList<double> widths { first };
+    for (int column = 1; column < columns; ++column)
+        widths << (pageWidth - 2 * margin - first) / (columns - 1);
+    return widths;
+}
+
+// textColumns: how many columns from the left hold text, aligned left; the others numbers.
+void paintRow(QPainter &painter, double y, double height, const QStringList &cells, const QList<double> &widths,
+    bool heading, bool total, int textColumns = 1)
+{
     painter.setFont(pointFont(heading ? 7 : 8, heading || total));
     if (heading || total)
         painter.fillRect(QRectF(margin, y, pageWidth - 2 * margin, height), QColor(235, 240, 248));
@@ -81,13 +91,68 @@ void paintRow(QPainter &painter, double y, double height, const QStringList &cel
     painter.drawLine(QPointF(margin, y + height), QPointF(pageWidth - margin, y + height));
     painter.setPen(Qt::black);
     double x = margin;
-    for (int column = 0; column < cells.size(); ++column) {
-        const double w = column == 0 ? nameWidth : width;
+    for (int column = 0; column < cells.size() && column < widths.size(); ++column) {
+        const double w = widths.at(column);
         const QRectF cell(x + 2, y, w - 4, height);
-        const int align = column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
+        const int align = column < textColumns ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
         painter.drawText(cell, align | (heading ? Qt::TextWordWrap : 0), cells.at(column));
         x += w;
     }
+}
+
+void paintTitle(QPainter &painter, Pages &pages, const QString &title, const QString &line)
+{
+    painter.setFont(pointFont(18, true));
+    painter.drawText(QRectF(margin, pages.y(), pageWidth - 2 * margin, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
+    pages.advance(28);
+    painter.setFont(pointFont(10));
+    painter.drawText(QRectF(margin, pages.y(), pageWidth - 2 * margin, 16), Qt::AlignLeft | Qt::AlignVCenter, line);
+    pages.advance(22);
+}
+
+// The year's ledger on pages of its own: each name on three lines, one per figure, then the totals.
+bool paintLedger(QPainter &painter, Pages &pages, const ReportLedger &ledger)
+{
+    if (!pages.newPage())
+        return false;
+    paintTitle(painter, pages,
+        QStringLiteral("台账（%1年，按%2）").arg(ledger.year()).arg(ReportGroupings::caption(ledger.grouping())),
+        QStringLiteral("每月的邀约人数、到岗人数和录用跟踪人数，最后一列是全年合计"));
+    QStringList headings = ledger.headings();
+    headings.insert(1, QStringLiteral("项目"));
+    const QList<double> widths = [] {
+        QList<double> w = columnWidths(14, nameWidth + 60);
+        w[0] = nameWidth;
+        w.insert(1, 60);
+        return w;
+    }();
+    const auto heading = [&] {
+        paintRow(painter, pages.y(), rowHeight + 3, headings, widths, true, false, 2);
+        pages.advance(rowHeight + 3);
+    };
+    heading();
+    const auto name = [&](const ReportLedger::Row &row, bool total) {
+        // A name's three lines stay on one page.
+        if (!pages.fits(3 * rowHeight)) {
+            if (!pages.newPage())
+                return false;
+            heading();
+        }
+        for (ReportLedger::Figure figure : ReportLedger::figures()) {
+            QStringList cells = ReportLedger::cells(row, figure, total);
+            if (figure != ReportLedger::Figure::Records)
+                cells[0].clear();
+            cells.insert(1, ReportLedger::caption(figure));
+            paintRow(painter, pages.y(), rowHeight, cells, widths, false, total, 2);
+            pages.advance(rowHeight);
+        }
+        return true;
+    };
+    for (const ReportLedger::Row &row : ledger.rows()) {
+        if (!name(row, false))
+            return false;
+    }
+    return name(ledger.total(), true);
 }
 
 QStringList headings(const ReportTable &table)
@@ -118,7 +183,7 @@ QString periodLine(const Report &report)
     return QStringLiteral("本期：%1　　上期：%2").arg(report.period.text(), report.previous.text());
 }
 
-bool paint(QPagedPaintDevice &device, const Report &report, const QList<QColor> &colours)
+bool paint(QPagedPaintDevice &device, const Report &report, const QList<QColor> &colours, const ReportLedger *ledger)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
@@ -127,26 +192,20 @@ bool paint(QPagedPaintDevice &device, const Report &report, const QList<QColor> 
         return false;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
-    painter.setFont(pointFont(18, true));
-    painter.drawText(
-        QRectF(margin, pages.y(), pageWidth - 2 * margin, 26), Qt::AlignLeft | Qt::AlignVCenter, title(report));
-    pages.advance(28);
-    painter.setFont(pointFont(10));
-    painter.drawText(
-        QRectF(margin, pages.y(), pageWidth - 2 * margin, 16), Qt::AlignLeft | Qt::AlignVCenter, periodLine(report));
-    pages.advance(22);
+    paintTitle(painter, pages, title(report), periodLine(report));
 
     const ReportTable &table = report.table;
-    paintRow(painter, pages.y(), headingHeight, headings(table), true, false);
+    const QList<double> widths = columnWidths(ReportTable::ColumnCount, nameWidth);
+    paintRow(painter, pages.y(), headingHeight, headings(table), widths, true, false);
     pages.advance(headingHeight);
     const auto row = [&](const ReportTable::Row &shown, bool total) {
         if (!pages.fits(rowHeight)) {
             if (!pages.newPage())
                 return false;
-            paintRow(painter, pages.y(), headingHeight, headings(table), true, false);
+            paintRow(painter, pages.y(), headingHeight, headings(table), widths, true, false);
             pages.advance(headingHeight);
         }
-        paintRow(painter, pages.y(), rowHeight, cellsOf(shown, total), false, total);
+        paintRow(painter, pages.y(), rowHeight, cellsOf(shown, total), widths, false, total);
         pages.advance(rowHeight);
         return true;
     };
@@ -168,11 +227,12 @@ bool paint(QPagedPaintDevice &device, const Report &report, const QList<QColor> 
     chart->setGeometry(QRectF(0, 0, pageWidth - 2 * margin, chartHeight));
     scene.setSceneRect(chart->geometry());
     scene.render(&painter, QRectF(margin, pages.y(), pageWidth - 2 * margin, chartHeight), scene.sceneRect());
+    const bool painted = !ledger || paintLedger(painter, pages, *ledger);
     painter.end();
-    return true;
+    return painted;
 }
 
-bool writePdf(const QString &path, const Report &report, const QList<QColor> &colours)
+bool writePdf(const QString &path, const Report &report, const QList<QColor> &colours, const ReportLedger *ledger)
 {
     // Written beside the file and put in its place whole: a file that was there stays as it was
     // when the page cannot be written.
@@ -184,7 +244,7 @@ bool writePdf(const QString &path, const Report &report, const QList<QColor> &co
         writer.setResolution(300);
         writer.setTitle(title(report));
         writer.setCreator(QStringLiteral("远帆招聘系统"));
-        if (!paint(writer, report, colours))
+        if (!paint(writer, report, colours, ledger))
             return false;
     }
     return file.commit();

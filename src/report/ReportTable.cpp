@@ -117,17 +117,20 @@ QString ReportTable::cell(const Row &row, int column, bool total)
     return isRate(which) ? ReportFigures::rateText(int(value)) : QString::number(value);
 }
 
+void ReportTable::appendCsvLine(const QStringList &fields, QByteArray &out)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        CsvFormat::appendField(TextCodec::toGbk(fields.at(i)), out);
+    }
+    out += "\r\n";
+}
+
 QByteArray ReportTable::csv() const
 {
     QByteArray out;
-    const auto line = [&out](const QStringList &fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            CsvFormat::appendField(TextCodec::toGbk(fields.at(i)), out);
-        }
-        out += "\r\n";
-    };
+    const auto line = [&out](const QStringList &fields) { appendCsvLine(fields, out); };
     QStringList fields;
     for (int column = 0; column < ColumnCount; ++column)
         fields << heading(column);

@@ -66,6 +66,8 @@ public:
     // The table as a CSV file of the program's kind (GBK, CR LF): the headings, the rows in their
     // order, the total last.
     QByteArray csv() const;
+    // One line of such a file: the fields in GBK, quoted where they hold a comma or a quote, CR LF.
+    static void appendCsvLine(const QStringList &fields, QByteArray &out);
 
 private:
     static qint64 key(const Row &row, int column);

@@ -58,8 +58,6 @@ QPushButton *button(QWidget *parent, const QString &caption)
     return made;
 }
 
-const char *const ledgerFigures[] = { "邀约人数", "到岗人数", "录用跟踪人数" };
-
 } // namespace
 
 ReportWindow::ReportWindow(RecordReading &store, Prompts &prompts, const QString &folder, QWidget *parent)
@@ -173,8 +171,8 @@ void ReportWindow::buildControls()
     ledgerRow->addWidget(new QLabel(QStringLiteral("显示"), ledgerPage));
     m_ledgerFigure = new QComboBox(ledgerPage);
     m_ledgerFigure->setObjectName(QStringLiteral("台账数字"));
-    for (const char *figure : ledgerFigures)
-        m_ledgerFigure->addItem(QString::fromUtf8(figure));
+    for (ReportLedger::Figure figure : ReportLedger::figures())
+        m_ledgerFigure->addItem(ReportLedger::caption(figure));
     ledgerRow->addWidget(m_ledgerFigure);
     ledgerRow->addStretch(1);
     m_ledgerTable = new QTableWidget(ledgerPage);
@@ -274,37 +272,32 @@ void ReportWindow::countLedger()
     showLedger();
 }
 
+ReportLedger::Figure ReportWindow::ledgerFigure() const
+{
+    return ReportLedger::figures().value(std::max(0, m_ledgerFigure->currentIndex()));
+}
+
 void ReportWindow::showLedger()
 {
-    const int figure = std::max(0, m_ledgerFigure->currentIndex());
-    const auto value = [figure](const ReportFigures &figures) {
-        return figure == 0 ? figures.records : figure == 1 ? figures.arrived : figures.followedUp;
-    };
-    QStringList headings { ReportGroupings::caption(m_ledger.grouping()) };
-    for (int month = 1; month <= 12; ++month)
-        headings << DateText::monthText(month);
-    headings << QStringLiteral("全年");
+    const QStringList headings = m_ledger.headings();
     m_ledgerTable->clear();
     m_ledgerTable->setColumnCount(int(headings.size()));
     m_ledgerTable->setHorizontalHeaderLabels(headings);
     m_ledgerTable->setRowCount(int(m_ledger.rows().size()) + 1);
     const auto fillRow = [&](int r, const ReportLedger::Row &row, bool total) {
-        const QString name = total ? ReportTable::totalName() : row.name.isEmpty() ? ReportTable::unnamed() : row.name;
-        auto *nameItem = new QTableWidgetItem(name);
-        m_ledgerTable->setItem(r, 0, nameItem);
-        for (int month = 0; month < 12; ++month) {
-            auto *item = new QTableWidgetItem(QString::number(value(row.months[size_t(month)])));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_ledgerTable->setItem(r, month + 1, item);
+        const QStringList cells = ReportLedger::cells(row, ledgerFigure(), total);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The totals stand out: the year's of each row, and the whole row of the months' totals.
+            if (total || c == cells.size() - 1) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            m_ledgerTable->setItem(r, c, item);
         }
-        auto *year = new QTableWidgetItem(QString::number(value(row.year)));
-        year->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_ledgerTable->setItem(r, 13, year);
-        // The totals stand out: the year's of each row, and the whole row of the months' totals.
-        QFont bold = nameItem->font();
-        bold.setBold(true);
-        for (int c = total ? 0 : 13; c < 14; ++c)
-            m_ledgerTable->item(r, c)->setFont(bold);
     };
     for (int r = 0; r < m_ledger.rows().size(); ++r)
         fillRow(r, m_ledger.rows().at(r), false);
@@ -312,8 +305,18 @@ void ReportWindow::showLedger()
     m_ledgerTable->setColumnWidth(0, 110);
 }
 
+bool ReportWindow::ledgerShown() const
+{
+    return m_pages->currentIndex() == 1;
+}
+
 QString ReportWindow::fileStem() const
 {
+    if (ledgerShown())
+        return QStringLiteral("台账_%1_%2年_%3")
+            .arg(ReportGroupings::caption(m_ledger.grouping()))
+            .arg(m_ledger.year())
+            .arg(ReportLedger::caption(ledgerFigure()));
     return QStringLiteral("统计报表_%1_%2至%3")
         .arg(ReportGroupings::caption(m_report.grouping), DateText::dateText(m_report.period.first),
             DateText::dateText(m_report.period.last));
@@ -336,7 +339,7 @@ QString ReportWindow::chooseFile(const QString &title, const QString &suffix, co
 
 void ReportWindow::printReport()
 {
-    const auto paint = [this](QPrinter &printer) { ReportPage::paint(printer, m_report, m_colours); };
+    const auto paint = [this](QPrinter &printer) { ReportPage::paint(printer, m_report, m_colours, &m_ledger); };
     if (!s_printerSource) {
         previewAndPrint(this, paint);
         return;
@@ -352,7 +355,7 @@ void ReportWindow::savePdf()
         = chooseFile(QStringLiteral("保存统计报表"), QStringLiteral("pdf"), fileStem() + QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
-    if (ReportPage::writePdf(path, m_report, m_colours))
+    if (ReportPage::writePdf(path, m_report, m_colours, &m_ledger))
         m_prompts.message(QStringLiteral("保存PDF成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
     else
         m_prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
@@ -366,7 +369,8 @@ void ReportWindow::exportCsv()
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QByteArray bytes = m_report.table.csv();
+    // The table of the page shown: the ledger's figure chosen there, or the report's.
+    const QByteArray bytes = ledgerShown() ? m_ledger.csv(ledgerFigure()) : m_report.table.csv();
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         m_prompts.message(QStringLiteral("导出文档成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
     else

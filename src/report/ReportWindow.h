@@ -49,6 +49,8 @@ public:
 
     // 统计: counts the chosen period and grouping, and the ledger of the chosen year.
     void count();
+    // 打印 and 保存PDF: the report's pages, then the ledger's. 导出CSV: the table of the page shown,
+    // the ledger's (of the figure chosen there) or the report's.
     void printReport();
     void savePdf();
     void exportCsv();
@@ -60,6 +62,9 @@ private:
     void showTrend();
     void countLedger();
     void showLedger();
+    ReportLedger::Figure ledgerFigure() const;
+    // Whether the ledger's page is shown: the CSV export writes the ledger then.
+    bool ledgerShown() const;
     QString chooseFile(const QString &title, const QString &suffix, const QString &name);
     QString fileStem() const;
     ReportGrouping grouping() const;

@@ -172,6 +172,20 @@ private Q_SLOTS:
         figure->setCurrentIndex(figure->findText(QStringLiteral("到岗人数")));
         QCOMPARE(cells(QStringLiteral("合计")),
             (QStringList { "0", "0", "3", "1", "0", "0", "0", "0", "0", "0", "0", "0", "4" }));
+        // 导出CSV on the ledger's page writes the ledger of the figure shown.
+        window.findChild<QTabWidget *>(QStringLiteral("页"))->setCurrentIndex(1);
+        const QString csvPath = QDir(m_store.runDirectory()).filePath(QStringLiteral("ledger.csv"));
+        prompts.files.enqueue(csvPath);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("导出CSV")), Qt::LeftButton);
+        QCOMPARE(prompts.dialogs.last().fileName, QStringLiteral("台账_邀约者_2024年_到岗人数.csv"));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = TextCodec::fromGbk(csv.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.first(),
+            QStringLiteral("邀约者,1月份,2月份,3月份,4月份,5月份,6月份,7月份,8月份,9月份,10月份,11月份,12月份,全年"));
+        QVERIFY(lines.contains(QStringLiteral("张三,0,0,2,0,0,0,0,0,0,0,0,0,2")));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("合计,0,0,3,1,0,0,0,0,0,0,0,0,4"));
+
         // Another year: none of these records.
         window.findChild<QSpinBox *>(QStringLiteral("年份"))->setValue(2023);
         QCOMPARE(cells(QStringLiteral("合计")).last(), QStringLiteral("0"));
@@ -230,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.texts().last(), QStringLiteral("保存PDF成功！"));
         const QString text = pdfText(pdfPath);
         for (const char *expected : { "统计报表（按邀约者）", "本期：2024-03-01 至 2024-03-31",
-                 "上期：2024-02-01 至 2024-02-29", "上期到岗率", "张三", "李四", "（未填写）", "合计", "67%", "趋势" })
+                 "上期：2024-02-01 至 2024-02-29", "上期到岗率", "张三", "李四", "（未填写）", "合计", "67%", "趋势",
+                 "台账（2024年，按邀约者）", "全年", "录用跟踪人数" })
             QVERIFY2(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)), expected);
 
         // Rendered as a picture, the page shows something besides white paper.
@@ -252,6 +267,8 @@ private Q_SLOTS:
             const QDir shots(qEnvironmentVariable("RECRUITMENT_REPORT_SHOTS"));
             QFile::remove(shots.filePath(QStringLiteral("report-page.png")));
             QFile::copy(picture + QStringLiteral(".png"), shots.filePath(QStringLiteral("report-page.png")));
+            QFile::remove(shots.filePath(QStringLiteral("report.pdf")));
+            QFile::copy(pdfPath, shots.filePath(QStringLiteral("report.pdf")));
             for (int tab = 0; tab < 3; ++tab) {
                 window.findChild<QTabWidget *>(QStringLiteral("页"))->setCurrentIndex(tab);
                 window.show();
