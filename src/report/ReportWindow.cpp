@@ -247,7 +247,8 @@ void ReportWindow::count()
     m_report = *counted;
     m_model->setTable(m_report.table);
     m_periodLine->setText(ReportPage::periodLine(m_report));
-    m_trendTitle = QStringLiteral("%1的趋势（%2）").arg(ReportPeriod::caption(kind), m_report.period.text());
+    m_trendTitle = (kind == ReportPeriod::Kind::Free ? QString() : ReportPeriod::caption(kind) + QStringLiteral("的"))
+        + QStringLiteral("趋势（%1）").arg(m_report.period.text());
     showTrend();
     if (m_ledger.year() != m_year->value() || m_ledger.grouping() != chosen)
         countLedger();
