@@ -85,18 +85,19 @@ private Q_SLOTS:
             << QStringLiteral("1 0 0 0") << QStringList { QStringLiteral("2015-01-05|a|b|甲|1|c|是|d|是") };
         // A date that does not read as one would drop the record out of every date order, range
         // and chart: such a line fails as an update and the record stays as it was.
+        // A date read year first, as a Chinese locale writes it: 03/08/15 is 2003-08-15.
         QTest::newRow("update: a spreadsheet date is stored in the list's form, no date fails the line")
             << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否"),
                    QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") }
             << QStringList { QStringLiteral("1月份,2015/1/5,周一,新,新,张三,138,新,是,新,是"),
-                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,3/7/2015,周一,新,新,李四,139,新,是,新,是"),
                    QStringLiteral("1月份,03/08/15,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,2015-02-30,周一,新,新,李四,139,新,是,新,是") }
-            << QStringLiteral("0 0 1 5")
+                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,3/7/2015,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,2015-02-30,周一,新,新,李四,139,新,否,新,是") }
+            << QStringLiteral("0 0 2 4")
             << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
-                   QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") };
+                   QStringLiteral("2003-08-15|新|新|李四|139|新|是|新|是") };
         // The export writes a remark's line breaks as spaces; a line whose remark is the stored one
         // so flattened keeps the stored remark, a changed remark is stored.
         QTest::newRow("remark flattened by the export keeps its line breaks")
@@ -170,11 +171,12 @@ private Q_SLOTS:
             << header + QByteArray("1,2015-03-07") + '\0' + ",3,a,b,c,d,e,f,g,h\r\n"
             << QStringLiteral("0 1 0 0") << 1 << QStringList();
         // A lead byte that ends its field has no character to stand for: the codec leaves it out.
+        // 0x80 is the euro sign of Windows' code page 936.
         QTest::newRow("invalid GBK sequences: replacement characters, a lead byte at the end left out")
             << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张")) + "\x81\x20"
                 + gbk(QStringLiteral(",138,刘,是,")) + "\xFF\x80" + gbk(QStringLiteral(",是")) + "\xD5\r\n"
             << QStringLiteral("1 0 0 0") << 1
-            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张\uFFFD |138|刘|是|\uFFFD\uFFFD|是") };
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张\uFFFD |138|刘|是|\uFFFD€|是") };
         QTest::newRow("UTF-8 byte-order mark before the header: the first line is skipped as always")
             << QByteArray("\xEF\xBB\xBF") + header + line + "\r\n"
             << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
@@ -253,8 +255,10 @@ private Q_SLOTS:
     {
         TestDatabase t;
         ImportProgress progress;
+        // Neither GBK nor UTF-8 holds the header: UTF-16, as a text editor may save.
+        QString text = CsvFormat::headerText() + QStringLiteral("\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n");
         QCOMPARE(CsvImport::run(t.records(),
-                     CsvFormat::headerText().toUtf8() + "\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n", progress),
+                     QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), progress),
             CsvImport::Outcome::NotAnExportFile);
         QCOMPARE(t.count(), 0);
     }
