@@ -210,18 +210,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("selected");
-        QTest::newRow("full disk, current view") << QStringLiteral("full disk") << false;
-        QTest::newRow("full disk, selected rows") << QStringLiteral("full disk") << true;
-        QTest::newRow("read-only folder, current view") << QStringLiteral("read-only folder") << false;
-        QTest::newRow("read-only folder, selected rows") << QStringLiteral("read-only folder") << true;
+        QTest::addColumn<int>("records");
+        QTest::newRow("full disk, current view") << QStringLiteral("full disk") << false << 3000;
+        QTest::newRow("full disk, selected rows") << QStringLiteral("full disk") << true << 3000;
+        // A small file fails only in the write of its buffer as the file is finished.
+        QTest::newRow("full disk, small, current view") << QStringLiteral("full disk") << false << 60;
+        QTest::newRow("full disk, small, selected rows") << QStringLiteral("full disk") << true << 60;
+        QTest::newRow("read-only folder, current view") << QStringLiteral("read-only folder") << false << 3000;
+        QTest::newRow("read-only folder, selected rows") << QStringLiteral("read-only folder") << true << 3000;
     }
 
     void failedExportLeavesTheOldFileWhole()
     {
         QFETCH(QString, fault);
         QFETCH(bool, selected);
+        QFETCH(int, records);
         Window w;
-        QVERIFY(w.store.fill(3000));
+        QVERIFY(w.store.fill(records));
         w.reload();
         if (selected)
             w.table()->selectAll();
@@ -240,8 +245,8 @@ private Q_SLOTS:
             std::unique_ptr<FileSizeLimit> limit;
             std::unique_ptr<WriteProtection> protection;
             if (fault == QStringLiteral("full disk")) {
-                // The export is some 200 kB: it stops a third of the way.
-                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+                // The export is some 200 kB (or 4 kB): it stops a third of the way (or at the end).
+                limit = std::make_unique<FileSizeLimit>(records > 100 ? 64 * 1024 : 2048);
                 if (!limit->isActive())
                     QSKIP("no file size limit on this system");
             } else {
@@ -256,13 +261,13 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(
             folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("records.csv") });
-        QCOMPARE(w.table()->model()->rowCount(), 3000);
+        QCOMPARE(w.table()->model()->rowCount(), records);
 
         // With room again the same export replaces it whole.
         w.prompts.files.enqueue(path);
         w.trigger(selected ? "导出选中的信息" : "导出当前的信息");
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("导出文档成功！"));
-        QCOMPARE(fileBytes(path).count('\n'), 3001);
+        QCOMPARE(fileBytes(path).count('\n'), records + 1);
     }
 
     // Another program holds the database while an import runs: the import stops where its stored
