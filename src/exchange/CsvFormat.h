@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <vector>
 

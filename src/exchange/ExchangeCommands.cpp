@@ -88,7 +88,8 @@ bool ExchangeCommands::keepExport(const QString &part, const QString &path)
             + QStringLiteral("条记录里：") + records
             + QStringLiteral("。\n按GBK读取这个文件的表格程序会把它们显示成“??”，改过后再导入时，"
                              "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？");
-        if (!m_prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+        if (!m_prompts.message(
+                text, QStringLiteral("墨川提醒您："), Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
             QFile::remove(part);
             return false;
         }

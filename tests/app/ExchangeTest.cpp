@@ -11,9 +11,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -405,7 +405,8 @@ private Q_SLOTS:
         auto *progress = w.window.findChild<QProgressBar *>(QStringLiteral("importProgress"));
         QVERIFY(w.settle());
         QCOMPARE(w.part0()->text(),
-            QStringLiteral("【导入CSV】添加成功：1个，失败：1个。更新成功：1个，失败：0个。未导入的行见：in_未导入.csv"));
+            QStringLiteral(
+                "【导入CSV】添加成功：1个，失败：1个。更新成功：1个，失败：0个。未导入的行见：in_未导入.csv"));
         QVERIFY(progress->isHidden());
         QCOMPARE(w.table()->model()->rowCount(), 2);
         const FileDialogRequest &request = w.prompts.dialogs.first();
@@ -426,7 +427,8 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         // UTF-16, as a text editor may save: neither GBK nor UTF-8.
-        const QString text = CsvFormat::headerText() + QStringLiteral("\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
+        const QString text
+            = CsvFormat::headerText() + QStringLiteral("\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
         f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         f.close();
         w.prompts.files.enqueue(path);
@@ -464,28 +466,30 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(CsvFormat::headerLine()
-                + gbk(QStringLiteral("1月份,27年1月4日,周一,物流,小李,张零,100,刘,是,,否\r\n") + failing.join(QStringLiteral("\r\n"))
-                    + QStringLiteral("\r\n")));
+                + gbk(QStringLiteral("1月份,27年1月4日,周一,物流,小李,张零,100,刘,是,,否\r\n")
+                    + failing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         }
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
         QCOMPARE(w.part0()->text(),
-            QStringLiteral("【导入CSV】添加成功：1个，失败：6个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
+            QStringLiteral(
+                "【导入CSV】添加成功：1个，失败：6个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
         const QString failedPath = w.path(QStringLiteral("面试名单_未导入.csv"));
         QCOMPARE(w.prompts.texts(),
-            QStringList { QStringLiteral("有7行没有导入，这些行和未导入的原因已写入：\n") + QDir::toNativeSeparators(failedPath)
-                + QStringLiteral("\n改正后可再次导入这个文件。") });
+            QStringList { QStringLiteral("有7行没有导入，这些行和未导入的原因已写入：\n")
+                + QDir::toNativeSeparators(failedPath) + QStringLiteral("\n改正后可再次导入这个文件。") });
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("墨川提醒您："));
         // The search's rows were read again behind the summary.
         QCOMPARE(w.table()->model()->rowCount(), 1);
 
-        const QStringList reasons = { QStringLiteral("日期无法识别"), QStringLiteral("缺少字段"), QStringLiteral("含有单引号"),
-            QStringLiteral("含有单引号"), QStringLiteral("日期无法识别"), QStringLiteral("日期无法识别"),
-            QStringLiteral("日期无法识别") };
+        const QStringList reasons = { QStringLiteral("日期无法识别"), QStringLiteral("缺少字段"),
+            QStringLiteral("含有单引号"), QStringLiteral("含有单引号"), QStringLiteral("日期无法识别"),
+            QStringLiteral("日期无法识别"), QStringLiteral("日期无法识别") };
         QString expected = CsvFormat::headerText() + QStringLiteral(",未导入原因\r\n");
         for (int i = 0; i < failing.size(); ++i) {
-            const int fields = int(failing.at(i).count(QRegularExpression(QStringLiteral(",(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)")))) + 1;
+            const int fields
+                = int(failing.at(i).count(QRegularExpression(QStringLiteral(",(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)")))) + 1;
             expected += failing.at(i) + QString(11 - fields, QLatin1Char(',')) + QLatin1Char(',') + reasons.at(i)
                 + QStringLiteral("\r\n");
         }
@@ -507,9 +511,11 @@ private Q_SLOTS:
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
         QCOMPARE(w.part0()->text(),
-            QStringLiteral("【导入CSV】添加成功：3个，失败：3个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
+            QStringLiteral(
+                "【导入CSV】添加成功：3个，失败：3个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
         QCOMPARE(fileBytes(failedPath).count('\n'), 5);
-        QCOMPARE(w.store.rows(QStringLiteral("select addtime from main_qzpt_com where yps in ('张一','张六') order by yps")),
+        QCOMPARE(
+            w.store.rows(QStringLiteral("select addtime from main_qzpt_com where yps in ('张一','张六') order by yps")),
             (QStringList { QStringLiteral("2027-01-08"), QStringLiteral("2027-01-06") }));
     }
 
@@ -549,12 +555,13 @@ private Q_SLOTS:
         QVERIFY(!w.prompts.shown.isEmpty());
         const ScriptedPrompts::Shown asked = w.prompts.shown.first();
         // The records are named in the file's order, which is the list's.
-        QVERIFY2(QRegularExpression(QStringLiteral("^导出的文件中有4个字符不在GBK字符集中，在2条记录里："
-                                                   "第\\d行 (小明😀|김민)、第\\d行 (小明😀|김민)。\n"
-                                                   "按GBK读取这个文件的表格程序会把它们显示成“\\?\\?”，改过后再导入时，"
-                                                   "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？$"))
-                     .match(asked.text)
-                     .hasMatch(),
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^导出的文件中有4个字符不在GBK字符集中，在2条记录里："
+                                              "第\\d行 (小明😀|김민)、第\\d行 (小明😀|김민)。\n"
+                                              "按GBK读取这个文件的表格程序会把它们显示成“\\?\\?”，改过后再导入时，"
+                                              "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？$"))
+                .match(asked.text)
+                .hasMatch(),
             qPrintable(asked.text));
         QCOMPARE(asked.buttons, Prompts::Buttons::OkCancel);
         QCOMPARE(asked.icon, Prompts::Icon::Question);
@@ -565,7 +572,8 @@ private Q_SLOTS:
             QCOMPARE(w.prompts.shown.size(), 1);
             QCOMPARE(fileBytes(path), QByteArray("old"));
         }
-        QCOMPARE(QDir(w.store.runDirectory()).entryList({ QStringLiteral("out.csv*") }), QStringList { QStringLiteral("out.csv") });
+        QCOMPARE(QDir(w.store.runDirectory()).entryList({ QStringLiteral("out.csv*") }),
+            QStringList { QStringLiteral("out.csv") });
     }
 
     void headerOnlyFileShowsNoSummary()

@@ -84,8 +84,8 @@ private Q_SLOTS:
         }
         const QDir dir(folder);
         const QString target = dir.filePath(kind == QStringLiteral("lookup list") ? QStringLiteral("主体.txt")
-                : kind == QStringLiteral("backup")                               ? QStringLiteral("招聘信息管理_20270104.qzpt")
-                                                                                 : QStringLiteral("面试名单.csv"));
+                : kind == QStringLiteral("backup") ? QStringLiteral("招聘信息管理_20270104.qzpt")
+                                                   : QStringLiteral("面试名单.csv"));
 
         // What is to be written, made before the disk is full.
         std::vector<ImportFailure> failures;
@@ -96,7 +96,8 @@ private Q_SLOTS:
                 failures.push_back({ i + 2,
                     { QStringLiteral("1月份"), QStringLiteral("1月8日"), QStringLiteral("周五"), QStringLiteral("远帆"),
                         QStringLiteral("小李"), QStringLiteral("应聘者%1").arg(i), QString::number(i),
-                        QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("一段备注"), QStringLiteral("否") },
+                        QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("一段备注"),
+                        QStringLiteral("否") },
                     LineFault::UnreadableDate });
         } else if (kind == QStringLiteral("backup")) {
             QVERIFY(t.fill(large ? 20000 : 60));
@@ -127,11 +128,11 @@ private Q_SLOTS:
                 ok = bool(lists.saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
             } else if (kind == QStringLiteral("export")) {
                 ok = ExportFile::write(target, rows, [](int row, QString(&fields)[11]) {
-                    const QString values[11] = { QStringLiteral("1月份"), QStringLiteral("2027-01-04"),
-                        QStringLiteral("周一"), QStringLiteral("远帆"), QStringLiteral("小李"),
-                        QStringLiteral("应聘者%1").arg(row), QString::number(row), QStringLiteral("刘经理"),
-                        QStringLiteral("是"), QStringLiteral("一段不短的备注文字，写满了这一行的未到岗原因"),
-                        QStringLiteral("否") };
+                    const QString values[11]
+                        = { QStringLiteral("1月份"), QStringLiteral("2027-01-04"), QStringLiteral("周一"),
+                              QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("应聘者%1").arg(row),
+                              QString::number(row), QStringLiteral("刘经理"), QStringLiteral("是"),
+                              QStringLiteral("一段不短的备注文字，写满了这一行的未到岗原因"), QStringLiteral("否") };
                     for (int f = 0; f < 11; ++f)
                         fields[f] = values[f];
                 });

@@ -183,11 +183,15 @@ private Q_SLOTS:
             << QStringLiteral("1 0 0 0") << 1
             << QStringList { QStringLiteral("2015-03-07|远帆|小李|小明😀|138|刘|是|欧元€|是") };
         QTest::newRow("plain UTF-8, LF line ends")
-            << CsvFormat::headerText().toUtf8() + "\n" + QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,,否\n").toUtf8()
-            << QStringLiteral("1 0 0 0") << 1 << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是||否") };
+            << CsvFormat::headerText().toUtf8() + "\n"
+                + QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,,否\n").toUtf8()
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是||否") };
         QTest::newRow("Windows' euro sign 0x80 in a GBK file")
-            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,")) + "5\x80" + gbk(QStringLiteral("一天,否\r\n"))
-            << QStringLiteral("1 0 0 0") << 1 << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|5€一天|否") };
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,")) + "5\x80"
+                + gbk(QStringLiteral("一天,否\r\n"))
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|5€一天|否") };
         QTest::newRow("UTF-8 byte-order mark before the header: the first line is skipped as always")
             << QByteArray("\xEF\xBB\xBF") + header + line + "\r\n"
             << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
@@ -291,8 +295,8 @@ private Q_SLOTS:
         TestDatabase t;
         ImportProgress progress;
         std::vector<ImportFailure> failures;
-        CsvImport::run(t.records(),
-            file({ QStringLiteral("1月份,%1,周一,远帆,小李,张三,138,刘,是,,否").arg(date) }), progress, &failures);
+        CsvImport::run(t.records(), file({ QStringLiteral("1月份,%1,周一,远帆,小李,张三,138,刘,是,,否").arg(date) }),
+            progress, &failures);
         QCOMPARE(t.rows(QStringLiteral("select addtime from main_qzpt_com")),
             stored.isEmpty() ? QStringList() : QStringList { stored });
         QCOMPARE(int(failures.size()), stored.isEmpty() ? 1 : 0);
@@ -375,7 +379,8 @@ private Q_SLOTS:
             QStringLiteral("2027年1月7日"), QStringLiteral("27-1-8") };
         QByteArray typedFile = CsvFormat::headerText().toUtf8() + "\n";
         for (int i = 0; i < typed.size(); ++i)
-            typedFile += QStringLiteral("1月份,%1,周一,远帆,小李,应聘者%2,%2,刘,是,€,否\n").arg(typed.at(i)).arg(i).toUtf8();
+            typedFile
+                += QStringLiteral("1月份,%1,周一,远帆,小李,应聘者%2,%2,刘,是,€,否\n").arg(typed.at(i)).arg(i).toUtf8();
         const QString in = QDir(dir.path()).filePath(QStringLiteral("typed.csv"));
         {
             QFile f(in);
@@ -388,9 +393,11 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
         calc.setProcessEnvironment(env);
         calc.start(soffice,
-            { QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+            { QStringLiteral("-env:UserInstallation=")
+                    + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                 QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1,,2052"),
-                QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,%1,1,,2052").arg(encoding),
+                QStringLiteral("--convert-to"),
+                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,%1,1,,2052").arg(encoding),
                 QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), in });
         QVERIFY(calc.waitForFinished(120000));
         QFile out(dir.filePath(QStringLiteral("out/typed.csv")));
@@ -408,7 +415,8 @@ private Q_SLOTS:
         const int year = QDate::currentDate().year();
         QCOMPARE(t.rows(QStringLiteral("select addtime, bs from main_qzpt_com order by tel")),
             (QStringList { QStringLiteral("2027-01-04|€"), QStringLiteral("2027-01-05|€"),
-                QStringLiteral("%1-01-06|€").arg(year), QStringLiteral("2027-01-07|€"), QStringLiteral("2027-01-08|€") }));
+                QStringLiteral("%1-01-06|€").arg(year), QStringLiteral("2027-01-07|€"),
+                QStringLiteral("2027-01-08|€") }));
     }
 
     void refusesFilesOfOtherKinds()
@@ -417,8 +425,8 @@ private Q_SLOTS:
         ImportProgress progress;
         // Neither GBK nor UTF-8 holds the header: UTF-16, as a text editor may save.
         QString text = CsvFormat::headerText() + QStringLiteral("\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n");
-        QCOMPARE(CsvImport::run(t.records(),
-                     QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), progress),
+        QCOMPARE(CsvImport::run(
+                     t.records(), QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), progress),
             CsvImport::Outcome::NotAnExportFile);
         QCOMPARE(t.count(), 0);
     }

@@ -36,7 +36,7 @@ bool SmallFileSystem::fill(qint64 room)
 #ifdef Q_OS_LINUX
     if (!m_mounted)
         return false;
-    struct statvfs stats {};
+    struct statvfs stats { };
     if (::statvfs(QFile::encodeName(m_dir.path()).constData(), &stats) != 0)
         return false;
     const qint64 free = qint64(stats.f_bavail) * qint64(stats.f_frsize);
