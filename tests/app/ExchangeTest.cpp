@@ -519,6 +519,34 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("2027-01-08"), QStringLiteral("2027-01-06") }));
     }
 
+    // A folder that takes no file: the lines not imported are still counted, and the notice says that
+    // their file could not be saved; the summary names no file.
+    void failedLinesThatCannotBeSavedAreSaidSo()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QDir folder(w.path(QStringLiteral("read-only")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("in.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(CsvFormat::headerLine() + gbk(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n")));
+        }
+        WriteProtection protection(folder.path());
+        if (!protection.isActive())
+            QSKIP("this file system lets the test's user write whatever its permissions say");
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(), QStringLiteral("【导入CSV】添加成功：0个，失败：1个。更新成功：0个，失败：0个。"));
+        QCOMPARE(w.prompts.texts(),
+            QStringList { QStringLiteral("有1行没有导入，无法保存文件：")
+                + QDir::toNativeSeparators(folder.filePath(QStringLiteral("in_未导入.csv"))) });
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(folder.entryList(QDir::Files), QStringList { QStringLiteral("in.csv") });
+    }
+
     // Characters that a GBK reader cannot read are counted and named before the export takes the
     // file's name; the user may keep the old file.
     void exportWarnsOfCharactersOutsideGbk_data()
