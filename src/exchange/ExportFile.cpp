@@ -24,10 +24,24 @@ bool flush(QSaveFile &file, QByteArray &buffer, bool always)
     return ok;
 }
 
+// Whether a four-byte GB18030 code stands among the bytes: one is a byte from 0x81 on, a digit, a
+// byte from 0x81 on and a digit. Where these four bytes are not one code, the second is an ASCII
+// digit of its own and a code begins at the third. Branch-free, so that the usual line costs little.
+bool holdsFourByteCodes(const unsigned char *p, qsizetype size)
+{
+    const auto digit = [](unsigned char c) { return static_cast<unsigned char>(c - 0x30) < 10; };
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i + 3 < size; ++i)
+        seen |= (p[i] > 0x80) & digit(p[i + 1]) & (p[i + 2] > 0x80) & digit(p[i + 3]);
+    return seen != 0;
+}
+
 // The four-byte GB18030 codes among the bytes of a line, which no GBK reader knows.
 int fourByteCodes(const char *data, qsizetype size)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
+    if (!holdsFourByteCodes(p, size))
+        return 0;
     int count = 0;
     for (qsizetype i = 0; i < size;) {
         if (p[i] < 0x80) {

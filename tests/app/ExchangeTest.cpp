@@ -531,7 +531,8 @@ private Q_SLOTS:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(CsvFormat::headerLine() + gbk(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n")));
+            f.write(
+                CsvFormat::headerLine() + gbk(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n")));
         }
         WriteProtection protection(folder.path());
         if (!protection.isActive())
@@ -565,7 +566,8 @@ private Q_SLOTS:
         QFETCH(bool, keep);
         Window w;
         w.add(QStringLiteral("2027-01-04"), QStringLiteral("小明😀"), QStringLiteral("1"));
-        w.add(QStringLiteral("2027-01-03"), QStringLiteral("普通"), QStringLiteral("2"));
+        // GBK characters beside digits are no four-byte codes.
+        w.add(QStringLiteral("2027-01-03"), QStringLiteral("普通"), QStringLiteral("2"), QStringLiteral("等3天4次"));
         w.add(QStringLiteral("2027-01-02"), QStringLiteral("김민"), QStringLiteral("3"), QStringLiteral("𠀀"));
         w.reload();
         QVERIFY(w.settle());
