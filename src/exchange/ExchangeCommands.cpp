@@ -169,9 +169,13 @@ void ExchangeCommands::importFile()
     RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
         QByteArray bytes;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        {
+            // Closed before the lines not stored are written: they may take this very file's name,
+            // which Windows gives no new file while the old one is open.
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
         std::vector<ImportFailure> failures;
         const CsvImport::Outcome outcome = CsvImport::run(db, bytes, *progress, &failures);
         // The lines not stored go beside the file, on this thread: a long list is no wait for the window.
