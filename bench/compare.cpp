@@ -17,6 +17,7 @@
 #include "ExportFile.h"
 #include "RecordGenerator.h"
 #include "RecordLoader.h"
+#include "RunDirectory.h"
 #include "Trials.h"
 #include "ViewState.h"
 
@@ -201,8 +202,14 @@ void compareStart(Bench &bench)
     const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
     const QString file = Database::databaseFile(runDirectory);
     QDir().mkpath(Database::dataFolder(emptyDirectory));
+    // Each copy is a portable one, which keeps its records beside itself: its marker goes with it.
+    const auto marker = [](const QString &folder) {
+        QFile file(QDir(folder).filePath(RunDirectory::portableMarker()));
+        return file.open(QIODevice::WriteOnly);
+    };
     if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
-        || !copyFile(bench.databaseFile, file) || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        || !marker(runDirectory) || !marker(emptyDirectory) || !copyFile(bench.databaseFile, file)
+        || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
         progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
         bench.table.push_back(untimedLine(
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
