@@ -341,7 +341,9 @@ Sample exportOnce(Bench &bench)
     int lines = 0;
     Sample s = timed([&] {
         const LoadResult result = reloadRows(bench.db, ViewState());
-        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows);
+        // As the command does: it counts what a GBK reader could not read as it writes.
+        OutsideGbk outside;
+        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows, &outside);
         lines = result.rows.size();
         return QString();
     });
@@ -405,8 +407,10 @@ void compareImport(Bench &bench)
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
                     Sample s = timed([&] {
                         QFile file(bench.exportFile);
+                        // As the command does: the lines not stored are kept for their file.
+                        std::vector<ImportFailure> failures;
                         if (file.open(QIODevice::ReadOnly))
-                            outcome = CsvImport::run(db, file.readAll(), counts);
+                            outcome = CsvImport::run(db, file.readAll(), counts, &failures);
                         return QStringLiteral("updated %1, added %2, failed %3")
                             .arg(counts.updated.load())
                             .arg(counts.added.load())
