@@ -47,7 +47,7 @@ public:
         Prompts &prompts, const std::function<void(RecordListController &list)> &prepare = {});
 
     // The commands of the toolbar, each held as its action.
-    enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup };
+    enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup, Report };
     QAction *action(Command command) const;
     // What a click on the command's toolbar button does.
     void run(Command command);

@@ -115,6 +115,10 @@ public:
     {
         return m_store.countRange(first, last, flag);
     }
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override
+    {
+        return m_store.countGroups(query);
+    }
     std::atomic<bool> held { false };
 
 private:
