@@ -122,9 +122,12 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     const bool firstScreen = m_feed && request.exportFile.isEmpty() && !request.live;
     if (!request.live && !firstScreen)
         m_model.clear();
+    // The sorted column's caption goes up with the rows it describes: at once where the list was
+    // emptied, with the first screen or the rows where the rows before stay meanwhile.
     const QStringList captions = ListViews::sortedCaptions(m_state);
-    if (!captions.isEmpty())
-        m_model.setCaptions(captions);
+    m_captions = { generation, captions };
+    if (!firstScreen)
+        showCaptions(generation);
 
     DateRange range;
     if (m_state.kind == ViewKind::DateRange && m_dateRange)
@@ -228,11 +231,18 @@ void RecordListController::applyResult(
         } else {
             Q_EMIT rowsAboutToBeReplaced();
             m_model.setRows(std::move(result.rows));
+            showCaptions(generation);
             Q_EMIT rowsReplaced();
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));
         }
     }
     Q_EMIT reloadSettled(generation);
+}
+
+void RecordListController::showCaptions(int generation)
+{
+    if (m_captions.first == generation && !m_captions.second.isEmpty())
+        m_model.setCaptions(m_captions.second);
 }
 
 void RecordListController::applyFirstScreen(int generation, FirstScreen &screen)
@@ -242,6 +252,7 @@ void RecordListController::applyFirstScreen(int generation, FirstScreen &screen)
         return;
     Q_EMIT rowsAboutToBeReplaced();
     m_model.setRows(std::move(screen.rows));
+    showCaptions(generation);
     Q_EMIT rowsReplaced();
     m_heldMark.reset();
     Q_EMIT summaryChanged(ListViews::summary(screen.count, screen.arrived, screen.followedUp));

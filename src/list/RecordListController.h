@@ -107,6 +107,8 @@ private:
         const std::optional<ChangeMark> &mark);
     struct ChangedRows;
     void applyFirstScreen(int generation, FirstScreen &screen);
+    // The captions a reload's state asks for, once its rows (or first screen) are shown.
+    void showCaptions(int generation);
     void applyChanges(int generation, ChangedRows &changed, bool wait);
 
     RecordReading &m_store;
@@ -121,6 +123,7 @@ private:
     ListReading m_held;
     std::optional<ChangeMark> m_heldMark;
     int m_applied = 0; // the newest reload whose whole result was shown or dropped
+    std::pair<int, QStringList> m_captions; // a reload's captions, by its generation
     QThreadPool m_screenPool; // the first screens, never queued behind a reading
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;

@@ -427,6 +427,7 @@ private slots:
         QVERIFY(list.isLoading());
         QCOMPARE(list.model()->rows().size(), 200);
         QCOMPARE(list.model()->rows().fieldBytes(0, RecordRows::Tel), QByteArrayView("13800000600"));
+        QCOMPARE(list.model()->captions().value(7), QStringLiteral("电话号码 ↓"));
 
         reading.held = false;
         QVERIFY(QTest::qWaitFor([&] { return !list.isLoading(); }, 20000));
