@@ -3,11 +3,11 @@
 #include "ParentConsole.h"
 #include "ProgramFile.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 #include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "UserFolderPrompts.h"
 #include "WidgetPrompts.h"
-#include "WindowThreadStore.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -52,11 +52,8 @@ int main(int argc, char *argv[])
     StoreOpening::Opened opened = opening.open(prompts, err);
     if (!opened.store)
         return opened.exitCode;
-    // The windows never wait for a server on their own thread: they keep painting meanwhile.
-    std::unique_ptr<WindowThreadStore> offWindow;
-    if (opened.store->team())
-        offWindow = std::make_unique<WindowThreadStore>(*opened.store);
-    RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
+    // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
+    RecordStore &db = *opened.store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.

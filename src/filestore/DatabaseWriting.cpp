@@ -5,6 +5,10 @@
 
 #include "TextCodec.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 using FileStatements::doneOf;
 using FileStatements::fieldValues;
 
@@ -49,6 +53,57 @@ StoreResult<> Database::remove(qint64 id)
     StoreFault fault = StoreFault::None;
     const bool ok = execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }, &fault);
     return doneOf(ok, fault);
+}
+
+void Database::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
+{
+    // One transaction per batch: a commit per record (each a write of the journal and the file)
+    // made a deletion of tens of thousands take most of a minute. The connection is let go between
+    // batches, so that the list and an import get their turns.
+    const size_t batchSize = 5000;
+    const QByteArray sql = QByteArrayLiteral("delete from main_qzpt_com where id=?");
+    size_t next = 0;
+    while (next < ids.size()) {
+        const size_t end = std::min(ids.size(), next + batchSize);
+        bool written = false;
+        StoreFault beginFault = StoreFault::None;
+        {
+            QMutexLocker<FairLock> locker(&m_mutex);
+            if (!m_db)
+                return;
+            if (runLocked(QByteArrayLiteral("begin immediate"), {}) >= 0) {
+                written = true;
+                for (size_t i = next; i < end && written; ++i)
+                    written = runLocked(sql, { ids[i] }) >= 0;
+                written = written && runLocked(QByteArrayLiteral("commit"), {}) >= 0;
+                if (!written && !sqlite3_get_autocommit(m_db))
+                    sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+            } else {
+                beginFault = m_lastFault;
+            }
+        }
+        size_t i = next;
+        if (written) {
+            for (; i < end; ++i)
+                if (!outcome(i, Done()))
+                    return;
+            next = end;
+            continue;
+        }
+        if (beginFault != StoreFault::None) {
+            // The file could not be had for the batch (another program's lock, waited for as long
+            // as any statement waits): that is the first record's outcome.
+            if (!outcome(i, StoreResult<>::failed(beginFault)))
+                return;
+            ++i;
+        }
+        // Something in the batch failed and nothing of it stands: its records are deleted once
+        // more one by one, each with its own outcome.
+        for (; i < end; ++i)
+            if (!outcome(i, remove(ids[i])))
+                return;
+        next = end;
+    }
 }
 
 StoreResult<RecordIds> Database::findPair(const QString &applicant, const QString &telephone)
