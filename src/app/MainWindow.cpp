@@ -446,7 +446,8 @@ void MainWindow::deleteSelectedRows()
     Deletion::deleteSelected(m_session, selectedRows(), [this, shown](int done, int total) {
         const bool deleting = done < total;
         if (deleting) {
-            m_part0->setText(QStringLiteral("正在删除选中的信息：%1/%2").arg(done).arg(total));
+            // Short enough for the part beside the bar; the bar says how far.
+            m_part0->setText(QStringLiteral("正在删除……"));
             m_deletionProgress->setValue(int(qint64(done) * 100 / total));
         } else {
             m_part0->setText(shown);
@@ -507,11 +508,7 @@ void MainWindow::modifyCurrentRow()
 
 QList<int> MainWindow::selectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return ListPlace::selectedRows(*m_table->selectionModel());
 }
 
 void MainWindow::checkViewEntry(ViewKind kind)

@@ -5,8 +5,12 @@
 
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <algorithm>
+#include <vector>
 
 void ListPlace::remember(const QTableView &view, const RecordRows &rows)
 {
@@ -20,9 +24,9 @@ void ListPlace::remember(const QTableView &view, const RecordRows &rows)
         m_currentRow = current.row();
         m_currentColumn = current.column();
     }
-    for (const QModelIndex &index : view.selectionModel()->selectedRows())
-        if (index.row() < rows.size())
-            m_selected.insert(rows.id(index.row()));
+    for (int row : selectedRows(*view.selectionModel()))
+        if (row < rows.size())
+            m_selected.insert(rows.id(row));
     const int top = view.rowAt(0);
     if (top >= 0 && top < rows.size()) {
         m_top = rows.id(top);
@@ -83,6 +87,18 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown)
     if (shown != 0 && currentRow >= 0)
         view.scrollTo(model->index(currentRow, m_currentColumn));
     forget();
+}
+
+QList<int> ListPlace::selectedRows(const QItemSelectionModel &selection)
+{
+    // The list selects whole rows: each range spans the columns of its rows.
+    std::vector<int> rows;
+    for (const QItemSelectionRange &range : selection.selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return QList<int>(rows.cbegin(), rows.cend());
 }
 
 qint64 ListPlace::followingRecord(const RecordRows &rows, const QList<int> &selected)

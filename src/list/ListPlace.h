@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QtGlobal>
 
+class QItemSelectionModel;
 class QTableView;
 class RecordRows;
 
@@ -27,6 +28,9 @@ public:
     // The record that follows the rows selected (row numbers of rows): the first one after the last
     // of them that is not selected itself, or else the nearest before them; 0 when none is left.
     static qint64 followingRecord(const RecordRows &rows, const QList<int> &selected);
+    // The rows selected, in order. Qt's own selectedRows looks at every range once per row, which
+    // took minutes for tens of thousands of rows picked one by one.
+    static QList<int> selectedRows(const QItemSelectionModel &selection);
 
 private:
     bool m_held = false;
