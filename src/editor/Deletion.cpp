@@ -61,9 +61,21 @@ void deleteSelected(EditorSession &session, const QList<int> &selectedRows, cons
                     return true;
                 failures.emplace_back(index, removed.fault());
                 // Every further record would wait out the same lock, or meet the same lost
-                // connection or missing right: the rest stay, and the user is told once.
-                return !(removed.fault() == StoreFault::Busy || removed.fault() == StoreFault::Disconnected
-                    || removed.refused());
+                // connection, missing right or file that cannot be written: the rest stay, and the
+                // user is told once, not once for each of thousands of rows. A record refused on
+                // its own (a rule of the store, one changed or gone meanwhile) is told and the
+                // others go on.
+                switch (removed.fault()) {
+                case StoreFault::Busy:
+                case StoreFault::Disconnected:
+                case StoreFault::Denied:
+                case StoreFault::DiskFull:
+                case StoreFault::ReadOnly:
+                case StoreFault::Io:
+                    return false;
+                default:
+                    return true;
+                }
             });
             return true;
         });

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using FileStatements::doneOf;
 using FileStatements::fieldValues;
@@ -65,28 +67,40 @@ void Database::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
     size_t next = 0;
     while (next < ids.size()) {
         const size_t end = std::min(ids.size(), next + batchSize);
-        bool written = false;
+        bool committed = false;
         StoreFault beginFault = StoreFault::None;
+        std::vector<std::pair<size_t, StoreFault>> failed; // records the store refused, the batch going on
         {
             QMutexLocker<FairLock> locker(&m_mutex);
             if (!m_db)
                 return;
             if (runLocked(QByteArrayLiteral("begin immediate"), {}) >= 0) {
-                written = true;
-                for (size_t i = next; i < end && written; ++i)
-                    written = runLocked(sql, { ids[i] }) >= 0;
-                written = written && runLocked(QByteArrayLiteral("commit"), {}) >= 0;
-                if (!written && !sqlite3_get_autocommit(m_db))
+                // A statement that fails undoes itself alone (a trigger's refusal, a constraint);
+                // one that takes the transaction with it (a full disk, an I/O error) undoes the batch.
+                bool lost = false;
+                for (size_t i = next; i < end && !lost; ++i) {
+                    if (runLocked(sql, { ids[i] }) >= 0)
+                        continue;
+                    lost = sqlite3_get_autocommit(m_db) != 0;
+                    failed.emplace_back(i, m_lastFault);
+                }
+                committed = !lost && runLocked(QByteArrayLiteral("commit"), {}) >= 0;
+                if (!committed && !sqlite3_get_autocommit(m_db))
                     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
             } else {
                 beginFault = m_lastFault;
             }
         }
         size_t i = next;
-        if (written) {
-            for (; i < end; ++i)
-                if (!outcome(i, Done()))
+        if (committed) {
+            auto refused = failed.cbegin();
+            for (; i < end; ++i) {
+                const bool fails = refused != failed.cend() && refused->first == i;
+                if (!outcome(i, fails ? StoreResult<>::failed(refused->second) : StoreResult<>(Done())))
                     return;
+                if (fails)
+                    ++refused;
+            }
             next = end;
             continue;
         }
@@ -97,8 +111,8 @@ void Database::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
                 return;
             ++i;
         }
-        // Something in the batch failed and nothing of it stands: its records are deleted once
-        // more one by one, each with its own outcome.
+        // Nothing of the batch stands: its records are deleted once more one by one, each with its
+        // own outcome.
         for (; i < end; ++i)
             if (!outcome(i, remove(ids[i])))
                 return;
