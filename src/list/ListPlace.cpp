@@ -36,7 +36,7 @@ void ListPlace::remember(const QTableView &view, const RecordRows &rows)
     m_horizontalScroll = view.horizontalScrollBar()->value();
 }
 
-void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown)
+void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, bool sameView)
 {
     if (!m_held && shown == 0)
         return;
@@ -73,7 +73,11 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown)
     // would come before.
     view.doItemsLayout();
     QScrollBar *vertical = view.verticalScrollBar();
-    if (topRow >= 0) {
+    if (!sameView) {
+        vertical->setValue(0);
+        if (currentRow >= 0)
+            view.scrollTo(model->index(currentRow, m_currentColumn), QAbstractItemView::PositionAtCenter);
+    } else if (topRow >= 0) {
         // The bar counts rows, or pixels where the view scrolls by pixel.
         if (view.verticalScrollMode() == QAbstractItemView::ScrollPerItem)
             vertical->setValue(topRow);

@@ -102,8 +102,10 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (!request.live) {
         // The place is taken from the rows shown; a reload that finds the list emptied already by
         // one still reading keeps what that one took.
-        if (m_view && !m_model.rows().isEmpty())
+        if (m_view && !m_model.rows().isEmpty()) {
             m_place.remember(*m_view, m_model.rows());
+            m_placeState = m_rowsState;
+        }
         m_model.clear();
     }
     const QStringList captions = ListViews::sortedCaptions(m_state);
@@ -180,12 +182,19 @@ void RecordListController::applyResult(int generation, LoadResult &result, bool 
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {
             // A live reload's rows replace those still shown: the place is the one the user has now.
-            if (m_view && !m_model.rows().isEmpty())
+            if (m_view && !m_model.rows().isEmpty()) {
                 m_place.remember(*m_view, m_model.rows());
+                m_placeState = m_rowsState;
+            }
             Q_EMIT rowsAboutToBeReplaced();
             m_model.setRows(std::move(result.rows));
+            // The newest reload's rows: those of the view and order now set.
+            const bool sameView = m_placeState.kind == m_state.kind && m_placeState.searchField == m_state.searchField
+                && m_placeState.searchText == m_state.searchText && m_placeState.sortColumn == m_state.sortColumn
+                && m_placeState.sortDirection == m_state.sortDirection;
             if (m_view)
-                m_place.restore(*m_view, m_model.rows(), m_shown);
+                m_place.restore(*m_view, m_model.rows(), m_shown, sameView);
+            m_rowsState = m_state;
             m_shown = 0;
             Q_EMIT rowsReplaced();
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));

@@ -113,5 +113,7 @@ private:
     // are in; and the record such a reload is to show.
     ListPlace m_place;
     qint64 m_shown = 0;
+    ViewState m_rowsState; // the view and order of the rows the list shows
+    ViewState m_placeState; // those of the rows the place was taken from
     QThreadPool m_pool;
 };

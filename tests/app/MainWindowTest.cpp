@@ -341,17 +341,22 @@ private Q_SLOTS:
     }
 
     // Records that others add while the user reads the list land above the rows shown, with no
-    // selection made and with one: the record at the top of the view stays at the top.
+    // selection made and with one: the record at the top of the view stays at the top, and the
+    // selected one stays selected and current. A colleague's change brings a live reload; F5 reads
+    // the list afresh and keeps the place as well.
     void reloadKeepsTheRowsInView_data()
     {
         QTest::addColumn<bool>("selected");
-        QTest::newRow("nothing selected") << false;
-        QTest::newRow("a record selected") << true;
+        QTest::addColumn<bool>("live");
+        QTest::newRow("nothing selected") << false << true;
+        QTest::newRow("a record selected") << true << true;
+        QTest::newRow("F5, a record selected") << true << false;
     }
 
     void reloadKeepsTheRowsInView()
     {
         QFETCH(bool, selected);
+        QFETCH(bool, live);
         Window w;
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
@@ -365,6 +370,7 @@ private Q_SLOTS:
         const int topRow = table->rowAt(0);
         QVERIFY(topRow > 0);
         const qint64 topId = w.window.list().model()->rows().id(topRow);
+        const qint64 selectedId = w.window.list().model()->rows().id(topRow + 2);
         if (selected)
             table->selectRow(topRow + 2);
         // Dated after and before every other: whichever way the list is ordered, some come above.
@@ -374,10 +380,15 @@ private Q_SLOTS:
                         QString(), QStringLiteral("否") })
                 > 0);
         }
-        ReloadRequest live;
-        live.wait = true;
-        live.live = true;
-        w.window.list().reload(live);
+        if (live) {
+            ReloadRequest request;
+            request.wait = true;
+            request.live = true;
+            w.window.list().reload(request);
+        } else {
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_F5);
+        }
         QVERIFY(w.settle());
         QCoreApplication::processEvents();
         const RecordRows &rows = w.window.list().model()->rows();
@@ -388,6 +399,54 @@ private Q_SLOTS:
                 nowRow = row;
         QVERIFY(nowRow > topRow); // records did come above it
         QCOMPARE(rows.id(table->rowAt(0)), topId);
+        if (selected) {
+            QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+            QCOMPARE(rows.id(table->selectionModel()->selectedRows().first().row()), selectedId);
+            QCOMPARE(rows.id(table->currentIndex().row()), selectedId);
+        }
+    }
+
+    // Sorted anew or filtered, the list keeps the selected record selected and current, and shows it.
+    void anotherOrderKeepsTheSelectedRecordInSight_data()
+    {
+        QTest::addColumn<int>("column"); // sorted by this column; 0: the view 已到岗 instead
+        QTest::newRow("sorted by telephone") << 7;
+        QTest::newRow("sorted by date") << 2;
+        QTest::newRow("view 已到岗") << 0;
+    }
+
+    void anotherOrderKeepsTheSelectedRecordInSight()
+    {
+        QFETCH(int, column);
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(500));
+        w.window.list().reload({ true, QString() });
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        const RecordRows &rows = w.window.list().model()->rows();
+        int chosen = 200;
+        if (column == 0) {
+            // A record the filter keeps.
+            while (chosen < rows.size() - 1 && !rows.isYes(chosen, RecordRows::Yndg))
+                ++chosen;
+        }
+        const qint64 id = rows.id(chosen);
+        table->selectRow(chosen);
+        table->scrollTo(table->model()->index(chosen, 1));
+        if (column == 0)
+            w.window.list().showView(ViewKind::Arrived);
+        else
+            w.window.list().headerClicked(column);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        const int now = table->currentIndex().row();
+        QVERIFY(now >= 0);
+        QCOMPARE(rows.id(now), id);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(table->viewport()->rect().contains(table->visualRect(table->model()->index(now, 1))));
     }
 
     // A recruiter pages down to this week's rows (Page Down ten times), opens one with Enter,
