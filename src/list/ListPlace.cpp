@@ -46,6 +46,14 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, 
     int topRow = -1;
     int shownRow = -1;
     QItemSelection selection;
+    // Rows selected next to each other make one range: a range per row made every later look at the
+    // selection (a paint among them) go through thousands.
+    int runStart = -1;
+    const auto endRun = [&](int end) {
+        if (runStart >= 0)
+            selection.select(model->index(runStart, 0), model->index(end - 1, lastColumn));
+        runStart = -1;
+    };
     for (int row = 0; row < rows.size(); ++row) {
         const qint64 id = rows.id(row);
         if (id == m_current)
@@ -54,9 +62,13 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, 
             topRow = row;
         if (shown != 0 && id == shown)
             shownRow = row;
-        if (shown == 0 && m_selected.contains(id))
-            selection.select(model->index(row, 0), model->index(row, lastColumn));
+        const bool keep = shown == 0 && !m_selected.isEmpty() && m_selected.contains(id);
+        if (keep && runStart < 0)
+            runStart = row;
+        else if (!keep)
+            endRun(row);
     }
+    endRun(rows.size());
     if (shown != 0) {
         // The record saved, or the one after those deleted. One that left the view (a save that
         // took it out of a filter) leaves the row that came after it in its place.
