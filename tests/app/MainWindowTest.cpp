@@ -502,6 +502,8 @@ private Q_SLOTS:
                 editor->findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(QDate(1990, 1, 2));
             QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+S")));
             saved = !editor->isVisible();
+            if (!saved)
+                editor->close();
             return true;
         });
         QTest::keyClick(table, Qt::Key_Return);
