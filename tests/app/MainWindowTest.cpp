@@ -500,9 +500,11 @@ private Q_SLOTS:
             editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("本周面试"));
             if (newDate)
                 editor->findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(QDate(1990, 1, 2));
+            // The editor's keys are its own once the application has made it the active window.
+            const bool active = QTest::qWaitFor([editor] { return QApplication::activeWindow() == editor; });
             QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+S")));
-            saved = !editor->isVisible();
-            if (!saved)
+            saved = active && !editor->isVisible();
+            if (editor->isVisible())
                 editor->close();
             return true;
         });
