@@ -11,6 +11,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTextStream>
+
+#ifdef HAVE_SERVER
+#include "PgConnection.h"
+#include "PgRecords.h"
+#include "ServerUpload.h"
+#endif
+
+#include <memory>
 
 #include <cstdio>
 
@@ -37,7 +46,29 @@ int main(int argc, char **argv)
     const QString runDirectory = QString::fromLocal8Bit(argv[1]);
     const int count = argc > 2 ? std::atoi(argv[2]) : 66788;
     const int every = argc > 3 ? std::atoi(argv[3]) : 14;
-    Database db;
+    std::unique_ptr<RecordStore> store = std::make_unique<Database>();
+#ifdef HAVE_SERVER
+    const QString server = qEnvironmentVariable("DELETE_BENCH_SERVER");
+    if (!server.isEmpty()) {
+        PgConnection maintenance;
+        if (!maintenance.open(server))
+            return 1;
+        maintenance.execute("drop database if exists delete_bench with (force)");
+        if (!maintenance.execute("create database delete_bench").ok())
+            return 1;
+        const QString log = server + QStringLiteral(" dbname=delete_bench");
+        PgConnection uploading;
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        if (!uploading.open(log) || ServerUpload::run(Database::databaseFile(runDirectory), uploading, out, err) != 0) {
+            std::fprintf(stderr, "upload failed: %s\n", qPrintable(errText));
+            return 1;
+        }
+        uploading.execute("vacuum analyze");
+        store = std::make_unique<PgRecords>(log);
+    }
+#endif
+    RecordStore &db = *store;
     if (!db.openInRunDirectory(runDirectory))
         return 1;
     Answering prompts;
