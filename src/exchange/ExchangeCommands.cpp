@@ -3,10 +3,12 @@
 #include "CsvImport.h"
 #include "ExportFile.h"
 #include "FaultWording.h"
+#include "ImportFile.h"
 #include "ListColumn.h"
 #include "Prompts.h"
 #include "RecordImport.h"
 #include "RecordListController.h"
+#include "WorkbookExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +26,10 @@ ExchangeCommands::ExchangeCommands(
     // does not flood the window with a message per line.
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &ExchangeCommands::publishProgress);
-    m_list.setExportWriter(
-        [](const RecordRows &rows, const QString &file) { return ExportFile::writeRows(file, rows); });
+    m_list.setExportWriter([](const RecordRows &rows, const QString &file) {
+        return WorkbookExport::isWorkbookName(file) ? WorkbookExport::writeRows(file, rows)
+                                                    : ExportFile::writeRows(file, rows);
+    });
 }
 
 namespace {
@@ -49,8 +53,11 @@ QString ExchangeCommands::chooseFile(bool save, const QString &title)
     FileDialogRequest request;
     request.kind = save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
     request.title = title;
-    request.filter = QStringLiteral("*.csv");
-    request.defaultSuffix = QStringLiteral("csv");
+    // The CSV first; a workbook chosen once is offered first again for the rest of the run.
+    request.filter = QStringLiteral("*.csv;;*.xlsx");
+    const bool workbook = WorkbookExport::isWorkbookName(m_lastFile);
+    request.selectedFilter = workbook ? QStringLiteral("*.xlsx") : QStringLiteral("*.csv");
+    request.defaultSuffix = workbook ? QStringLiteral("xlsx") : QStringLiteral("csv");
     request.folder = m_runDirectory;
     request.fileName = m_lastFile;
     const QString chosen = m_prompts.chooseFile(request);
@@ -92,10 +99,12 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     if (path.isEmpty())
         return;
     const RecordListModel *model = m_list.model();
-    const bool written = ExportFile::write(path, int(rows.size()), [&](int i, QString(&fields)[11]) {
+    const auto fill = [&](int i, QString(&fields)[11]) {
         for (int c = 0; c < 11; ++c)
             fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
-    });
+    };
+    const bool written = WorkbookExport::isWorkbookName(path) ? WorkbookExport::write(path, int(rows.size()), fill)
+                                                              : ExportFile::write(path, int(rows.size()), fill);
     reportWrite(written, path);
 }
 
@@ -113,13 +122,10 @@ void ExchangeCommands::importFile()
     }
     RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
-        QByteArray bytes;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        const CsvImport::Outcome outcome = CsvImport::run(db, bytes, *progress);
+        const WorkbookImport::Result result = ImportFile::run(db, path, *progress);
         QMetaObject::invokeMethod(
-            this, [this, progress, outcome] { finishImport(progress, int(outcome)); }, Qt::QueuedConnection);
+            this, [this, progress, result] { finishImport(progress, int(result.outcome), result.refusal); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -134,7 +140,8 @@ void ExchangeCommands::publishProgress()
     Q_EMIT importProgressChanged(total > 0 ? int(progress.bytesDone * 100 / total) : 0);
 }
 
-void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome)
+void ExchangeCommands::finishImport(
+    const std::shared_ptr<ImportProgress> &progress, int outcome, const QString &refusal)
 {
     m_imports.removeOne(progress);
     if (outcome != int(CsvImport::Outcome::NotAnExportFile)) {
@@ -157,7 +164,10 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
     Q_EMIT importFinished();
 
     // The message comes last: behind it the list already reads what the import stored.
-    if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
+    if (!refusal.isEmpty()) {
+        // A damaged workbook, or a zip that is none: said as such, not as a file of another kind.
+        m_prompts.message(refusal, QStringLiteral("提示"), Prompts::Icon::Error);
+    } else if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
         m_prompts.message(
             QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     } else if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
