@@ -1,5 +1,6 @@
 #include "WorkbookReader.h"
 
+#include "SheetScanner.h"
 #include "ZipArchive.h"
 #include "ZipPart.h"
 
@@ -350,87 +351,141 @@ WorkbookReader::Status WorkbookReader::readSheet(int sheet, int columns, const R
     std::vector<QString> cells(static_cast<size_t>(columns));
     int rowNumber = 0;
     int nextColumn = 0;
+    int rowsHanded = 0;
     bool filled = false;
     bool damaged = false;
-    const auto endRow = [&] {
+    const auto addCell = [&](int reference, SheetScanner::Kind kind, int style, const QString &value) {
+        const int column = reference >= 0 ? reference : nextColumn;
+        nextColumn = column + 1;
+        if (column >= columns)
+            return;
+        QString text;
+        switch (kind) {
+        case SheetScanner::Kind::Shared: {
+            bool ok = false;
+            const qsizetype index = value.toLongLong(&ok);
+            if (!ok || index < 0 || size_t(index) >= d->strings.size()) {
+                damaged = true;
+                return;
+            }
+            text = d->strings[size_t(index)];
+            break;
+        }
+        case SheetScanner::Kind::Inline:
+        case SheetScanner::Kind::String:
+        case SheetScanner::Kind::Error:
+            text = unescape(value);
+            break;
+        case SheetScanner::Kind::Boolean:
+            text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case SheetScanner::Kind::Date:
+            text = value.left(10); // ISO 8601: the date before any time
+            break;
+        case SheetScanner::Kind::Number: {
+            const bool date = style >= 0 && size_t(style) < d->dateStyles.size() && d->dateStyles[size_t(style)];
+            text = d->numberText(value, date);
+            break;
+        }
+        }
+        if (!text.isEmpty()) {
+            cells[size_t(column)] = std::move(text);
+            filled = true;
+        }
+    };
+    const auto endRow = [&](int number) {
+        rowNumber = number > 0 ? number : rowNumber + 1;
+        nextColumn = 0;
+        if (damaged)
+            return false;
         bool going = true;
-        if (filled)
+        if (filled) {
+            ++rowsHanded;
             going = sink(rowNumber, cells);
+        }
         for (QString &cell : cells)
             cell.clear();
         filled = false;
         return going;
     };
+
+    const QString name = d->sheets.at(sheet);
+    {
+        // The fast way first; a sheet it does not understand before its first row is read again below.
+        const std::unique_ptr<ZipPart> part = d->zip.open(name, MaximumRatio, SmallPart, MaximumPart, true);
+        if (!part)
+            return Status::Damaged;
+        SheetScanner scanner(*part);
+        SheetScanner::Handler handler;
+        handler.cell = addCell;
+        handler.rowEnd = endRow;
+        const SheetScanner::Result result = scanner.read(handler);
+        if (result == SheetScanner::Result::Ok) {
+            while (!part->read(1 << 16).isEmpty()) { }
+        }
+        part->close();
+        if (part->fault() == ZipPart::Fault::TooLarge)
+            return Status::TooLarge;
+        if (part->fault() == ZipPart::Fault::Damaged || damaged)
+            return Status::Damaged;
+        if (result == SheetScanner::Result::Ok || result == SheetScanner::Result::Stopped)
+            return Status::Ok;
+        if (result == SheetScanner::Result::Damaged || rowsHanded > 0)
+            return Status::Damaged;
+    }
+
+    rowNumber = 0;
+    const auto kindOf = [](QStringView type) {
+        if (type == u"s")
+            return SheetScanner::Kind::Shared;
+        if (type == u"inlineStr")
+            return SheetScanner::Kind::Inline;
+        if (type == u"str")
+            return SheetScanner::Kind::String;
+        if (type == u"b")
+            return SheetScanner::Kind::Boolean;
+        if (type == u"e")
+            return SheetScanner::Kind::Error;
+        if (type == u"d")
+            return SheetScanner::Kind::Date;
+        return SheetScanner::Kind::Number;
+    };
     const Status status = d->readPart(
-        d->sheets.at(sheet),
+        name,
         [&](QXmlStreamReader &xml) {
-            const QStringView name = xml.name();
-            if (name == u"row") {
-                const int r = xml.attributes().value(QLatin1String("r")).toInt();
-                rowNumber = r > 0 ? r : rowNumber + 1;
-                nextColumn = 0;
-                // The row's cells, up to its end.
+            if (xml.name() != u"row")
+                return true;
+            const int number = xml.attributes().value(QLatin1String("r")).toInt();
+            // The row's cells, up to its end.
+            while (!xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
+                    break;
+                if (token != QXmlStreamReader::StartElement || xml.name() != u"c")
+                    continue;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const int reference = columnOf(attributes.value(QLatin1String("r")));
+                const SheetScanner::Kind kind = kindOf(attributes.value(QLatin1String("t")));
+                const int style = attributes.value(QLatin1String("s")).toInt();
+                QString value;
+                // The cell's value (a formula's cached result), or its inline string.
                 while (!xml.atEnd()) {
-                    const auto token = xml.readNext();
-                    if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
+                    const auto inner = xml.readNext();
+                    if (inner == QXmlStreamReader::EndElement && xml.name() == u"c")
                         break;
-                    if (token != QXmlStreamReader::StartElement || xml.name() != u"c")
+                    if (inner != QXmlStreamReader::StartElement)
                         continue;
-                    const QXmlStreamAttributes attributes = xml.attributes();
-                    const int reference = columnOf(attributes.value(QLatin1String("r")));
-                    const int column = reference >= 0 ? reference : nextColumn;
-                    nextColumn = column + 1;
-                    const QStringView type = attributes.value(QLatin1String("t"));
-                    const int style = attributes.value(QLatin1String("s")).toInt();
-                    QString value;
-                    QString inlineText;
-                    // The cell's value (a formula's cached result), or its inline string.
-                    while (!xml.atEnd()) {
-                        const auto inner = xml.readNext();
-                        if (inner == QXmlStreamReader::EndElement && xml.name() == u"c")
-                            break;
-                        if (inner != QXmlStreamReader::StartElement)
-                            continue;
-                        const QStringView part = xml.name();
-                        if (part == u"v")
-                            value = xml.readElementText();
-                        else if (part == u"t")
-                            inlineText += xml.readElementText();
-                        else if (part == u"f" || part == u"rPh")
-                            xml.skipCurrentElement();
-                    }
-                    if (column >= columns)
-                        continue;
-                    QString text;
-                    if (type == u"s") {
-                        bool ok = false;
-                        const qsizetype index = value.toLongLong(&ok);
-                        if (!ok || index < 0 || size_t(index) >= d->strings.size()) {
-                            damaged = true;
-                            return false;
-                        }
-                        text = d->strings[size_t(index)];
-                    } else if (type == u"inlineStr") {
-                        text = unescape(inlineText);
-                    } else if (type == u"str" || type == u"e") {
-                        text = unescape(value);
-                    } else if (type == u"b") {
-                        text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                    } else if (type == u"d") {
-                        text = value.left(10); // ISO 8601: the date before any time
-                    } else {
-                        const bool date
-                            = style >= 0 && size_t(style) < d->dateStyles.size() && d->dateStyles[size_t(style)];
-                        text = d->numberText(value, date);
-                    }
-                    if (!text.isEmpty()) {
-                        cells[size_t(column)] = std::move(text);
-                        filled = true;
-                    }
+                    const QStringView part = xml.name();
+                    if (part == u"v")
+                        value = xml.readElementText();
+                    else if (part == u"t")
+                        value += xml.readElementText();
+                    else if (part == u"f" || part == u"rPh")
+                        xml.skipCurrentElement();
                 }
-                return endRow();
+                addCell(reference, kind, style, value);
             }
-            return true;
+            return endRow(number);
         },
         true);
     if (damaged)

@@ -83,7 +83,7 @@ bool ZipArchive::contains(const QString &name)
 }
 
 std::unique_ptr<ZipPart> ZipArchive::open(
-    const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart)
+    const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart, bool readAhead)
 {
     if (!contains(name))
         return nullptr;
@@ -95,5 +95,5 @@ std::unique_ptr<ZipPart> ZipArchive::open(
     const qint64 limit = std::min(maximumPart, std::max(smallPart, qint64(info.compressed_size) * maximumRatio));
     if (unzOpenCurrentFile(m_zip) != UNZ_OK)
         return nullptr;
-    return std::make_unique<ZipPart>(m_zip, limit);
+    return std::make_unique<ZipPart>(m_zip, limit, readAhead);
 }

@@ -21,7 +21,9 @@ public:
     bool contains(const QString &name);
     // The part of that name (letter case aside), or nothing when there is none or it cannot be
     // opened. Unpacking stops with an error once it passes limit bytes.
-    std::unique_ptr<ZipPart> open(const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart);
+    // readAhead: unpack on a thread of the part's own while it is read (for large parts).
+    std::unique_ptr<ZipPart> open(
+        const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart, bool readAhead = false);
 
 private:
     QFile m_file;
