@@ -59,10 +59,12 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The parts of a workbook of one sheet (or none), as a spreadsheet program writes them.
+// doctype: the sheets declare a document type, which only a general XML reader reads.
 Parts workbookParts(const QList<QByteArray> &sheets, const QByteArray &sharedStrings = QByteArray(),
-    const QByteArray &styles = QByteArray(), bool date1904 = false)
+    const QByteArray &styles = QByteArray(), bool date1904 = false, bool doctype = false)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     QByteArray sheetList;
@@ -91,7 +93,8 @@ Parts workbookParts(const QList<QByteArray> &sheets, const QByteArray &sharedStr
     };
     for (int i = 0; i < sheets.size(); ++i)
         parts.append({ QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-            "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheets[i] + "</sheetData></worksheet>" });
+            "<?xml version=\"1.0\"?>" + QByteArray(doctype ? "<!DOCTYPE worksheet>" : "") + "<worksheet " + ns
+                + "><sheetData>" + sheets[i] + "</sheetData></worksheet>" });
     if (!sharedStrings.isEmpty())
         parts.append({ QStringLiteral("xl/sharedStrings.xml"),
             "<?xml version=\"1.0\"?><sst " + ns + ">" + sharedStrings + "</sst>" });
@@ -293,34 +296,57 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("cells"); // row 2's cells
         QTest::addColumn<bool>("date1904");
         QTest::addColumn<QString>("stored"); // addtime|zt|yys|yps|tel|msr|yndg|bs|yngs
-
-        QTest::newRow("shared strings, a number telephone, a date cell")
-            << QByteArray(
-                   "<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"1\"><v>42070</v></c>"
-                   "<c r=\"D2\" t=\"s\"><v>1</v></c><c r=\"F2\" t=\"s\"><v>2</v></c><c r=\"G2\"><v>13800138000</v></c>"
-                   "<c r=\"I2\" t=\"s\"><v>3</v></c><c r=\"J2\" t=\"s\"><v>4</v></c>")
-            << false << QStringLiteral("2015-03-07|张三||张三|13800138000||是|一\r\n二|否");
-        QTest::newRow("1904 date system, custom date format, exponent telephone")
-            << QByteArray("<c r=\"B2\" s=\"2\"><v>40608</v></c><c r=\"F2\" t=\"inlineStr\"><is><t>李四</t></is></c>"
-                          "<c r=\"G2\"><v>1.3800138001E10</v></c>")
-            << true << QStringLiteral("2015-03-07|||李四|13800138001||否||否");
-        QTest::newRow("date typed as text, formula results cached, a boolean")
-            << QByteArray("<c r=\"B2\" t=\"str\"><f>TEXT(1,\"y\")</f><v>2015-03-07</v></c>"
-                          "<c r=\"D2\"><f>1+1</f><v>2</v></c><c r=\"F2\" "
-                          "t=\"inlineStr\"><is><r><t>王</t></r><r><rPr><b/></rPr><t>五</t></r></is></c>"
-                          "<c r=\"G2\" t=\"str\"><f>\"0\"&amp;\"21\"</f><v>021</v></c><c r=\"H2\" t=\"b\"><v>1</v></c>")
-            << false << QStringLiteral("2015-03-07|2||王五|021|TRUE|否||否");
-        QTest::newRow("cells without references follow one another; styled empty cells are empty")
-            << QByteArray(
-                   "<c t=\"inlineStr\"><is><t>3月份</t></is></c><c s=\"1\"><v>1</v></c><c/><c s=\"3\"/>"
-                   "<c/><c t=\"inlineStr\"><is><t>赵六</t></is></c><c t=\"inlineStr\"><is><t>_x0030_01</t></is></c>")
-            << false << QStringLiteral("1900-01-01|||赵六|001||否||否");
+        QTest::addColumn<bool>("doctype"); // read by the general XML reader rather than the scanner
+        struct Case {
+            const char *name;
+            QByteArray cells;
+            bool date1904;
+            QString stored;
+        };
+        const Case cases[] = {
+            { "shared strings, a number telephone, a date cell",
+                QByteArray(
+                    "<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"1\"><v>42070</v></c>"
+                    "<c r=\"D2\" t=\"s\"><v>1</v></c><c r=\"F2\" t=\"s\"><v>2</v></c><c r=\"G2\"><v>13800138000</v></c>"
+                    "<c r=\"I2\" t=\"s\"><v>3</v></c><c r=\"J2\" t=\"s\"><v>4</v></c>"),
+                false, QStringLiteral("2015-03-07|张三||张三|13800138000||是|一\r\n二|否") },
+            { "1904 date system, custom date format, exponent telephone",
+                QByteArray("<c r=\"B2\" s=\"2\"><v>40608</v></c><c r=\"F2\" t=\"inlineStr\"><is><t>李四</t></is></c>"
+                           "<c r=\"G2\"><v>1.3800138001E10</v></c>"),
+                true, QStringLiteral("2015-03-07|||李四|13800138001||否||否") },
+            { "date typed as text, formula results cached, a boolean",
+                QByteArray(
+                    "<c r=\"B2\" t=\"str\"><f>TEXT(1,\"y\")</f><v>2015-03-07</v></c>"
+                    "<c r=\"D2\"><f>1+1</f><v>2</v></c><c r=\"F2\" "
+                    "t=\"inlineStr\"><is><r><t>王</t></r><r><rPr><b/></rPr><t>五</t></r></is></c>"
+                    "<c r=\"G2\" t=\"str\"><f>\"0\"&amp;\"21\"</f><v>021</v></c><c r=\"H2\" t=\"b\"><v>1</v></c>"),
+                false, QStringLiteral("2015-03-07|2||王五|021|TRUE|否||否") },
+            { "cells without references follow one another; styled empty cells are empty",
+                QByteArray(
+                    "<c t=\"inlineStr\"><is><t>3月份</t></is></c><c s=\"1\"><v>1</v></c><c/><c s=\"3\"/>"
+                    "<c/><c t=\"inlineStr\"><is><t>赵六</t></is></c><c t=\"inlineStr\"><is><t>_x0030_01</t></is></c>"),
+                false, QStringLiteral("1900-01-01|||赵六|001||否||否") },
+            { "prefixed elements, entities, CDATA and comments",
+                QByteArray("<c r=\"B2\" t=\"inlineStr\"><is><t>2015-03-07</t></is></c><x:c r=\"D2\" "
+                           "t=\"inlineStr\"><x:is><x:t>&lt;&amp;&#x4E00;&#13;</x:t></x:is></x:c><!-- a note -->"
+                           "<c r='F2' t='inlineStr'><is><t><![CDATA[a<b]]></t></is></c><c r=\"G2\" "
+                           "t=\"str\"><v>1&gt;0</v></c>"),
+                false, QStringLiteral("2015-03-07|<&一\r||a<b|1>0||否||否") },
+        };
+        for (const bool doctype : { false, true }) {
+            for (const Case &c : cases) {
+                QTest::newRow(qPrintable(
+                    QString::fromUtf8(c.name) + (doctype ? QStringLiteral(", general XML reader") : QString())))
+                    << c.cells << c.date1904 << c.stored << doctype;
+            }
+        }
     }
     void readsCellsAsSpreadsheetsWriteThem()
     {
         QFETCH(QByteArray, cells);
         QFETCH(bool, date1904);
         QFETCH(QString, stored);
+        QFETCH(bool, doctype);
         const QByteArray strings
             = "<si><t>远帆</t></si><si><t>张三</t></si><si><r><t>张</t></r><r><t>三</t></r></si>"
               "<si><t>是</t><rPh><t>しー</t></rPh></si><si><t xml:space=\"preserve\">一\n二</t></si>";
@@ -335,12 +361,11 @@ private Q_SLOTS:
         QVERIFY(writeZip(path,
             workbookParts(
                 { headerRow() + "<row r=\"2\">" + cells + "</row><row r=\"9\"><c r=\"Z9\"><v>5</v></c></row>" },
-                strings, styles, date1904)));
+                strings, styles, date1904, doctype)));
         TestDatabase t;
         const Imported imported = importFile(t.records(), path);
         QCOMPARE(imported.result.refusal, QString());
-        QCOMPARE(imported.counts,
-            stored.startsWith(QStringLiteral("1900")) ? QStringLiteral("1 0 0 0") : QStringLiteral("1 0 0 0"));
+        QCOMPARE(imported.counts, QStringLiteral("1 0 0 0"));
         QCOMPARE(t.rows(QString::fromLatin1(allColumns)), QStringList { stored });
     }
 
