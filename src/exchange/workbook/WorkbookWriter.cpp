@@ -58,6 +58,7 @@ struct WorkbookWriter::Private {
     lxw_format *date = nullptr;
     std::vector<int> widths;
     int row = 0; // the row under way in the last sheet, below the header
+    int rowLines = 1; // the most lines a wrapped cell of the row holds
     bool failed = false;
 
     void beginSheet();
@@ -144,12 +145,15 @@ WorkbookWriter::WorkbookWriter(
     // "@": a spreadsheet keeps what is typed into these cells later as text too.
     d->text = workbook_add_format(d->workbook);
     format_set_num_format(d->text, "@");
+    // Every cell at the top of its row, beside the first line of a remark of several.
+    format_set_align(d->text, LXW_ALIGN_VERTICAL_TOP);
     d->wrapped = workbook_add_format(d->workbook);
     format_set_num_format(d->wrapped, "@");
     format_set_text_wrap(d->wrapped);
     format_set_align(d->wrapped, LXW_ALIGN_VERTICAL_TOP);
     d->date = workbook_add_format(d->workbook);
     format_set_num_format(d->date, "yyyy-mm-dd");
+    format_set_align(d->date, LXW_ALIGN_VERTICAL_TOP);
     d->beginSheet();
 }
 
@@ -174,6 +178,8 @@ void WorkbookWriter::setText(int column, const QByteArray &utf8)
         return;
     int &width = d->widths[size_t(column)];
     width = std::max(width, displayWidth(utf8.constData(), utf8.size()));
+    if (d->columns[size_t(column)].style == Style::WrappedText)
+        d->rowLines = std::max(d->rowLines, int(utf8.count('\n')) + 1);
     lxw_worksheet *sheet = d->sheet(); // first: it may begin a new sheet
     d->check(
         worksheet_write_string(sheet, lxw_row_t(d->row + 1), lxw_col_t(column), utf8.constData(), d->formatOf(column)));
@@ -202,7 +208,11 @@ bool WorkbookWriter::endRow()
 {
     if (!isOpen())
         return false;
-    d->sheet();
+    lxw_worksheet *sheet = d->sheet();
+    // Spreadsheets do not all make a row tall enough for the lines of its wrapped cells.
+    if (d->rowLines > 1)
+        d->check(worksheet_set_row(sheet, lxw_row_t(d->row + 1), 15.0 * std::min(d->rowLines, 20), nullptr));
+    d->rowLines = 1;
     d->sheetLastRows.back() = d->row + 1;
     ++d->row;
     return isOpen();
