@@ -7,6 +7,7 @@
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "WorkbookExport.h"
 #include "WriteProtection.h"
 
 #include <QAction>
@@ -301,12 +302,31 @@ private Q_SLOTS:
     // A disk that takes no more stops the import at the first line it cannot store: the user is
     // told why and where, the summary counts the lines stored, and no line is counted as failed
     // for the disk's sake.
+    // A workbook stops where its sheet's row stopped, however many lines its remarks hold.
+    void importStopsOnAFullDiskAndSaysWhere_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("CSV") << false;
+        QTest::newRow("workbook, remarks of two lines") << true;
+    }
     void importStopsOnAFullDiskAndSaysWhere()
     {
+        QFETCH(bool, workbook);
         SKIP_ON_SERVER("a full disk under the file: a server's disk is the server's");
         Window w;
         QVERIFY(w.settle());
-        const QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
+        QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
+        if (workbook) {
+            path = w.path(QStringLiteral("in.xlsx"));
+            QVERIFY(WorkbookExport::write(path, 20000, [](int i, QString(&fields)[11]) {
+                const QString line
+                    = QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,一段不短的\r\n备注文字,否")
+                          .arg(i);
+                const QStringList f = line.split(QLatin1Char(','));
+                for (int c = 0; c < 11; ++c)
+                    fields[c] = f[c];
+            }));
+        }
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.

@@ -267,14 +267,17 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("long.xlsx"));
         QVERIFY(WorkbookExport::writeRows(path, loaded.rows, 3));
-        WorkbookReader reader(path);
-        QCOMPARE(reader.sheetCount(), 3);
         QList<int> rowsPerSheet;
-        for (int s = 0; s < 3; ++s) {
-            int rows = 0;
-            QCOMPARE(reader.readSheet(s, 11, [&](int, std::vector<QString> &) { return ++rows, true; }),
-                WorkbookReader::Status::Ok);
-            rowsPerSheet << rows;
+        {
+            // Closed before the file is written again: Windows replaces no open file.
+            WorkbookReader reader(path);
+            QCOMPARE(reader.sheetCount(), 3);
+            for (int s = 0; s < 3; ++s) {
+                int rows = 0;
+                QCOMPARE(reader.readSheet(s, 11, [&](int, std::vector<QString> &) { return ++rows, true; }),
+                    WorkbookReader::Status::Ok);
+                rowsPerSheet << rows;
+            }
         }
         QCOMPARE(rowsPerSheet, (QList<int> { 4, 4, 2 }));
         // Exactly full: no empty sheet after the last.
