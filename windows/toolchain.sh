@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds the libraries the Windows edition links, for x86_64-w64-mingw32, once, into a cache folder
 # outside the checkout: ICU (Qt's codecs, GB18030 among them, come from it), Qt base, Qt SVG and Qt
-# Charts 6.4.2, SQLite, OpenSSL, libpq, and zlib, minizip and libxlsxwriter for workbooks. Each part is built only when its stamp is missing or
-# names other sources, so a second run costs seconds.
+# Charts 6.4.2, SQLite, OpenSSL, libpq, and zlib, minizip and libxlsxwriter for workbooks. Each part
+# is built only when its stamp is missing or names other sources, so a second run costs seconds.
 #
 #   windows/toolchain.sh            build what is missing
 #   windows/toolchain.sh --check    exit 0 when everything is built, 1 otherwise (builds nothing)
