@@ -389,6 +389,9 @@ private Q_SLOTS:
         QTest::newRow("an empty sheet") << QStringLiteral("empty") << refused << QString();
         QTest::newRow("another program's sheet") << QStringLiteral("foreign") << refused << QString();
         QTest::newRow("the header alone") << QStringLiteral("header") << int(CsvImport::Outcome::Finished) << QString();
+        QTest::newRow("a zip bomb in the shared strings")
+            << QStringLiteral("stringbomb") << refused
+            << QStringLiteral("这个工作簿解压后的数据大得异常（可能是恶意文件），已拒绝导入。");
         QTest::newRow("a zip bomb") << QStringLiteral("bomb") << refused
                                     << QStringLiteral("这个工作簿解压后的数据大得异常（可能是恶意文件），已拒绝导入。");
     }
@@ -429,6 +432,9 @@ private Q_SLOTS:
                     { QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>姓名</t></is></c></row>") + row2 })));
         } else if (kind == QLatin1String("header")) {
             QVERIFY(writeZip(path, workbookParts({ headerRow() })));
+        } else if (kind == QLatin1String("stringbomb")) {
+            QVERIFY(writeZip(
+                path, workbookParts({ headerRow() + row2 }, "<si><t>张三</t></si>" + QByteArray(256 << 20, ' '))));
         } else if (kind == QLatin1String("bomb")) {
             // A sheet of a few hundred kilobytes that unpacks to a quarter of a gigabyte of blanks.
             QVERIFY(writeZip(path, workbookParts({ headerRow() + QByteArray(256 << 20, ' ') + row2 })));

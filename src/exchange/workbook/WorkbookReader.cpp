@@ -131,18 +131,19 @@ struct WorkbookReader::Private {
     }
 
     // Reads a whole part with handle, which is given the reader at each start of an element.
-    Status readPart(const QString &name, const std::function<bool(QXmlStreamReader &)> &handle, bool needed);
+    Status readPart(const QString &name, const std::function<bool(QXmlStreamReader &)> &handle, bool needed,
+        qint64 maximum = MaximumPart);
     void open();
     QString dateText(double serial) const;
     QString numberText(const QString &value, bool date) const;
 };
 
 Status WorkbookReader::Private::readPart(
-    const QString &name, const std::function<bool(QXmlStreamReader &)> &handle, bool needed)
+    const QString &name, const std::function<bool(QXmlStreamReader &)> &handle, bool needed, qint64 maximum)
 {
     if (!zip.contains(name))
         return needed ? Status::NotAWorkbook : Status::Ok;
-    const std::unique_ptr<ZipPart> part = zip.open(name, MaximumRatio, SmallPart, MaximumPart);
+    const std::unique_ptr<ZipPart> part = zip.open(name, MaximumRatio, std::min(SmallPart, maximum), maximum);
     if (!part)
         return Status::Damaged;
     QXmlStreamReader xml(part.get());
@@ -256,7 +257,7 @@ void WorkbookReader::Private::open()
                 }
                 return true;
             },
-            false);
+            false, MaximumSharedStrings);
         if (status != Status::Ok)
             return;
     }

@@ -11,7 +11,8 @@
 // cached result of a formula), whole numbers as their digits, a number shown as a date (1900 or
 // 1904 date system) as yyyy-mm-dd. Parts are unpacked a piece at a time while they are read, and a
 // part that unpacks to far more than its packed size allows is refused before it fills memory or
-// takes minutes: no more than MaximumRatio times its packed size, and never more than MaximumPart.
+// takes minutes: no more than MaximumRatio times its packed size, and never more than MaximumPart
+// (MaximumSharedStrings for the texts that every sheet refers to).
 class WorkbookReader {
 public:
     enum class Status {
@@ -24,6 +25,9 @@ public:
     static constexpr qint64 MaximumRatio = 200; // XML of a sheet packs to a tenth, a twentieth
     static constexpr qint64 SmallPart = qint64(64) << 20; // never refused for its ratio
     static constexpr qint64 MaximumPart = qint64(3) << 30;
+    // The shared strings are kept in memory while the sheets are read: a table of a million long
+    // texts is some 150 MB.
+    static constexpr qint64 MaximumSharedStrings = qint64(512) << 20;
 
     // True when the file's first bytes are those of a zip.
     static bool isZip(const QString &path);
