@@ -18,6 +18,7 @@
 #include "ImportFile.h"
 #include "RecordGenerator.h"
 #include "RecordLoader.h"
+#include "RunDirectory.h"
 #include "Trials.h"
 #include "ViewState.h"
 #include "WorkbookExport.h"
@@ -203,8 +204,14 @@ void compareStart(Bench &bench)
     const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
     const QString file = Database::databaseFile(runDirectory);
     QDir().mkpath(Database::dataFolder(emptyDirectory));
+    // Each copy is a portable one, which keeps its records beside itself: its marker goes with it.
+    const auto marker = [](const QString &folder) {
+        QFile file(QDir(folder).filePath(RunDirectory::portableMarker()));
+        return file.open(QIODevice::WriteOnly);
+    };
     if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
-        || !copyFile(bench.databaseFile, file) || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        || !marker(runDirectory) || !marker(emptyDirectory) || !copyFile(bench.databaseFile, file)
+        || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
         progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
         bench.table.push_back(untimedLine(
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
@@ -335,7 +342,9 @@ Sample exportOnce(Bench &bench)
     int lines = 0;
     Sample s = timed([&] {
         const LoadResult result = reloadRows(bench.db, ViewState());
-        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows);
+        // As the command does: it counts what a GBK reader could not read as it writes.
+        OutsideGbk outside;
+        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows, &outside);
         lines = result.rows.size();
         return QString();
     });
@@ -399,8 +408,10 @@ void compareImport(Bench &bench)
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
                     Sample s = timed([&] {
                         QFile file(bench.exportFile);
+                        // As the command does: the lines not stored are kept for their file.
+                        std::vector<ImportFailure> failures;
                         if (file.open(QIODevice::ReadOnly))
-                            outcome = CsvImport::run(db, file.readAll(), counts);
+                            outcome = CsvImport::run(db, file.readAll(), counts, &failures);
                         return QStringLiteral("updated %1, added %2, failed %3")
                             .arg(counts.updated.load())
                             .arg(counts.added.load())

@@ -2,7 +2,9 @@
 
 #include "CsvImport.h"
 #include "ExportFile.h"
+#include "FailedLinesFile.h"
 #include "FaultWording.h"
+#include "FileReplace.h"
 #include "ImportFile.h"
 #include "ListColumn.h"
 #include "Prompts.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 ExchangeCommands::ExchangeCommands(
     RecordImport &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
@@ -26,9 +29,12 @@ ExchangeCommands::ExchangeCommands(
     // does not flood the window with a message per line.
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &ExchangeCommands::publishProgress);
-    m_list.setExportWriter([](const RecordRows &rows, const QString &file) {
+    // The export command waits for its reload, the only one that writes a file, before it reads
+    // what the writer found.
+    // A workbook holds every character: it needs no word on GBK.
+    m_list.setExportWriter([this](const RecordRows &rows, const QString &file) {
         return WorkbookExport::isWorkbookName(file) ? WorkbookExport::writeRows(file, rows)
-                                                    : ExportFile::writeRows(file, rows);
+                                                    : ExportFile::writeRows(file, rows, &m_outsideGbk);
     });
 }
 
@@ -76,19 +82,66 @@ void ExchangeCommands::reportWrite(bool written, const QString &path)
     }
 }
 
+bool ExchangeCommands::keepExport(const QString &part, const QString &path)
+{
+    // A spreadsheet reading the file as GBK would show these characters as "??", and the records
+    // would come back from it as new ones: the user chooses before the file takes its name.
+    if (m_outsideGbk.characters > 0) {
+        QString records = m_outsideGbk.named.join(QStringLiteral("、"));
+        if (m_outsideGbk.records > m_outsideGbk.named.size())
+            records += QStringLiteral(" 等");
+        const QString text = QStringLiteral("导出的文件中有") + QString::number(m_outsideGbk.characters)
+            + QStringLiteral("个字符不在GBK字符集中，在") + QString::number(m_outsideGbk.records)
+            + QStringLiteral("条记录里：") + records
+            + QStringLiteral("。\n按GBK读取这个文件的表格程序会把它们显示成“??”，改过后再导入时，"
+                             "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？");
+        if (!m_prompts.message(
+                text, QStringLiteral("墨川提醒您："), Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    const bool written = FileReplace::replace(part, path);
+    if (!written)
+        QFile::remove(part);
+    reportWrite(written, path);
+    return written;
+}
+
 void ExchangeCommands::exportCurrentView()
 {
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
+    if (WorkbookExport::isWorkbookName(path)) {
+        // The workbook's writer takes the name itself once the file is complete.
+        ReloadRequest request;
+        request.wait = true;
+        request.exportFile = path;
+        const RecordListController::ExportOutcome outcome = m_list.reload(request);
+        if (outcome != RecordListController::ExportOutcome::None)
+            reportWrite(outcome == RecordListController::ExportOutcome::Written, path);
+        return;
+    }
+    // The file is written under a name of its own beside the chosen one, which it takes once the
+    // user has seen what it holds.
+    const QString part = FileReplace::createPart(path);
+    if (part.isEmpty())
+        return reportWrite(false, path);
     // The reload writes the file from the rows it reads, in the list's order; a query that cannot
     // run has been reported by the reload and writes nothing.
+    m_outsideGbk = OutsideGbk();
     ReloadRequest request;
     request.wait = true;
-    request.exportFile = path;
+    request.exportFile = part;
     const RecordListController::ExportOutcome outcome = m_list.reload(request);
+    if (outcome == RecordListController::ExportOutcome::Written) {
+        keepExport(part, path);
+        return;
+    }
+    QFile::remove(part);
     if (outcome != RecordListController::ExportOutcome::None)
-        reportWrite(outcome == RecordListController::ExportOutcome::Written, path);
+        reportWrite(false, path);
 }
 
 void ExchangeCommands::exportRows(const QList<int> &rows)
@@ -103,9 +156,19 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
         for (int c = 0; c < 11; ++c)
             fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
     };
-    const bool written = WorkbookExport::isWorkbookName(path) ? WorkbookExport::write(path, int(rows.size()), fill)
-                                                              : ExportFile::write(path, int(rows.size()), fill);
-    reportWrite(written, path);
+    if (WorkbookExport::isWorkbookName(path))
+        return reportWrite(WorkbookExport::write(path, int(rows.size()), fill), path);
+    const QString part = FileReplace::createPart(path);
+    if (part.isEmpty())
+        return reportWrite(false, path);
+    m_outsideGbk = OutsideGbk();
+    const bool written = ExportFile::write(part, int(rows.size()), fill, &m_outsideGbk);
+    if (written) {
+        keepExport(part, path);
+        return;
+    }
+    QFile::remove(part);
+    reportWrite(false, path);
 }
 
 void ExchangeCommands::importFile()
@@ -122,9 +185,23 @@ void ExchangeCommands::importFile()
     }
     RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
-        const WorkbookImport::Result result = ImportFile::run(db, path, *progress);
+        // A workbook or an export file's text, by what the file holds; it is closed before the lines
+        // not stored are written: they may take this very file's name, which Windows gives no new
+        // file while the old one is open.
+        std::vector<ImportFailure> failures;
+        const WorkbookImport::Result result = ImportFile::run(db, path, *progress, &failures);
+        const CsvImport::Outcome outcome = result.outcome;
+        const QString refusal = result.refusal;
+        // The lines not stored go beside the file, on this thread: a long list is no wait for the window.
+        auto failed = std::make_shared<FailedLines>();
+        failed->count = int(failures.size());
+        if (!failures.empty()) {
+            failed->path = FailedLinesFile::pathFor(path);
+            failed->written = FailedLinesFile::write(failed->path, failures);
+        }
         QMetaObject::invokeMethod(
-            this, [this, progress, result] { finishImport(progress, int(result.outcome), result.refusal); },
+            this,
+            [this, progress, outcome, failed, refusal] { finishImport(progress, int(outcome), *failed, refusal); },
             Qt::QueuedConnection);
     });
 }
@@ -141,13 +218,10 @@ void ExchangeCommands::publishProgress()
 }
 
 void ExchangeCommands::finishImport(
-    const std::shared_ptr<ImportProgress> &progress, int outcome, const QString &refusal)
+    const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed, const QString &refusal)
 {
     m_imports.removeOne(progress);
     if (outcome != int(CsvImport::Outcome::NotAnExportFile)) {
-        // The final totals, whatever the timer showed last.
-        if (progress->lines > 0)
-            Q_EMIT importSummaryChanged(progress->summary());
         if (outcome == int(CsvImport::Outcome::Stopped))
             m_stopReport = progress->summary() + QLatin1Char('\n') + stoppedAtText(*progress);
         // With the server gone the list cannot be read either: a reading now would only say so in a
@@ -156,6 +230,14 @@ void ExchangeCommands::finishImport(
             = outcome == int(CsvImport::Outcome::DatabaseUnavailable) && progress->fault == StoreFault::Disconnected;
         if (!serverLost)
             m_list.reload();
+        // The final totals come last, whatever the timer showed: a search's caption, which the
+        // reload writes as it starts, stands behind them and comes back with the next search.
+        if (progress->lines > 0) {
+            QString summary = progress->summary();
+            if (failed.written)
+                summary += QStringLiteral("未导入的行见：") + QFileInfo(failed.path).fileName();
+            Q_EMIT importSummaryChanged(summary);
+        }
     }
     if (m_imports.isEmpty()) {
         m_progressTimer.stop();
@@ -174,6 +256,17 @@ void ExchangeCommands::finishImport(
         // The summary shows the lines stored; the rest of the file was not read.
         const FaultWording::Told told = FaultWording::told(FaultWording::Command::Import, progress->fault);
         m_prompts.message(told.text + QLatin1Char('\n') + stoppedAtText(*progress), told.title, told.icon);
+    }
+    if (failed.count > 0) {
+        const QString lines = QStringLiteral("有") + QString::number(failed.count) + QStringLiteral("行没有导入");
+        if (failed.written) {
+            m_prompts.message(lines + QStringLiteral("，这些行和未导入的原因已写入：\n")
+                    + QDir::toNativeSeparators(failed.path) + QStringLiteral("\n改正后可再次导入这个文件。"),
+                QStringLiteral("墨川提醒您："), Prompts::Icon::Information);
+        } else {
+            m_prompts.message(lines + QStringLiteral("，无法保存文件：") + QDir::toNativeSeparators(failed.path),
+                QStringLiteral("提示"), Prompts::Icon::Error);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExportFile.h"
+
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
@@ -46,9 +48,19 @@ Q_SIGNALS:
 private:
     QString chooseFile(bool save, const QString &title);
     void reportWrite(bool written, const QString &path);
+    // The export written at part takes path's place, once the user agrees to what a GBK reader would
+    // lose of it; otherwise part is removed and what path held stays.
+    bool keepExport(const QString &part, const QString &path);
     void publishProgress();
+    // The lines an import did not store, as written beside its file.
+    struct FailedLines {
+        int count = 0;
+        QString path;
+        bool written = false;
+    };
     // refusal: why a workbook could not be read at all.
-    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome, const QString &refusal);
+    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed,
+        const QString &refusal);
 
     RecordImport &m_db;
     Prompts &m_prompts;
@@ -56,6 +68,7 @@ private:
     QString m_runDirectory;
     QString m_lastFile;
     QString m_stopReport;
+    OutsideGbk m_outsideGbk; // what the export being written holds outside GBK
     QList<std::shared_ptr<ImportProgress>> m_imports;
     QTimer m_progressTimer;
     QThreadPool m_pool;

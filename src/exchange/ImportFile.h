@@ -6,6 +6,8 @@
 // workbook, anything else as an export file's text.
 namespace ImportFile {
 
-WorkbookImport::Result run(RecordImport &db, const QString &path, ImportProgress &progress);
+// failures, when given, receives the lines that were not stored (CsvImport::run).
+WorkbookImport::Result run(
+    RecordImport &db, const QString &path, ImportProgress &progress, std::vector<ImportFailure> *failures = nullptr);
 
 } // namespace ImportFile

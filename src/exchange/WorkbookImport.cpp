@@ -35,7 +35,7 @@ int lineBreaks(const QByteArray &bytes, qsizetype from)
 
 namespace WorkbookImport {
 
-Result run(RecordImport &db, const QString &path, ImportProgress &progress)
+Result run(RecordImport &db, const QString &path, ImportProgress &progress, std::vector<ImportFailure> *failures)
 {
     Result result;
     WorkbookReader workbook(path);
@@ -99,17 +99,22 @@ Result run(RecordImport &db, const QString &path, ImportProgress &progress)
         return result;
     }
 
-    result.outcome = CsvImport::run(db, lines, progress);
+    std::vector<ImportFailure> lineFailures;
+    result.outcome = CsvImport::run(db, lines, progress, failures ? &lineFailures : nullptr);
     // The import says the line of the text it read; the user looks for the sheet's row.
-    const int stoppedAt = progress.stoppedAtLine;
-    if (stoppedAt > 0 && !sheetRow.empty()) {
-        if (stoppedAt >= line) {
-            progress.stoppedAtLine = sheetRow.back() + 1;
-        } else {
-            const auto at = std::upper_bound(lineOfRow.begin(), lineOfRow.end(), stoppedAt);
-            progress.stoppedAtLine
-                = at == lineOfRow.begin() ? sheetRow.front() : sheetRow[size_t(at - lineOfRow.begin()) - 1];
-        }
+    const auto sheetRowOf = [&](int textLine) {
+        if (sheetRow.empty())
+            return textLine;
+        if (textLine >= line)
+            return sheetRow.back() + 1;
+        const auto at = std::upper_bound(lineOfRow.begin(), lineOfRow.end(), textLine);
+        return at == lineOfRow.begin() ? sheetRow.front() : sheetRow[size_t(at - lineOfRow.begin()) - 1];
+    };
+    if (progress.stoppedAtLine > 0)
+        progress.stoppedAtLine = sheetRowOf(progress.stoppedAtLine);
+    for (ImportFailure &failure : lineFailures) {
+        failure.line = sheetRowOf(failure.line);
+        failures->push_back(std::move(failure));
     }
     return result;
 }

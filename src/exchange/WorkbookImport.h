@@ -16,7 +16,9 @@ struct Result {
     QString refusal;
 };
 
-// path is a zip (WorkbookReader::isZip). Where the import stopped, progress says the sheet's row.
-Result run(RecordImport &db, const QString &path, ImportProgress &progress);
+// path is a zip (WorkbookReader::isZip). Where the import stopped, progress says the sheet's row, and
+// so does each of the failures (the rows not stored), when they are asked for.
+Result run(
+    RecordImport &db, const QString &path, ImportProgress &progress, std::vector<ImportFailure> *failures = nullptr);
 
 } // namespace WorkbookImport

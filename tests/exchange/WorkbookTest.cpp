@@ -448,6 +448,33 @@ private Q_SLOTS:
         QCOMPARE(t.count(), 0);
     }
 
+    // The rows not stored are handed back with the sheet's row, however many lines the remarks
+    // before them hold.
+    void failedRowsSayTheirSheetRow()
+    {
+        const auto row = [](int r, const char *date, const char *name) {
+            const QByteArray n = QByteArray::number(r);
+            return "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + date + "</t></is></c><c r=\"F"
+                + n + "\" t=\"inlineStr\"><is><t>" + name + "</t></is></c><c r=\"J" + n
+                + "\" t=\"inlineStr\"><is><t>一\n二\n三</t></is></c></row>";
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+        QVERIFY(writeZip(path,
+            workbookParts({ headerRow() + row(2, "2015-03-07", "张三") + row(4, "待定", "李四")
+                + row(5, "2015-03-08", "O'Neil") + row(6, "2015-03-09", "王五") })));
+        TestDatabase t;
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        ImportFile::run(t.records(), path, progress, &failures);
+        QCOMPARE(counts(progress), QStringLiteral("2 2 0 0"));
+        QList<int> rows;
+        for (const ImportFailure &f : failures)
+            rows << f.line;
+        QCOMPARE(rows, (QList<int> { 4, 5 }));
+        QCOMPARE(failures.front().fields.value(5), QStringLiteral("李四"));
+    }
+
     // A sheet of 100,000 rows over a shared-strings table, as spreadsheets save one.
     void readsALargeSheetWithSharedStrings()
     {
