@@ -4,7 +4,7 @@
 // targets are those of a million records; at smaller sizes only the reloads have one (under 100 ms).
 //
 //   compare [--sizes 100000,1000000] [--runs 5] [--cache DIR] [--program PATH] [--sqlite3 PATH]
-//           [--only start,filter,search,sort,export,import,workbook,chart]
+//           [--only start,filter,search,sort,export,import,workbook,chart,report]
 //
 // The databases are generated once into the cache folder and reused. Each operation runs once
 // unmeasured on both sides (to warm the file cache), then `runs` times, ours and sqlite3's in turn;
@@ -26,6 +26,7 @@
 #ifdef HAVE_CHART_COUNTS
 #include "ChartCounts.h"
 #endif
+#include "ReportCounts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -473,15 +474,18 @@ Sample importOnce(Bench &bench, const QString &file)
 void compareWorkbook(Bench &bench)
 {
     const QString workbook = bench.work + QStringLiteral("/export.xlsx");
-    const auto label = [&bench](const QString &name) { return QStringLiteral("%1, %2 records").arg(name).arg(bench.records); };
+    const auto label
+        = [&bench](const QString &name) { return QStringLiteral("%1, %2 records").arg(name).arg(bench.records); };
     const QString exportName = QStringLiteral("workbook export of the view (ratio to the CSV export)");
     addTimed(bench, exportName,
-        Trials::alternate(label(exportName), QStringLiteral("the CSV export"), bench.options.runs,
+        Trials::alternate(
+            label(exportName), QStringLiteral("the CSV export"), bench.options.runs,
             [&] { return workbookExportOnce(bench, workbook); }, [&bench] { return exportOnce(bench); }),
         3);
     const QString importName = QStringLiteral("workbook import of the export (ratio to the CSV import)");
     addTimed(bench, importName,
-        Trials::alternate(label(importName), QStringLiteral("the CSV import"), bench.options.runs,
+        Trials::alternate(
+            label(importName), QStringLiteral("the CSV import"), bench.options.runs,
             [&] { return importOnce(bench, workbook); }, [&bench] { return importOnce(bench, bench.exportFile); }),
         2);
 }
@@ -547,6 +551,69 @@ void compareChart(Bench &bench)
 #endif
 }
 
+// The report of a year by inviter: the year's figures per name, the year before's and the months of
+// the trend, three grouped counts of the store. sqlite3 runs the same three grouped counts on the
+// stored texts in one call; the ledger is one count per name and month on either side.
+void compareReport(Bench &bench)
+{
+    constexpr int year = 2016;
+    const ReportPeriod period { QDate(year, 1, 1), QDate(year, 12, 31) };
+    const QString name = QStringLiteral("report by 邀约者, 2016");
+    const auto figures = [](const QString &group, int from) {
+        return QStringLiteral("select %1, count(*), sum(yndg='是'), sum(yngs='是') from main_qzpt_com where "
+                              "addtime >= '%2-01-01' and addtime < '%3-01-01' group by 1;")
+            .arg(group)
+            .arg(from)
+            .arg(from + 1);
+    };
+    addTimed(bench, name,
+        alternate(
+            bench, name,
+            [&bench, period] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto report = ReportCounts::report(
+                        bench.db, ReportGrouping::Inviter, period, period.previous(ReportPeriod::Kind::ThisYear));
+                    ok = report.ok();
+                    return report ? QStringLiteral("%1 names, %2 records")
+                                        .arg(report->table.rows().size())
+                                        .arg(report->table.total().current.records)
+                                  : QString();
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                figures(QStringLiteral("yys"), year) + figures(QStringLiteral("yys"), year - 1)
+                    + figures(QStringLiteral("substr(addtime,1,7)"), year))),
+        1);
+    const QString ledgerName = QStringLiteral("ledger by 邀约者, 2016");
+    addTimed(bench, ledgerName,
+        alternate(
+            bench, ledgerName,
+            [&bench] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto ledger = ReportCounts::ledger(bench.db, ReportGrouping::Inviter, year);
+                    ok = ledger.ok();
+                    return ledger ? QStringLiteral("%1 names, %2 records")
+                                        .arg(ledger->rows().size())
+                                        .arg(ledger->total().year.records)
+                                  : QString();
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select yys, substr(addtime,1,7), count(*), sum(yndg='是'), sum(yngs='是') from "
+                               "main_qzpt_com where addtime >= '%1-01-01' and addtime < '%2-01-01' group by 1, 2")
+                    .arg(year)
+                    .arg(year + 1))),
+        1);
+}
+
 // Columns of CJK characters take two cells in a terminal.
 void printTable(const std::vector<TableLine> &table)
 {
@@ -583,6 +650,8 @@ bool compareSize(const Options &options, int records)
         compareWorkbook(bench);
     if (options.wants(QStringLiteral("chart")))
         compareChart(bench);
+    if (options.wants(QStringLiteral("report")))
+        compareReport(bench);
 
     std::printf(
         "\n%d records, medians of %d runs, sqlite3 on the same file in the same run:\n\n", records, options.runs);
@@ -619,7 +688,8 @@ int main(int argc, char **argv)
     const QCommandLineOption sqlite3(QStringLiteral("sqlite3"), QStringLiteral("The sqlite3 command-line tool."),
         QStringLiteral("path"), QStringLiteral("sqlite3"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: start,filter,search,sort,export,import,workbook,chart."), QStringLiteral("list"));
+        QStringLiteral("Operations to run: start,filter,search,sort,export,import,workbook,chart,report."),
+        QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the work folder and say where it is."));
     parser.addOptions({ sizes, runs, cache, program, sqlite3, only, keep });
     parser.process(app);

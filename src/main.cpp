@@ -6,6 +6,7 @@
 #include "ParentConsole.h"
 #include "ProgramFile.h"
 #include "RecordListController.h"
+#include "ReportCommand.h"
 #include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "UserFolderPrompts.h"
@@ -31,6 +32,17 @@ int main(int argc, char *argv[])
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
     const QString taken = EarlierRecords::take(programFolder, runDirectory);
     const QStringList arguments = ProgramFile::arguments(argc, argv);
+    // A report for a scheduled job: written to its file without a window, the store named by the
+    // rest of the command line.
+    if (ReportCommand::isAsked(arguments)) {
+        ParentConsole::attach();
+        ReportCommand::prepareApplication();
+        QApplication app(argc, argv);
+        ApplicationSetup::apply();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return ReportCommand(arguments).run(runDirectory, out, err);
+    }
     StoreOpening opening(arguments, runDirectory);
     if (!opening.needsWindow()) {
         ParentConsole::attach();

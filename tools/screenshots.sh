@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the README's pictures again (docs/*.png): builds the photographer, which fills a temporary
-# run directory with generated records and grabs the main window, the record editor and the ratio
-# chart window under the offscreen platform. Run it again whenever one of these windows changes.
+# run directory with generated records and grabs the main window, the record editor, the ratio
+# chart window and the report window under the offscreen platform. Run it again whenever one of
+# these windows changes.
 set -e
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}

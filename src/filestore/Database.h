@@ -104,6 +104,7 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
