@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -274,17 +273,17 @@ void ReportWindow::count()
     const int generation = m_state->report.fetch_add(1) + 1;
     RecordReading *store = &m_store;
     const std::shared_ptr<CountState> state = m_state;
-    QPointer<ReportWindow> window(this);
+    ReportWindow *window = this;
     m_counting.start([store, state, window, generation, chosen, period, previous, trendTitle] {
         if (state->report.load() != generation)
             return;
         const StoreResult<Report> counted = ReportCounts::report(*store, chosen, period, previous);
+        // Called on the window's thread, and only while the window lives: a call queued for an
+        // object that is destroyed meanwhile is dropped with it. The window's end waits for this
+        // worker, so the window is there as the call is queued.
         QMetaObject::invokeMethod(
-            window.data(),
-            [window, generation, counted, trendTitle] {
-                if (window)
-                    window->reportCounted(generation, counted, trendTitle);
-            },
+            window,
+            [window, generation, counted, trendTitle] { window->reportCounted(generation, counted, trendTitle); },
             Qt::QueuedConnection);
     });
     showCounting();
@@ -334,17 +333,13 @@ void ReportWindow::countLedger()
     const int generation = m_state->ledger.fetch_add(1) + 1;
     RecordReading *store = &m_store;
     const std::shared_ptr<CountState> state = m_state;
-    QPointer<ReportWindow> window(this);
+    ReportWindow *window = this;
     m_counting.start([store, state, window, generation, chosen, year] {
         if (state->ledger.load() != generation)
             return;
         const StoreResult<ReportLedger> counted = ReportCounts::ledger(*store, chosen, year);
         QMetaObject::invokeMethod(
-            window.data(),
-            [window, generation, counted] {
-                if (window)
-                    window->ledgerCounted(generation, counted);
-            },
+            window, [window, generation, counted] { window->ledgerCounted(generation, counted); },
             Qt::QueuedConnection);
     });
     showCounting();

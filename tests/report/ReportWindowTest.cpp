@@ -439,9 +439,18 @@ private Q_SLOTS:
         const QStringList lines = TextCodec::fromGbk(csv.readAll()).split(QStringLiteral("\r\n"));
         QVERIFY(lines.first().startsWith(QStringLiteral("邀约者,")));
         QCOMPARE(lines.at(1), QStringLiteral("张三,3,2,67%,1,33%,1,0,0%,0,0%,+2,+2,+67,+1,+33"));
+        const QString shots = qEnvironmentVariable("RECRUITMENT_REPORT_SHOTS");
+        if (!shots.isEmpty()) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.grab().save(QDir(shots).filePath(QStringLiteral("report-counting.png")));
+        }
         gated.open();
         SETTLED(window);
         QCOMPARE(window.report().grouping, ReportGrouping::Interviewer);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("统计状态"))->text(), QString());
+        if (!shots.isEmpty())
+            window.grab().save(QDir(shots).filePath(QStringLiteral("report-counted.png")));
     }
 
     // The window closed while its count runs: the count ends, its result goes nowhere, and the
