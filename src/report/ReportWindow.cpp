@@ -316,7 +316,6 @@ void ReportWindow::reportCounted(int generation, const StoreResult<Report> &coun
         m_trendTitle = trendTitle;
         showTrend();
     }
-    Q_EMIT countSettled(isCounting());
 }
 
 void ReportWindow::showTrend()
@@ -357,7 +356,6 @@ void ReportWindow::ledgerCounted(int generation, const StoreResult<ReportLedger>
         m_ledger = *counted;
         showLedger();
     }
-    Q_EMIT countSettled(isCounting());
 }
 
 ReportLedger::Figure ReportWindow::ledgerFigure() const

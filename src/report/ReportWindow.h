@@ -60,10 +60,6 @@ public:
     void savePdf();
     void exportCsv();
 
-Q_SIGNALS:
-    // A count's figures were shown, or its fault told; counting says whether a newer one still runs.
-    void countSettled(bool counting);
-
 private:
     struct CountState;
     void buildControls();
@@ -113,7 +109,7 @@ private:
     // The newest count of each kind asked for and the newest shown, shared with the workers.
     std::shared_ptr<CountState> m_state;
     // One worker, so counts run one after the other and a count outdated before it starts is
-    // skipped. Declared last: its end waits for a running count, so the store and the window's
-    // members outlive the worker.
+    // skipped. Declared last: its end waits for a running count, so the store (the caller's, which
+    // outlives the window) and the window itself outlive the worker.
     QThreadPool m_counting;
 };
