@@ -7,6 +7,7 @@
 #include "OtherProgram.h"
 #include "RecordListController.h"
 #include "RecordListModel.h"
+#include "ReportWindow.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -838,11 +839,11 @@ private Q_SLOTS:
         for (int way = 0; way < 2; ++way) {
             QString opened;
             QString total;
-            // The window counts before it is shown: it is looked for until it is there.
+            // The window counts on its worker once it opens: it is looked for until its figures are in.
             QTimer look;
             connect(&look, &QTimer::timeout, [&] {
-                QWidget *report = QApplication::activeModalWidget();
-                if (!report || report->objectName() != QStringLiteral("ReportWindow"))
+                auto *report = qobject_cast<ReportWindow *>(QApplication::activeModalWidget());
+                if (!report || report->objectName() != QStringLiteral("ReportWindow") || report->isCounting())
                     return;
                 look.stop();
                 opened = report->objectName() + QLatin1Char('/') + report->windowTitle();
