@@ -6,12 +6,12 @@
 #include "ParentConsole.h"
 #include "ProgramFile.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 #include "ReportCommand.h"
 #include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "UserFolderPrompts.h"
 #include "WidgetPrompts.h"
-#include "WindowThreadStore.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -76,11 +76,8 @@ int main(int argc, char *argv[])
     auto *file = dynamic_cast<Database *>(opened.store.get());
     if (file && !FileOpening::open(*file, runDirectory, prompts))
         return 0;
-    // The windows never wait for a server on their own thread: they keep painting meanwhile.
-    std::unique_ptr<WindowThreadStore> offWindow;
-    if (opened.store->team())
-        offWindow = std::make_unique<WindowThreadStore>(*opened.store);
-    RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
+    // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
+    RecordStore &db = *opened.store;
     // A team's list follows the log from its first reading on: that reading's mark is where the
     // changes it fetches begin.
     std::unique_ptr<QObject> live;

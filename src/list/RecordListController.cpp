@@ -52,13 +52,23 @@ RecordListController::~RecordListController()
 
 bool RecordListController::write(const std::function<bool()> &write)
 {
+    return writeShowing([&write](qint64 &) { return write(); });
+}
+
+bool RecordListController::writeShowing(const std::function<bool(qint64 &shown)> &write)
+{
     const int token = pauseReloads();
-    const bool changed = write();
-    if (changed && token == 0)
-        refreshChanges(true);
-    else if (changed)
-        reload({ true, QString() });
-    else
+    qint64 shown = 0;
+    const bool changed = write(shown);
+    if (changed && token == 0) {
+        // Nothing was reading: the changes since the rows shown are applied to them.
+        refreshChanges(true, shown);
+    } else if (changed) {
+        ReloadRequest request;
+        request.wait = true;
+        request.shown = shown;
+        reload(request);
+    } else
         resumeReloads(token);
     return changed;
 }
@@ -116,12 +126,21 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
+    if (request.shown != 0)
+        m_shown = request.shown;
     // On a team's log a reading shows its first screen as soon as the server has it, with the
     // view's exact summary, and the rows shown before stay until then: over a slow link the whole
     // view takes seconds. An export needs every row, and a live reload keeps its rows anyway.
     const bool firstScreen = m_feed && request.exportFile.isEmpty() && !request.live;
-    if (!request.live && !firstScreen)
+    if (!request.live && !firstScreen) {
+        // The place is taken from the rows shown; a reload that finds the list emptied already by
+        // one still reading keeps what that one took.
+        if (m_view && !m_model.rows().isEmpty()) {
+            m_place.remember(*m_view, m_model.rows());
+            m_placeState = m_rowsState;
+        }
         m_model.clear();
+    }
     // The sorted column's caption goes up with the rows it describes: at once where the list was
     // emptied, with the first screen or the rows where the rows before stay meanwhile.
     const QStringList captions = ListViews::sortedCaptions(m_state);
@@ -222,6 +241,8 @@ void RecordListController::applyResult(
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
+            m_place.forget();
+            m_shown = 0;
             // The list was emptied for the reading (or shows a first screen or the rows before it):
             // its summary goes with it, never the old counts over an empty list.
             m_model.clear();
@@ -229,14 +250,35 @@ void RecordListController::applyResult(
             // A lost connection to the server is said as such.
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {
-            Q_EMIT rowsAboutToBeReplaced();
-            m_model.setRows(std::move(result.rows));
-            showCaptions(generation);
-            Q_EMIT rowsReplaced();
+            showRows(std::move(result.rows), generation, false);
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));
         }
     }
     Q_EMIT reloadSettled(generation);
+}
+
+void RecordListController::showRows(RecordRows rows, int generation, bool keepShown)
+{
+    // Rows still shown (a live reload's, a first screen, the rows before a team's reading) give the
+    // place the user has now.
+    if (m_view && !m_model.rows().isEmpty()) {
+        m_place.remember(*m_view, m_model.rows());
+        m_placeState = m_rowsState;
+    }
+    Q_EMIT rowsAboutToBeReplaced();
+    m_model.setRows(std::move(rows));
+    showCaptions(generation);
+    // The newest reload's rows: those of the view and order now set.
+    const bool sameView = m_placeState.kind == m_state.kind && m_placeState.searchField == m_state.searchField
+        && m_placeState.searchText == m_state.searchText && m_placeState.sortColumn == m_state.sortColumn
+        && m_placeState.sortDirection == m_state.sortDirection;
+    if (m_view)
+        m_place.restore(*m_view, m_model.rows(), m_shown, sameView);
+    m_rowsState = m_state;
+    // A first screen keeps the record to show for the whole rows that follow it.
+    if (!keepShown)
+        m_shown = 0;
+    Q_EMIT rowsReplaced();
 }
 
 void RecordListController::showCaptions(int generation)
@@ -250,16 +292,13 @@ void RecordListController::applyFirstScreen(int generation, FirstScreen &screen)
     // Only while its reading still reads: the whole rows may have come first.
     if (generation != m_generation.load() || m_applied == generation)
         return;
-    Q_EMIT rowsAboutToBeReplaced();
-    m_model.setRows(std::move(screen.rows));
-    showCaptions(generation);
-    Q_EMIT rowsReplaced();
+    showRows(std::move(screen.rows), generation, true);
     m_heldMark.reset();
     Q_EMIT summaryChanged(ListViews::summary(screen.count, screen.arrived, screen.followedUp));
     Q_EMIT firstScreenShown(generation);
 }
 
-void RecordListController::refreshChanges(bool wait)
+void RecordListController::refreshChanges(bool wait, qint64 shown)
 {
     DateRange range;
     if (m_state.kind == ViewKind::DateRange && m_dateRange)
@@ -269,16 +308,19 @@ void RecordListController::refreshChanges(bool wait)
         ReloadRequest request;
         request.wait = wait;
         request.live = !wait;
+        request.shown = shown;
         reload(request);
         return;
     }
+    if (shown != 0)
+        m_shown = shown;
     const int generation = m_generation.fetch_add(1) + 1;
     if (m_pending++ == 0)
         Q_EMIT loadingChanged(true);
     const std::shared_ptr<ChangeFeed> feed = m_feed;
-    const std::shared_ptr<const RecordRows> held = m_model.sharedRows();
+    std::shared_ptr<const RecordRows> held = m_model.sharedRows();
     const ChangeMark mark = *m_heldMark;
-    m_pool.start([this, feed, held, mark, reading, generation, wait] {
+    m_pool.start([this, feed, held, mark, reading, generation, wait]() mutable {
         auto changed = std::make_shared<ChangedRows>();
         RecordChanges changes = feed->changesSince(reading, mark, *held);
         changed->outcome = changes.outcome;
@@ -290,6 +332,8 @@ void RecordListController::refreshChanges(bool wait)
                 changed->followedUp += changed->rows.isYes(row, RecordRows::Yngs) ? 1 : 0;
             }
         }
+        // Let go of the rows before the window replaces them: the model then keeps its one object.
+        held.reset();
         QMetaObject::invokeMethod(
             this, [this, changed, generation, wait] { applyChanges(generation, *changed, wait); },
             Qt::QueuedConnection);
@@ -312,9 +356,7 @@ void RecordListController::applyChanges(int generation, ChangedRows &changed, bo
         Q_EMIT loadingChanged(false);
     const bool current = generation == m_generation.load();
     if (current && changed.outcome == RecordChanges::Outcome::Apply) {
-        Q_EMIT rowsAboutToBeReplaced();
-        m_model.setRows(std::move(changed.rows));
-        Q_EMIT rowsReplaced();
+        showRows(std::move(changed.rows), generation, false);
         m_heldMark = changed.mark;
         Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), changed.arrived, changed.followedUp));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChangeFeed.h"
+#include "ListPlace.h"
 #include "RecordListModel.h"
 #include "ViewState.h"
 
@@ -15,6 +16,7 @@
 
 class RecordReading;
 class Prompts;
+class QTableView;
 
 // Options of one reload. The export hand-off travels with the reload that the export command
 // starts, never as a flag that another reload could see.
@@ -25,12 +27,16 @@ struct ReloadRequest {
     // them (the window keeps its selection and scroll position across), and a reading that fails
     // is not told: the user's next command tells it.
     bool live = false;
+    // When not 0: this record is current and selected alone once the rows are in, in sight where
+    // the order puts it (the record just saved, the one after those deleted).
+    qint64 shown = 0;
 };
 
 // Runs the record-list reloads. A reload captures the view state, reads the rows on a worker and
 // hands them to the model on the user-interface thread. Each reload carries a generation number: a
 // result older than the newest started reload is dropped, so overlapping reloads leave the list as
-// the newest alone would.
+// the newest alone would. Every reload keeps the user's place in the view it is given: the records
+// selected and current stay so, and the record at the top of the view stays there.
 class RecordListController : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +51,8 @@ public:
     RecordListModel *model() { return &m_model; }
     const RecordListModel *model() const { return &m_model; }
     const ViewState &state() const { return m_state; }
+    // The table that shows the model, whose place every reload keeps.
+    void setView(QTableView *view) { m_view = view; }
 
     // Where the date-range search reads its first and last day; read at every reload while the
     // view is "时间".
@@ -72,8 +80,9 @@ public:
     // puts them (ChangeMerge::apply). A whole reading instead when there is no feed, the rows held
     // are of another view than the state's, or the feed says to read again; with wait, returns once
     // the list shows the outcome. A feed that cannot be asked leaves the rows as they are unless
-    // wait asks for the list to be right, when the whole view is read.
-    void refreshChanges(bool wait = false);
+    // wait asks for the list to be right, when the whole view is read. shown: the record to show
+    // afterwards, as ReloadRequest::shown.
+    void refreshChanges(bool wait = false, qint64 shown = 0);
 
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
@@ -84,6 +93,9 @@ public:
     // records), the list is reloaded and shown before this returns; otherwise the stopped reload
     // starts again. An export is never stopped. Returns what write returned.
     bool write(const std::function<bool()> &write);
+    // The same, for a write that names the record to show afterwards (ReloadRequest::shown) in
+    // shown; 0 keeps the place as it was.
+    bool writeShowing(const std::function<bool(qint64 &shown)> &write);
 
 Q_SIGNALS:
     void viewTextChanged(const QString &text); // status bar part 0
@@ -109,6 +121,10 @@ private:
     void applyFirstScreen(int generation, FirstScreen &screen);
     // The captions a reload's state asks for, once its rows (or first screen) are shown.
     void showCaptions(int generation);
+    // Puts rows in the list in place of those shown, keeping the user's place (ListPlace): the one
+    // function by which a reload's rows, a first screen and rows with changes applied are shown.
+    // keepShown: the record to show stays asked for (the whole rows follow a first screen).
+    void showRows(RecordRows rows, int generation, bool keepShown);
     void applyChanges(int generation, ChangedRows &changed, bool wait);
 
     RecordReading &m_store;
@@ -127,5 +143,12 @@ private:
     QThreadPool m_screenPool; // the first screens, never queued behind a reading
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
+    QTableView *m_view = nullptr;
+    // The place the view had when the rows it showed were cleared for a reload, held until new rows
+    // are in; and the record such a reload is to show.
+    ListPlace m_place;
+    qint64 m_shown = 0;
+    ViewState m_rowsState; // the view and order of the rows the list shows
+    ViewState m_placeState; // those of the rows the place was taken from
     QThreadPool m_pool;
 };

@@ -12,11 +12,12 @@ namespace {
 // Rows the list no longer shows. A million of them take a hundred and fifty megabytes whose freeing
 // costs the window's thread some ten milliseconds just as a reload starts: a thread of the
 // process's pool frees large ones while the next rows are read.
-void letGo(std::shared_ptr<const RecordRows> rows)
+void letGo(RecordRows rows)
 {
-    if (!rows || rows.use_count() > 1 || rows->size() < 50000)
+    if (rows.size() < 50000)
         return;
-    QThreadPool::globalInstance()->start([rows]() mutable { rows.reset(); });
+    auto gone = std::make_shared<RecordRows>(std::move(rows));
+    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
 }
 
 }
@@ -77,7 +78,7 @@ void RecordListModel::clear()
     if (m_rows->isEmpty())
         return;
     beginResetModel();
-    std::shared_ptr<const RecordRows> shown = std::exchange(m_rows, std::make_shared<RecordRows>());
+    RecordRows shown = replace(RecordRows());
     endResetModel();
     letGo(std::move(shown));
 }
@@ -85,9 +86,22 @@ void RecordListModel::clear()
 void RecordListModel::setRows(RecordRows rows)
 {
     beginResetModel();
-    std::shared_ptr<const RecordRows> shown = std::exchange(m_rows, std::make_shared<RecordRows>(std::move(rows)));
+    RecordRows shown = replace(std::move(rows));
     endResetModel();
     letGo(std::move(shown));
+}
+
+RecordRows RecordListModel::replace(RecordRows rows)
+{
+    // The rows are replaced in the same object, which rows() keeps naming, unless a worker still
+    // reads them (sharedRows): those stay as they are for it, and the model takes a new object.
+    if (m_rows.use_count() == 1) {
+        RecordRows shown = std::move(*m_rows);
+        *m_rows = std::move(rows);
+        return shown;
+    }
+    m_rows = std::make_shared<RecordRows>(std::move(rows));
+    return RecordRows();
 }
 
 QString RecordListModel::cellText(int row, int column) const

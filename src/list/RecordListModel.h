@@ -28,9 +28,10 @@ public:
 
     void clear();
     void setRows(RecordRows rows);
+    // The rows shown: the same object across clear and setRows, unless a worker held them then.
     const RecordRows &rows() const { return *m_rows; }
     // The same rows, for a worker that applies changes to them while they are shown: the model never
-    // changes rows it has handed out, it replaces them.
+    // changes rows a worker holds, it takes new ones in their place.
     std::shared_ptr<const RecordRows> sharedRows() const { return m_rows; }
 
     // The text a cell shows; empty outside the rows.
@@ -43,6 +44,9 @@ public:
     void setCaptions(const QStringList &captions);
 
 private:
-    std::shared_ptr<const RecordRows> m_rows;
+    // Puts rows in the place of those shown and gives back those it can let go.
+    RecordRows replace(RecordRows rows);
+
+    std::shared_ptr<RecordRows> m_rows;
     QStringList m_captions;
 };
