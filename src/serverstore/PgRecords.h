@@ -109,5 +109,5 @@ private:
     Session m_batch;
     QMutex m_watchMutex;
     int m_lastWatcher = 0;
-    std::map<int, qint64> m_watchers; // watcher → the highest change number it has seen
+    std::map<int, qint64> m_watchers; // watcher → the oldest transaction running at its last look
 };

@@ -116,8 +116,8 @@ public:
         if (!records.ready(records.m_batch, &m_fault))
             return;
         PgResult begun = m_connection.execute("begin");
-        // An import's batch decides alone, with every change it does not know of committed: two
-        // imports of one file at once must not both add a pair.
+        // An import's batch decides alone: two imports of one file at once must not both add a
+        // pair. Saves go on meanwhile; the batch learns of them by their transactions.
         if (begun.ok())
             begun = m_connection.execute("select main_qzpt_com_lock_for_import()");
         m_open = begun.ok();
@@ -156,17 +156,26 @@ public:
         const auto found = m_records.m_watchers.find(watcher);
         if (found == m_records.m_watchers.end())
             return ids;
-        // Read inside the batch, under the import lock, the look is complete: no change below the
-        // highest number seen can commit later. Once the batch is committed they are read outside a
-        // transaction, still on the batch's connection.
-        const QByteArray sql = "select id, change_no from main_qzpt_com where change_no > $1";
-        const PgResult result = m_open ? run(sql, { found->second })
-            : m_connection.isOpen()    ? m_connection.execute(sql, { found->second })
-                                       : PgResult();
-        for (int r = 0; r < result.rowCount(); ++r) {
+        // Saves do not wait for the import, so a change may commit after a higher change number was
+        // seen. What a watcher holds is therefore the oldest transaction still running when it
+        // last looked: every change it has not seen was made by that transaction or a later one.
+        // The horizon is read before the changes: a change the look misses is found next time.
+        // Changes seen before may come again (a colleague's transaction that stays open keeps the
+        // horizon back), which costs a second look at their pairs and nothing more. Read inside
+        // the batch, or once it is committed outside a transaction, on the batch's connection.
+        const auto execute = [this](const QByteArray &sql, const QVariantList &values) {
+            return m_open ? run(sql, values) : m_connection.isOpen() ? m_connection.execute(sql, values) : PgResult();
+        };
+        const PgResult horizon = execute("select pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {});
+        if (!horizon.ok() || horizon.rowCount() != 1)
+            return ids;
+        const PgResult result = execute(
+            "select id from main_qzpt_com where change_xid >= $1::text::xid8", { QString::number(found->second) });
+        if (!result.ok())
+            return ids;
+        for (int r = 0; r < result.rowCount(); ++r)
             ids.push_back(result.integer(r, 0));
-            found->second = std::max(found->second, result.integer(r, 1));
-        }
+        found->second = horizon.integer(0, 0);
         return ids;
     }
 

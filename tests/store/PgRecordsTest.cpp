@@ -524,13 +524,13 @@ void PgRecordsTest::importMeetsTheServersRefusals_data()
 
     const QByteArray stored = "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values "
                               "('2014-01-01','旧','旧','张三','138','旧','否','旧','否')";
-    // A line that holds what its record holds needs no write, so a viewer's import stops at the
-    // first line that does.
+    // A viewer may not take the import's lock: its import stops at its first line, though that
+    // line holds what its record holds already.
     QTest::newRow("a viewer") << stored << true
                               << QStringList { "2014-01-01,旧,旧,张三,138,旧,否,旧,否",
                                      "2015-01-05,新,新,李四,139,新,是,x,是", "2015-01-05,新,新,王五,140,新,是,x,是" }
-                              << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Denied) << 3
-                              << "0 0 1 0" << QStringList { "张三" };
+                              << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Denied) << 2
+                              << "0 0 0 0" << QStringList { "张三" };
     // The server ends the session as the line of 断线 is stored: the lines before it are stored
     // again on a new connection, and the import stops at that line.
     QTest::newRow("a lost connection") << QByteArray(
@@ -858,6 +858,8 @@ void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
     for (const char *name : { "alice", "bob" }) {
         const QString login = m_server->createLogin(QLatin1String(name));
         QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(login)).ok());
+        QVERIFY(admin.execute("grant execute on function main_qzpt_com_lock_for_import() to " + admin.identifier(login))
+                    .ok());
         recruiters.push_back(std::make_unique<PgRecords>(m_server->conninfo(login)));
         QVERIFY2(recruiters.back()->openInRunDirectory(QString()), qPrintable(recruiters.back()->errorMessage()));
     }
