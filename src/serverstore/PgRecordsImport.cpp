@@ -240,7 +240,7 @@ public:
         // Which lines' pairs are still held, and whether any record needs the line's values.
         if (m_open && !m_tableMade)
             m_tableMade = run(importTable, {}).ok();
-        bool stored = m_open && m_tableMade;
+        bool stored = m_open && m_tableMade && !m_lost;
         if (stored) {
             PgResult copied = m_connection.beginCopy("copy import_lines from stdin");
             if (copied.ok())
@@ -320,6 +320,10 @@ private:
     {
         if (!m_open)
             return PgResult();
+        // Once a statement failed the server refuses every other one of the transaction, each with
+        // an error in its log: none is sent.
+        if (m_lost)
+            return PgResult(PgError::Other, QStringLiteral("the batch has failed"));
         // A text with a single quote fails unrun and leaves the transaction as it was.
         if (!acceptable(values))
             return PgResult(PgError::Other, QStringLiteral("a text holds a single quote"));

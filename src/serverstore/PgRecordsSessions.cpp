@@ -65,7 +65,10 @@ StoreFault PgRecords::faultOf(const PgResult &result)
     case PgError::PermissionDenied:
         return StoreFault::Denied;
     case PgError::Conflict:
+    case PgError::OutOfResources:
         return StoreFault::Busy;
+    case PgError::DiskFull:
+        return StoreFault::DiskFull;
     }
     return StoreFault::None;
 }

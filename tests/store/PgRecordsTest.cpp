@@ -8,9 +8,12 @@
 #include "OtherProgram.h"
 #include "TestServer.h"
 
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -32,6 +35,7 @@ private slots:
     void importAsInTheFile();
     void importMeetsTheServersRefusals_data();
     void importMeetsTheServersRefusals();
+    void fullDiskStopsTheImport();
     void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
     void aRecordHeldByAColleagueIsBusy();
@@ -943,6 +947,70 @@ void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
     QVERIFY(colleague.execute("rollback").ok());
     // Let go, the same save goes through.
     QVERIFY(m_pg->update(mine).ok());
+}
+
+// The records' table on a small filesystem of its own that fills while an import runs: the import
+// stops at the line the server could not store, says that the disk is full as the file's import
+// does, and counts no line as failed; a save on the full disk says the same.
+void PgRecordsTest::fullDiskStopsTheImport()
+{
+    if (geteuid() != 0)
+        QSKIP("a small filesystem for a tablespace is mounted by root alone; run the tests as root");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // The server, which runs as postgres, passes through the folder to its own place in it.
+    QVERIFY(QFile::setPermissions(
+        folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    const QString place = folder.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(place));
+    if (QProcess::execute(QStringLiteral("mount"),
+            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=640k,mode=0700"), QStringLiteral("tmpfs"), place })
+        != 0)
+        QSKIP("no tmpfs could be mounted here");
+    QVERIFY(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("postgres"), place }) == 0);
+    PgConnection &admin = m_server->admin();
+    const QByteArray space = "small_" + QByteArray::number(getpid());
+    const PgResult made = admin.execute("create tablespace " + space + " location '" + place.toUtf8() + "'");
+    const auto unmount = [&] {
+        admin.execute("alter table main_qzpt_com set tablespace pg_default");
+        admin.execute("drop tablespace if exists " + space);
+        QProcess::execute(QStringLiteral("umount"), { place });
+    };
+    if (!made.ok()) {
+        unmount();
+        QFAIL(qPrintable(made.message()));
+    }
+    QVERIFY(admin.execute("alter table main_qzpt_com set tablespace " + space).ok());
+
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("2016-05-%1,远帆,小王,应聘者%2,139%3,老李,否,备注备注备注,否")
+                     .arg(1 + i % 28)
+                     .arg(i)
+                     .arg(i, 8, 10, QLatin1Char('0'));
+    ImportProgress progress;
+    const CsvImport::Outcome outcome = CsvImport::run(*m_pg, importFile(lines), progress);
+    const qint64 stored = admin.execute("select count(*) from main_qzpt_com").integer(0, 0);
+    Record more;
+    more.applicant = QStringLiteral("李四");
+    more.telephone = QStringLiteral("139");
+    StoreResult<> saved = m_pg->insert(more);
+    for (int i = 0; saved.ok() && i < 1000; ++i)
+        saved = m_pg->insert(more);
+    unmount();
+
+    QCOMPARE(outcome, CsvImport::Outcome::DatabaseUnavailable);
+    QCOMPARE(progress.fault.load(), StoreFault::DiskFull);
+    // A batch that failed keeps the space it took: the lines stored one by one after it may be none.
+    QVERIFY2(stored < lines.size(), qPrintable(QString::number(stored)));
+    QCOMPARE(countersOf(progress), QStringLiteral("%1 0 0 0").arg(stored));
+    // The line after the last one stored (the header is line 1).
+    QCOMPARE(progress.stoppedAtLine.load(), int(stored) + 2);
+    QCOMPARE(FaultWording::told(FaultWording::Command::Import, progress.fault).text,
+        QStringLiteral("磁盘空间已满，无法写入数据库！"));
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.fault(), StoreFault::DiskFull);
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
