@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,12 +409,34 @@ private slots:
         viewer.table()->selectRow(0);
         QString stampLine;
         bool saveEnabled = true;
+        // Nor may its fields be changed, and its keys send nothing: typing leaves the applicant as
+        // it was, Ctrl+S and Enter save nothing and ask nothing.
+        QString applicant;
+        QString typed;
+        bool fieldsFixed = false;
+        const int before = viewer.prompts.shown.size();
         viewer.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
             saveEnabled = editor->findChild<QPushButton *>(QStringLiteral("按钮1"))->isEnabled();
             if (auto *line = editor->findChild<QLabel *>(QStringLiteral("透明标签9")))
                 stampLine = line->text();
+            auto *name = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+            applicant = name->text();
+            QTest::keyClicks(name, QStringLiteral("x"));
+            typed = name->text();
+            fieldsFixed = editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->isReadOnly()
+                && editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->isReadOnly()
+                && editor->findChild<QDateEdit *>(QStringLiteral("日期框1"))->isReadOnly()
+                && !editor->findChild<QCheckBox *>(QStringLiteral("选择框1"))->isEnabled();
+            for (QComboBox *names : editor->findChildren<QComboBox *>())
+                fieldsFixed = fieldsFixed && !names->isEnabled();
+            QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(name, Qt::Key_Return);
         });
         QVERIFY(!saveEnabled);
+        QCOMPARE(typed, applicant);
+        QVERIFY(fieldsFixed);
+        QCOMPARE(viewer.prompts.shown.size(), before);
+        QCOMPARE(m_server->admin().execute("select count(*) from main_qzpt_com where yps like '%x%'").integer(0, 0), 0);
         QVERIFY2(stampLine.contains(QStringLiteral(" 添加于 ")), qPrintable(stampLine));
         // The server refuses what the window does not offer.
         const StoreResult<> refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));
