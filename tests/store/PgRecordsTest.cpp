@@ -36,6 +36,7 @@ private slots:
     void importMeetsTheServersRefusals_data();
     void importMeetsTheServersRefusals();
     void fullDiskStopsTheImport();
+    void readingsSetTheirOwnLimits();
     void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
     void aRecordHeldByAColleagueIsBusy();
@@ -1011,6 +1012,55 @@ void PgRecordsTest::fullDiskStopsTheImport()
         QStringLiteral("磁盘空间已满，无法写入数据库！"));
     QVERIFY(!saved.ok());
     QCOMPARE(saved.fault(), StoreFault::DiskFull);
+}
+
+// An administrator's time limit for the whole database does not stop the program's readings, which
+// set their own; a reading the server stops all the same (an administrator cancels it) is told as
+// the server's doing, not taken for the program's own cancellation.
+void PgRecordsTest::readingsSetTheirOwnLimits()
+{
+    PgConnection &admin = m_server->admin();
+    QVERIFY(admin
+                .execute("insert into main_qzpt_com (addtime, yps, tel) select '2016-05-01', 'a' || n, n::text"
+                         " from generate_series(1, 200000) n")
+                .ok());
+    const QByteArray database = admin.execute("select current_database()").bytes(0, 0);
+    QVERIFY(admin.execute("alter database " + database + " set statement_timeout = '30ms'").ok());
+    PgRecords store(m_server->conninfo());
+    QVERIFY(store.openInRunDirectory(QString()));
+    for (const ViewKind kind : { ViewKind::All, ViewKind::DateRange }) {
+        RecordView view;
+        view.kind = kind;
+        view.first = QDate(2016, 1, 1);
+        view.last = QDate(2016, 12, 31);
+        int rows = 0;
+        const ViewReading reading = store.readView(
+            view, [] { return false; }, [&rows](const StoredRow &) { ++rows; });
+        QVERIFY(reading.ok);
+        QCOMPARE(rows, 200000);
+    }
+    QVERIFY(store.countMonthly(2016, MonthlyMeasure::All).ok());
+    QVERIFY(admin.execute("alter database " + database + " reset statement_timeout").ok());
+
+    // Cancelled by the server as the first rows arrive.
+    const std::vector<int> pids = store.sessionPids();
+    PgConnection other;
+    QVERIFY(other.open(m_server->conninfo()));
+    bool cancelledOnce = false;
+    const ViewReading reading = store.readView(
+        RecordView(), [] { return false; },
+        [&](const StoredRow &) {
+            if (!cancelledOnce) {
+                cancelledOnce = true;
+                for (const int pid : pids)
+                    other.execute("select pg_cancel_backend($1)", { pid });
+            }
+        });
+    QVERIFY(!reading.ok);
+    QVERIFY(!reading.cancelled);
+    QCOMPARE(reading.fault, StoreFault::Cancelled);
+    QCOMPARE(FaultWording::told(FaultWording::Command::Read, reading.fault).text,
+        QStringLiteral("服务器中止了本次读取（超出了服务器的时间限制），请稍后再试！"));
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)
