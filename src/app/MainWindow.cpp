@@ -448,6 +448,7 @@ void MainWindow::rememberShownRecords()
         m_shown.topOffset = m_table->rowViewportPosition(top);
     }
     m_shown.scroll = m_table->verticalScrollBar()->value();
+    m_shown.atTop = m_shown.scroll == m_table->verticalScrollBar()->minimum();
     m_shown.horizontalScroll = m_table->horizontalScrollBar()->value();
 }
 
@@ -481,7 +482,9 @@ void MainWindow::showRememberedRecords()
             m_list->model()->index(currentRow, m_shown.currentColumn), QItemSelectionModel::NoUpdate);
     model->select(selection, QItemSelectionModel::ClearAndSelect);
     QScrollBar *vertical = m_table->verticalScrollBar();
-    if (topRow >= 0) {
+    if (m_shown.atTop) {
+        vertical->setValue(vertical->minimum());
+    } else if (topRow >= 0) {
         // The bar counts rows, or pixels where the view scrolls by pixel.
         if (m_table->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
             vertical->setValue(topRow);

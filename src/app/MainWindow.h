@@ -87,6 +87,9 @@ private:
         int topOffset = 0;
         int scroll = 0;
         int horizontalScroll = 0;
+        // The view was at its top: it stays there, and a colleague's newer record comes into sight
+        // above the one that was first.
+        bool atTop = false;
     };
     ShownRecords m_shown;
 

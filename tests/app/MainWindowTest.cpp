@@ -1,14 +1,14 @@
 #include "MainWindow.h"
+#include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
-#include "RecordListModel.h"
-#include "TextCodec.h"
-#include "Database.h"
 #include "LayoutCheck.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
+#include "RecordListModel.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "TextCodec.h"
 #include "WriteProtection.h"
 
 #include <QAccessible>
@@ -305,8 +305,8 @@ private Q_SLOTS:
         // Dated after and before every other: whichever way the list is ordered, some come above.
         for (int i = 0; i < 40; ++i) {
             QVERIFY(w.store.insert({ i % 2 ? QStringLiteral("2099-01-01") : QStringLiteral("1999-01-01"), QString(),
-                                     QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(),
-                                     QStringLiteral("否"), QString(), QStringLiteral("否") })
+                        QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(), QStringLiteral("否"),
+                        QString(), QStringLiteral("否") })
                 > 0);
         }
         ReloadRequest live;
@@ -323,6 +323,39 @@ private Q_SLOTS:
                 nowRow = row;
         QVERIFY(nowRow > topRow); // records did come above it
         QCOMPARE(rows.id(table->rowAt(0)), topId);
+    }
+
+    // A list read at its top stays at its top: a colleague's newer records come into sight above
+    // the one that was first, instead of out of sight above the view.
+    void reloadAtTheTopStaysAtTheTop()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(300));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        QCOMPARE(table->rowAt(0), 0);
+        const qint64 firstId = w.window.list().model()->rows().id(0);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(
+                w.store.insert({ QStringLiteral("2099-01-01"), QString(), QString(), QStringLiteral("新人%1").arg(i),
+                    QString::number(i), QString(), QStringLiteral("否"), QString(), QStringLiteral("否") })
+                > 0);
+        }
+        ReloadRequest live;
+        live.wait = true;
+        live.live = true;
+        w.window.list().reload(live);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        const RecordRows &rows = w.window.list().model()->rows();
+        QCOMPARE(rows.size(), 305);
+        QVERIFY(rows.id(0) != firstId); // the new records came above
+        QCOMPARE(table->rowAt(0), 0);
     }
 
     void designedControls_data()
@@ -698,7 +731,8 @@ private Q_SLOTS:
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
         const qint64 low = 1, middle = Q_INT64_C(2147483648), high = Q_INT64_C(4294967297);
-        const QString insert = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
+        const QString insert
+            = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
         QVERIFY(w.store.execute(insert, { low, QStringLiteral("张三"), QStringLiteral("1381") }));
         QVERIFY(w.store.execute(insert, { middle, QStringLiteral("李四"), QStringLiteral("1382") }));
         QVERIFY(w.store.execute(insert, { high, QStringLiteral("王五"), QStringLiteral("1383") }));
@@ -714,7 +748,8 @@ private Q_SLOTS:
         QCOMPARE(t->model()->index(rowOf(QStringLiteral("王五")), 0).data().toString(), QString::number(high));
         QCOMPARE(w.window.list().model()->recordAt(rowOf(QStringLiteral("李四"))).id, middle);
         const auto applicantOf = [&w](qint64 id) {
-            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id }).join(QLatin1Char(','));
+            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id })
+                .join(QLatin1Char(','));
         };
         const auto change = [&](const QString &from, const QString &to) {
             t->setCurrentIndex(t->model()->index(rowOf(from), 1));
