@@ -77,6 +77,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<QObject> live;
     if (opened.keepListCurrent)
         live = opened.keepListCurrent(window.list());
+    // A shared log's watcher of the server says in the status bar when the server cannot be reached.
+    if (live && live->metaObject()->indexOfSignal("reachableChanged(bool)") >= 0)
+        QObject::connect(live.get(), SIGNAL(reachableChanged(bool)), &window, SLOT(showServerReachable(bool)));
     window.show();
     return app.exec();
 }

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -306,6 +307,12 @@ void MainWindow::buildStatusBar()
         }
         bar->addWidget(part);
     }
+    // Over the right end of part 1, which keeps its designed place and width: shown only while the
+    // server of a shared log cannot be reached, and for a few seconds once it is back.
+    m_serverState = new QLabel(m_part1);
+    m_serverState->setObjectName(QStringLiteral("serverState"));
+    m_serverState->setTextFormat(Qt::PlainText);
+    m_serverState->hide();
     connect(m_exchange.get(), &ExchangeCommands::importSummaryChanged, this,
         [this](const QString &text) { showPart(m_part0, text); });
 
@@ -496,6 +503,25 @@ void MainWindow::showRememberedRecords()
     }
     m_table->horizontalScrollBar()->setValue(m_shown.horizontalScroll);
     m_shown = ShownRecords();
+}
+
+void MainWindow::showServerReachable(bool reachable)
+{
+    m_serverState->setText(reachable ? QStringLiteral("● 已重新连接服务器") : QStringLiteral("● 无法连接服务器"));
+    m_serverState->setStyleSheet(reachable ? QStringLiteral("color: #1a7f37") : QStringLiteral("color: #c62828"));
+    m_serverState->adjustSize();
+    // At the end of what shows of the part: a narrow window cuts part 1 off at its edge.
+    const int shown = std::min(m_part1->width(), statusBar()->width() - m_part1->x());
+    m_serverState->move(shown - m_serverState->width() - 6, (m_part1->height() - m_serverState->height()) / 2);
+    m_serverState->show();
+    m_serverState->raise();
+    // Back: said for a few seconds, then the part is as it was.
+    if (reachable) {
+        QTimer::singleShot(5000, m_serverState, [label = m_serverState] {
+            if (label->text().startsWith(QStringLiteral("● 已重新")))
+                label->hide();
+        });
+    }
 }
 
 void MainWindow::backUp()

@@ -55,6 +55,10 @@ public:
     EditorSession &session() { return m_session; }
     ExchangeCommands &exchange() { return *m_exchange; }
 
+public Q_SLOTS:
+    // A shared log's server cannot be reached now, or is back: a word over part 1's right end.
+    void showServerReachable(bool reachable);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -92,6 +96,7 @@ private:
         bool atTop = false;
     };
     ShownRecords m_shown;
+    QLabel *m_serverState = nullptr; // over part 1's right end: the server cannot be reached, or is back
 
     QString m_runDirectory;
     RecordStore &m_db;

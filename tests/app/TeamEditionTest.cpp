@@ -9,6 +9,7 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "ServerReach.h"
 #include "TestServer.h"
 #include "TextCodec.h"
 #include "WindowThreadStore.h"
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -351,6 +354,42 @@ private slots:
         QCOMPARE(mine.rows().size(), 4);
         // The admin's connection was ended too: the fixture gets a new one.
         m_server->admin().reconnect();
+    }
+
+    // A server that stops answering (here the session that asks it, stopped as a stalled server
+    // is) is said in the status bar within seconds, over part 1's end, and so is its coming back;
+    // the designed parts keep their places.
+    void unreachableServerIsShown()
+    {
+        if (geteuid() != 0)
+            QSKIP("stopping the server's process takes root");
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        mine.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mine.window.get()));
+        QLabel *part1 = mine.window->findChild<QLabel *>(QStringLiteral("part1"));
+        const QRect part1Place = part1->geometry();
+        ServerReach reach(m_server->conninfo() + QStringLiteral(" application_name=reach_probe"));
+        reach.setInterval(100);
+        reach.setAnswerLimit(500);
+        QObject::connect(&reach, &ServerReach::reachableChanged, mine.window.get(), &MainWindow::showServerReachable);
+        QList<QString> said;
+        QObject::connect(&reach, &ServerReach::reachableChanged, mine.window.get(),
+            [&] { said << mine.window->findChild<QLabel *>(QStringLiteral("serverState"))->text(); });
+        PgConnection &admin = m_server->admin();
+        int pid = 0;
+        QTRY_VERIFY((pid = int(admin.execute("select pid from pg_stat_activity where application_name = 'reach_probe'")
+                                   .integer(0, 0)))
+            > 0);
+        QVERIFY(said.isEmpty());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 5000);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(said.first(), QStringLiteral("● 无法连接服务器"));
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 5000);
+        QCOMPARE(said.last(), QStringLiteral("● 已重新连接服务器"));
+        QVERIFY(mine.window->findChild<QLabel *>(QStringLiteral("serverState"))->isVisible());
+        QCOMPARE(part1->geometry(), part1Place);
     }
 
     // A login granted only to read sees and exports, but is offered no command that changes the
