@@ -143,8 +143,9 @@ create or replace trigger main_qzpt_com_changed
     after insert or update or delete or truncate on main_qzpt_com
     for each statement execute function main_qzpt_com_notify();
 
--- Every insert and update takes the next change number, so that a long import learns which records
--- anyone added or changed meanwhile (it matches lines to records by applicant and telephone).
+-- Every insert and update takes the next change number, which orders the changes of the records;
+-- which records anyone added or changed while a long import ran it learns by their transactions
+-- (change_xid, below), as a number may be committed after a higher one.
 create sequence if not exists main_qzpt_com_changes;
 alter table main_qzpt_com add column if not exists change_no bigint;
 create index if not exists main_qzpt_com_change_no on main_qzpt_com (change_no);
