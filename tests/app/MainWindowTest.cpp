@@ -516,13 +516,23 @@ private Q_SLOTS:
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
             (QStringList { "添加新招聘", "修改招聘信息", "-", "占比图表", "导入导出表格", "-", "删除招聘", "查看状态",
-                "备份数据库" }));
+                "备份数据库", "统计报表" }));
         QCOMPARE(bar->iconSize(), QSize(32, 32));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         for (int i : { 4, 7 }) {
             auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(i)));
             QVERIFY(button && button->menu());
         }
+        // The tenth button, the report's, is shown beside the others inside the toolbar's designed width:
+        // none of the buttons goes to an overflow menu.
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        for (QAction *a : bar->actions()) {
+            const QWidget *button = bar->widgetForAction(a);
+            QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+            QVERIFY2(button->geometry().right() < 688, qPrintable(a->text()));
+        }
+        QCOMPARE(bar->width(), 688);
         for (QAction *a : bar->actions()) {
             if (a->isSeparator())
                 continue;
@@ -629,6 +639,48 @@ private Q_SLOTS:
         QCOMPARE(applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().mode, EditorMode::Modify);
+    }
+
+    // The report window opens from its toolbar button and by Ctrl+R, over the log the window shows.
+    void reportFromTheToolbarAndItsKey()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (addtime,yys,yps,tel,yndg) "
+                                               "values(?,'小李','张三','1','是')"),
+            { QDate::currentDate().toString(Qt::ISODate) }));
+        w.window.show();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto *bar = w.window.findChild<QToolBar *>(QStringLiteral("工具条1"));
+        for (int way = 0; way < 2; ++way) {
+            QString opened;
+            QString total;
+            // The window counts before it is shown: it is looked for until it is there.
+            QTimer look;
+            connect(&look, &QTimer::timeout, [&] {
+                QWidget *report = QApplication::activeModalWidget();
+                if (!report || report->objectName() != QStringLiteral("ReportWindow"))
+                    return;
+                look.stop();
+                opened = report->objectName() + QLatin1Char('/') + report->windowTitle();
+                if (auto *table = report->findChild<QTableView *>(QStringLiteral("报表")))
+                    total = table->model()->index(table->model()->rowCount() - 1, 1).data().toString();
+                report->close();
+            });
+            look.start(20);
+            if (way == 0)
+                QTest::mouseClick(bar->widgetForAction(w.window.action(MainWindow::Command::Report)), Qt::LeftButton);
+            else {
+                // The main window is the active one again once the report window has closed.
+                w.window.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w.window));
+                QTest::keyClick(&w.window, Qt::Key_R, Qt::ControlModifier);
+            }
+            QVERIFY2(opened == QStringLiteral("ReportWindow/统计报表"), way == 0 ? "the button" : "Ctrl+R");
+            QCOMPARE(total, QStringLiteral("1"));
+        }
     }
 
     // A user's round: add a record from the toolbar, find it at the top, change it by double-click
