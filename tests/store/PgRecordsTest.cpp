@@ -6,6 +6,7 @@
 #include "FaultWording.h"
 #include "FileSizeLimit.h"
 #include "OtherProgram.h"
+#include "SmallFileSystem.h"
 #include "TestServer.h"
 
 #include <QProcess>
@@ -955,20 +956,12 @@ void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
 // does, and counts no line as failed; a save on the full disk says the same.
 void PgRecordsTest::fullDiskStopsTheImport()
 {
-    if (geteuid() != 0)
-        QSKIP("a small filesystem for a tablespace is mounted by root alone; run the tests as root");
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    // The server, which runs as postgres, passes through the folder to its own place in it.
-    QVERIFY(QFile::setPermissions(
-        folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
-    const QString place = folder.filePath(QStringLiteral("small"));
+    SmallFileSystem small(640 * 1024);
+    if (!small.isActive())
+        QSKIP("a small file system for a tablespace is mounted by root alone, on Linux: run the tests as root");
+    // The server, which runs as postgres, keeps the tablespace in a folder of its own there.
+    const QString place = QDir(small.path()).filePath(QStringLiteral("space"));
     QVERIFY(QDir().mkpath(place));
-    if (QProcess::execute(QStringLiteral("mount"),
-            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                QStringLiteral("size=640k,mode=0700"), QStringLiteral("tmpfs"), place })
-        != 0)
-        QSKIP("no tmpfs could be mounted here");
     QVERIFY(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("postgres"), place }) == 0);
     PgConnection &admin = m_server->admin();
     const QByteArray space = "small_" + QByteArray::number(getpid());
@@ -976,7 +969,6 @@ void PgRecordsTest::fullDiskStopsTheImport()
     const auto unmount = [&] {
         admin.execute("alter table main_qzpt_com set tablespace pg_default");
         admin.execute("drop tablespace if exists " + space);
-        QProcess::execute(QStringLiteral("umount"), { place });
     };
     if (!made.ok()) {
         unmount();
