@@ -114,12 +114,33 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     connect(m_list.get(), &RecordListController::rowsAboutToBeReplaced, this, &MainWindow::rememberShownRecords);
     connect(m_list.get(), &RecordListController::rowsReplaced, this, &MainWindow::showRememberedRecords);
     // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
+    // A shared log's list keeps its rows meanwhile, and a reading that takes longer than a moment
+    // says so over the end of part 0, with Esc to give it up.
+    m_list->setKeepRowsWhileReading(m_db.team() != nullptr);
     connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
         if (loading)
             m_table->viewport()->setCursor(Qt::BusyCursor);
         else
             m_table->viewport()->unsetCursor();
+        if (!loading)
+            m_readingState->hide();
+        else
+            QTimer::singleShot(1000, m_readingState, [this] {
+                if (!m_list->isLoading())
+                    return;
+                m_readingState->adjustSize();
+                const int shown = std::min(m_part0->width(), statusBar()->width() - m_part0->x());
+                m_readingState->move(
+                    shown - m_readingState->width() - 6, (m_part0->height() - m_readingState->height()) / 2);
+                m_readingState->show();
+                m_readingState->raise();
+            });
     });
+    auto *cancelReading = new QAction(this);
+    cancelReading->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelReading->setShortcutContext(Qt::WindowShortcut);
+    connect(cancelReading, &QAction::triggered, m_list.get(), &RecordListController::cancelReading);
+    addAction(cancelReading);
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
     // A list that started reading before the window was built told its view before anything
     // listened: the window shows it now. Its summary arrives once the rows are read.
@@ -313,6 +334,9 @@ void MainWindow::buildStatusBar()
     }
     // Over the right end of part 1, which keeps its designed place and width: shown only while the
     // server of a shared log cannot be reached, and for a few seconds once it is back.
+    m_readingState = new QLabel(QStringLiteral("正在读取记录…（按Esc取消）"), m_part0);
+    m_readingState->setObjectName(QStringLiteral("readingState"));
+    m_readingState->hide();
     m_serverState = new QLabel(m_part1);
     m_serverState->setObjectName(QStringLiteral("serverState"));
     m_serverState->setTextFormat(Qt::PlainText);

@@ -96,6 +96,7 @@ private:
         bool atTop = false;
     };
     ShownRecords m_shown;
+    QLabel *m_readingState = nullptr; // over part 0's right end: a reading takes its time, Esc gives it up
     QLabel *m_serverState = nullptr; // over part 1's right end: the server cannot be reached, or is back
 
     QString m_runDirectory;

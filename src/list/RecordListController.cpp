@@ -49,6 +49,18 @@ void RecordListController::resumeReloads(int token)
         reload();
 }
 
+void RecordListController::cancelReading()
+{
+    // The running reloads see they are outdated and stop; their rows, should they come, are dropped.
+    // The list is no longer loading from now on, even while a stalled reading's worker still waits
+    // for its server to let go.
+    if (m_pending == 0)
+        return;
+    m_givenUpThrough = m_generation.fetch_add(1);
+    m_pending = 0;
+    Q_EMIT loadingChanged(false);
+}
+
 void RecordListController::showView(ViewKind kind)
 {
     const QString entry = ListViews::entryOfView(kind);
@@ -88,7 +100,7 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
-    if (!request.live)
+    if (!request.live && !m_keepRows)
         m_model.clear();
     const QStringList captions = ListViews::sortedCaptions(m_state);
     if (!captions.isEmpty())
@@ -103,7 +115,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (reading.isSearch && !request.live) {
         Q_EMIT viewChecked(m_state.kind);
         Q_EMIT viewTextChanged(reading.part0);
-        Q_EMIT summaryChanged(QString());
+        if (!m_keepRows)
+            Q_EMIT summaryChanged(QString());
     }
 
     if (m_pending++ == 0)
@@ -150,15 +163,17 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 
 void RecordListController::applyResult(int generation, LoadResult &result, bool live)
 {
-    if (--m_pending == 0)
+    // A reload given up was counted off when it was.
+    if (generation > m_givenUpThrough && --m_pending == 0)
         Q_EMIT loadingChanged(false);
     if (generation == m_generation.load() && !result.cancelled) {
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
             // The list was emptied for the reading: its summary goes with it, never the old counts
-            // over an empty list.
-            Q_EMIT summaryChanged(QString());
+            // over an empty list. Rows kept stay with theirs.
+            if (!m_keepRows)
+                Q_EMIT summaryChanged(QString());
             // A lost connection to the server is said as such.
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {

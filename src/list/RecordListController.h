@@ -61,6 +61,13 @@ public:
     // waiting for it tells whether the file was written (None: the query could not run).
     ExportOutcome reload(const ReloadRequest &request = {});
 
+    // A list over a shared log keeps the rows it shows while a reload reads (a server may take its
+    // time, or stall): they are replaced once the new ones are read, and stay with their summary
+    // when the reading fails or is given up. A single-user file's list empties at once.
+    void setKeepRowsWhileReading(bool keep) { m_keepRows = keep; }
+    // Gives up the reload that is reading (the user's Esc): the list stays as it is.
+    void cancelReading();
+
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
     bool isLoading() const { return m_pending > 0; }
@@ -97,5 +104,7 @@ private:
     ExportWriter m_exportWriter;
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
+    bool m_keepRows = false;
+    int m_givenUpThrough = 0; // the reloads up to this generation were given up (cancelReading)
     QThreadPool m_pool;
 };

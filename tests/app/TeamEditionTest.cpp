@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -312,11 +313,13 @@ private slots:
             }
         };
         allowConnections(false);
-        // A reading that loses the server leaves no counts over an empty list.
+        // A reading that loses the server is said, and the rows read before stay with their summary.
+        const QString summary = mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text();
+        QVERIFY(summary.startsWith(QStringLiteral("当前共：3人")));
         mine.window->list().reload();
         QTRY_COMPARE(mine.prompts.texts(), QStringList { QStringLiteral("与服务器的连接已断开！") });
-        QCOMPARE(mine.rows().size(), 0);
-        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), QString());
+        QCOMPARE(mine.rows().size(), 3);
+        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), summary);
         // A backup that cannot reach the server says so, not that the disk failed.
         Backup::copyTo(mine.store, mine.prompts, QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt")));
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
@@ -390,6 +393,37 @@ private slots:
         QCOMPARE(said.last(), QStringLiteral("● 已重新连接服务器"));
         QVERIFY(mine.window->findChild<QLabel *>(QStringLiteral("serverState"))->isVisible());
         QCOMPARE(part1->geometry(), part1Place);
+    }
+
+    // A reading whose server process stalls: the rows stay on screen, the status bar says after a
+    // moment that the records are being read, and Esc gives the reading up with the list as it was.
+    void stalledReadingKeepsTheRows()
+    {
+        if (geteuid() != 0)
+            QSKIP("stopping the server's process takes root");
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        mine.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mine.window.get()));
+        QCOMPARE(mine.rows().size(), 3);
+        const QString summary = mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text();
+        const std::vector<int> pids = mine.store.sessionPids();
+        const auto resume = qScopeGuard([&pids] {
+            for (const int pid : pids)
+                ::kill(pid, SIGCONT);
+        });
+        for (const int pid : pids)
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        mine.window->list().reload();
+        QLabel *reading = mine.window->findChild<QLabel *>(QStringLiteral("readingState"));
+        QTRY_VERIFY_WITH_TIMEOUT(reading->isVisible(), 5000);
+        QCOMPARE(mine.rows().size(), 3);
+        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), summary);
+        QTest::keyClick(mine.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!mine.window->list().isLoading());
+        QVERIFY(!reading->isVisible());
+        QCOMPARE(mine.rows().size(), 3);
+        QVERIFY(mine.prompts.shown.isEmpty());
     }
 
     // A login granted only to read sees and exports, but is offered no command that changes the
