@@ -131,6 +131,8 @@ int main(int argc, char *argv[])
                 reportWindow.findChild<QDateEdit *>(QStringLiteral("到"))->setDate(QDate::currentDate());
                 reportWindow.findChild<QPushButton *>(QStringLiteral("统计"))->click();
                 reportWindow.findChild<QTabWidget *>(QStringLiteral("页"))->setCurrentIndex(page);
+                // The window counts on its worker: the picture shows the figures, not the wait.
+                waitFor([&] { return !reportWindow.isCounting(); });
                 reportWindow.exec();
             },
             file);

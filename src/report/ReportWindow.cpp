@@ -7,7 +7,6 @@
 #include "ReportPage.h"
 #include "ReportTableModel.h"
 #include "TrendChart.h"
-#include "WorkerWait.h"
 
 #include <QChart>
 #include <QChartView>
@@ -28,6 +27,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -60,13 +61,25 @@ QPushButton *button(QWidget *parent, const QString &caption)
 
 } // namespace
 
+// The newest report and ledger asked for, by number: a worker whose count is outdated before it
+// begins skips it, and a result that comes after a newer request is dropped.
+struct ReportWindow::CountState {
+    std::atomic<int> report { 0 };
+    std::atomic<int> ledger { 0 };
+    // The numbers last settled (shown, told or dropped as outdated), on the window's thread only.
+    int reportSettled = 0;
+    int ledgerSettled = 0;
+};
+
 ReportWindow::ReportWindow(RecordReading &store, Prompts &prompts, const QString &folder, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
     , m_prompts(prompts)
     , m_folder(folder)
     , m_colours(TrendChart::colours())
+    , m_state(std::make_shared<CountState>())
 {
+    m_counting.setMaxThreadCount(1);
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(QStringLiteral("统计报表"));
     buildControls();
@@ -76,12 +89,23 @@ ReportWindow::ReportWindow(RecordReading &store, Prompts &prompts, const QString
     if (const QScreen *shown = screen())
         size = size.boundedTo(shown->availableGeometry().size() - QSize(40, 60));
     resize(size);
-    m_period->setCurrentIndex(int(ReportPeriod::kinds().indexOf(ReportPeriod::Kind::ThisMonth)));
+    {
+        // One count as the window opens, not one for the period chosen and another below.
+        const QSignalBlocker blocker(m_period);
+        m_period->setCurrentIndex(int(ReportPeriod::kinds().indexOf(ReportPeriod::Kind::ThisMonth)));
+    }
     showPeriodDays();
     count();
 }
 
-ReportWindow::~ReportWindow() = default;
+ReportWindow::~ReportWindow()
+{
+    // Counts not begun are dropped; the pool's end then waits for the one running, whose result is
+    // posted to this window and discarded with it.
+    m_state->report.fetch_add(1);
+    m_state->ledger.fetch_add(1);
+    m_counting.clear();
+}
 
 void ReportWindow::setToday(Today day)
 {
@@ -135,9 +159,15 @@ void ReportWindow::buildControls()
     for (QPushButton *out : { print, pdf, csv })
         row->addWidget(out);
 
+    auto *lineRow = new QHBoxLayout;
+    layout->addLayout(lineRow);
     m_periodLine = new QLabel(this);
     m_periodLine->setObjectName(QStringLiteral("期间说明"));
-    layout->addWidget(m_periodLine);
+    lineRow->addWidget(m_periodLine, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("统计状态"));
+    m_status->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    lineRow->addWidget(m_status);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("页"));
@@ -237,21 +267,55 @@ void ReportWindow::count()
     const ReportPeriod period = ReportPeriod::of(kind, today(), m_from->date(), m_to->date());
     const ReportPeriod previous = period.previous(kind);
     const ReportGrouping chosen = grouping();
-    // The store counts on a worker; the window paints meanwhile.
-    const StoreResult<Report> counted = runAndWait(m_counting,
-        [this, chosen, period, previous] { return ReportCounts::report(m_store, chosen, period, previous); });
+    const QString trendTitle
+        = (kind == ReportPeriod::Kind::Free ? QString() : ReportPeriod::caption(kind) + QStringLiteral("的"))
+        + QStringLiteral("趋势（%1）").arg(period.text());
+    const int generation = m_state->report.fetch_add(1) + 1;
+    RecordReading *store = &m_store;
+    const std::shared_ptr<CountState> state = m_state;
+    ReportWindow *window = this;
+    m_counting.start([store, state, window, generation, chosen, period, previous, trendTitle] {
+        if (state->report.load() != generation)
+            return;
+        const StoreResult<Report> counted = ReportCounts::report(*store, chosen, period, previous);
+        // Called on the window's thread, and only while the window lives: a call queued for an
+        // object that is destroyed meanwhile is dropped with it. The window's end waits for this
+        // worker, so the window is there as the call is queued.
+        QMetaObject::invokeMethod(
+            window,
+            [window, generation, counted, trendTitle] { window->reportCounted(generation, counted, trendTitle); },
+            Qt::QueuedConnection);
+    });
+    showCounting();
+    if (m_ledgerYear != m_year->value() || m_ledgerGrouping != chosen)
+        countLedger();
+}
+
+bool ReportWindow::isCounting() const
+{
+    return m_state->reportSettled != m_state->report.load() || m_state->ledgerSettled != m_state->ledger.load();
+}
+
+void ReportWindow::showCounting()
+{
+    m_status->setText(isCounting() ? QStringLiteral("正在统计…") : QString());
+}
+
+void ReportWindow::reportCounted(int generation, const StoreResult<Report> &counted, const QString &trendTitle)
+{
+    if (generation != m_state->report.load())
+        return; // a newer count is on its way; it settles the window
+    m_state->reportSettled = generation;
+    showCounting();
     if (!counted) {
         FaultWording::tell(m_prompts, FaultWording::Command::Read, counted.fault());
-        return;
+    } else {
+        m_report = *counted;
+        m_model->setTable(m_report.table);
+        m_periodLine->setText(ReportPage::periodLine(m_report));
+        m_trendTitle = trendTitle;
+        showTrend();
     }
-    m_report = *counted;
-    m_model->setTable(m_report.table);
-    m_periodLine->setText(ReportPage::periodLine(m_report));
-    m_trendTitle = (kind == ReportPeriod::Kind::Free ? QString() : ReportPeriod::caption(kind) + QStringLiteral("的"))
-        + QStringLiteral("趋势（%1）").arg(m_report.period.text());
-    showTrend();
-    if (m_ledger.year() != m_year->value() || m_ledger.grouping() != chosen)
-        countLedger();
 }
 
 void ReportWindow::showTrend()
@@ -263,14 +327,35 @@ void ReportWindow::countLedger()
 {
     const int year = m_year->value();
     const ReportGrouping chosen = grouping();
-    const StoreResult<ReportLedger> counted
-        = runAndWait(m_counting, [this, chosen, year] { return ReportCounts::ledger(m_store, chosen, year); });
+    m_ledgerYear = year;
+    m_ledgerGrouping = chosen;
+    const int generation = m_state->ledger.fetch_add(1) + 1;
+    RecordReading *store = &m_store;
+    const std::shared_ptr<CountState> state = m_state;
+    ReportWindow *window = this;
+    m_counting.start([store, state, window, generation, chosen, year] {
+        if (state->ledger.load() != generation)
+            return;
+        const StoreResult<ReportLedger> counted = ReportCounts::ledger(*store, chosen, year);
+        QMetaObject::invokeMethod(
+            window, [window, generation, counted] { window->ledgerCounted(generation, counted); },
+            Qt::QueuedConnection);
+    });
+    showCounting();
+}
+
+void ReportWindow::ledgerCounted(int generation, const StoreResult<ReportLedger> &counted)
+{
+    if (generation != m_state->ledger.load())
+        return;
+    m_state->ledgerSettled = generation;
+    showCounting();
     if (!counted) {
         FaultWording::tell(m_prompts, FaultWording::Command::Read, counted.fault());
-        return;
+    } else {
+        m_ledger = *counted;
+        showLedger();
     }
-    m_ledger = *counted;
-    showLedger();
 }
 
 ReportLedger::Figure ReportWindow::ledgerFigure() const

@@ -47,21 +47,31 @@ public:
     const ReportLedger &ledger() const { return m_ledger; }
     QChart *trendChart() const;
 
-    // 统计: counts the chosen period and grouping, and the ledger of the chosen year.
+    // 统计: counts the chosen period and grouping, and the ledger of the chosen year, on a worker; the
+    // window takes clicks and keys meanwhile and shows the figures it had until the new ones come.
+    // A count asked for later replaces one still running: the older's figures are dropped.
     void count();
+    // Whether a count asked for has not been shown yet.
+    bool isCounting() const;
     // 打印 and 保存PDF: the report's pages, then the ledger's. 导出CSV: the table of the page shown,
-    // the ledger's (of the figure chosen there) or the report's.
+    // the ledger's (of the figure chosen there) or the report's. Each writes the figures shown, also
+    // while newer ones are being counted: what leaves the window is what the user sees in it.
     void printReport();
     void savePdf();
     void exportCsv();
 
 private:
+    struct CountState;
     void buildControls();
     // The period box chose a period: the date boxes show its days.
     void showPeriodDays();
     void showTrend();
     void countLedger();
     void showLedger();
+    // The worker's results, on the window's thread: shown when still the newest asked for.
+    void reportCounted(int generation, const StoreResult<Report> &counted, const QString &trendTitle);
+    void ledgerCounted(int generation, const StoreResult<ReportLedger> &counted);
+    void showCounting();
     ReportLedger::Figure ledgerFigure() const;
     // Whether the ledger's page is shown: the CSV export writes the ledger then.
     bool ledgerShown() const;
@@ -91,6 +101,15 @@ private:
     QComboBox *m_ledgerFigure = nullptr;
     QTableWidget *m_ledgerTable = nullptr;
     QChartView *m_trend = nullptr;
+    QLabel *m_status = nullptr;
     bool m_settingDays = false;
-    QThreadPool m_counting; // declared last: it waits for its worker before the rest goes
+    // The ledger last asked for: a report of another grouping asks for the ledger anew.
+    int m_ledgerYear = 0;
+    ReportGrouping m_ledgerGrouping = ReportGrouping::Inviter;
+    // The newest count of each kind asked for and the newest shown, shared with the workers.
+    std::shared_ptr<CountState> m_state;
+    // One worker, so counts run one after the other and a count outdated before it starts is
+    // skipped. Declared last: its end waits for a running count, so the store (the caller's, which
+    // outlives the window) and the window itself outlive the worker.
+    QThreadPool m_counting;
 };

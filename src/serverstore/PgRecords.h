@@ -57,6 +57,7 @@ public:
     // with StoreFault::Gone when the record no longer exists.
     StoreResult<> update(const Record &record) override;
     StoreResult<> remove(qint64 id) override;
+    void removeEach(const RecordIds &ids, const RemovalOutcome &outcome) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
     StoreResult<> readPairs(
@@ -110,5 +111,6 @@ private:
     Session m_batch;
     QMutex m_watchMutex;
     int m_lastWatcher = 0;
-    std::map<int, qint64> m_watchers; // watcher → the oldest transaction running at its last look
+    std::map<int, qint64> m_watchers; // the watchers
+    std::map<int, QByteArray> m_watchSnapshots; // watcher → the server's snapshot of its last look
 };

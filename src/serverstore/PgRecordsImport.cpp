@@ -44,13 +44,13 @@ const QByteArray importTable = "create temp table import_lines (line integer, ca
                                " yngs text) on commit drop";
 
 // Whether record m holds line i's values already, as the file compares them: the date exactly,
-// NULL and empty alike for the names, the remark with its CR LF pairs read as the spaces an export
-// writes for them.
-const QByteArray holdsValues
-    = "m.addtime is not distinct from i.addtime and coalesce(m.zt,'') = i.zt and "
-      "coalesce(m.yys,'') = i.yys and coalesce(m.msr,'') = i.msr and "
-      "m.yndg is not distinct from i.yndg and replace(coalesce(m.bs,''), E'\\r\\n', ' ') = i.bs "
-      "and m.yngs is not distinct from i.yngs";
+// NULL and empty alike for the names, the remark as stored (a workbook keeps its line breaks) or with
+// its CR LF pairs read as the spaces an export writes for them.
+const QByteArray holdsValues = "m.addtime is not distinct from i.addtime and coalesce(m.zt,'') = i.zt and "
+                               "coalesce(m.yys,'') = i.yys and coalesce(m.msr,'') = i.msr and "
+                               "m.yndg is not distinct from i.yndg and (coalesce(m.bs,'') = i.bs or "
+                               "replace(coalesce(m.bs,''), E'\\r\\n', ' ') = i.bs) "
+                               "and m.yngs is not distinct from i.yngs";
 // The records that still hold a line's pair: a candidate deleted or changed meanwhile is none.
 const QByteArray stillHoldsPair = "m.id = any(i.candidates) and m.yps = i.yps and m.tel = i.tel";
 
@@ -157,25 +157,27 @@ public:
         if (found == m_records.m_watchers.end())
             return ids;
         // Saves do not wait for the import, so a change may commit after a higher change number was
-        // seen. What a watcher holds is therefore the oldest transaction still running when it
-        // last looked: every change it has not seen was made by that transaction or a later one.
-        // The horizon is read before the changes: a change the look misses is found next time.
-        // Changes seen before may come again (a colleague's transaction that stays open keeps the
-        // horizon back), which costs a second look at their pairs and nothing more. Read inside
-        // the batch, or once it is committed outside a transaction, on the batch's connection.
+        // seen. What a watcher holds is therefore the server's snapshot of its last look: the
+        // changes it has not seen are those of the transactions that snapshot does not see
+        // (running then, or begun later). The snapshot is taken before the changes are read: a
+        // change the look misses is found next time. Read inside the batch, or once it is committed
+        // outside a transaction, on the batch's connection.
         const auto execute = [this](const QByteArray &sql, const QVariantList &values) {
             return m_open ? run(sql, values) : m_connection.isOpen() ? m_connection.execute(sql, values) : PgResult();
         };
-        const PgResult horizon = execute("select pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {});
-        if (!horizon.ok() || horizon.rowCount() != 1)
+        QByteArray &seen = m_records.m_watchSnapshots[watcher];
+        const PgResult now = execute("select pg_current_snapshot()::text", {});
+        if (!now.ok() || now.rowCount() != 1)
             return ids;
-        const PgResult result = execute(
-            "select id from main_qzpt_com where change_xid >= $1::text::xid8", { QString::number(found->second) });
+        const PgResult result
+            = execute("select id from main_qzpt_com where change_xid >= pg_snapshot_xmin($1::pg_snapshot)"
+                      " and not pg_visible_in_snapshot(change_xid, $1::pg_snapshot)",
+                { seen });
         if (!result.ok())
             return ids;
         for (int r = 0; r < result.rowCount(); ++r)
             ids.push_back(result.integer(r, 0));
-        found->second = horizon.integer(0, 0);
+        seen = now.bytes(0, 0);
         return ids;
     }
 

@@ -1,4 +1,5 @@
 #include "ReportWindow.h"
+#include "RecordReading.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -24,6 +25,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // The office's March of 2024 and the February before it.
@@ -42,6 +48,69 @@ void fillLog(TestDatabase &store)
     for (const TestRecord &record : records)
         store.insert(record);
 }
+
+// The window counts on a worker: its figures are awaited.
+#define SETTLED(window) QTRY_VERIFY_WITH_TIMEOUT(!(window).isCounting(), 30000)
+
+// A store whose counts wait at a gate the test opens: the window is driven while its count runs.
+class GatedReading : public RecordReading {
+public:
+    explicit GatedReading(RecordReading &store)
+        : m_store(store)
+    {
+    }
+    ~GatedReading() override { open(); }
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook) override
+    {
+        return m_store.readView(view, cancelled, row, hook);
+    }
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override
+    {
+        return m_store.countMonthly(year, measure);
+    }
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override
+    {
+        return m_store.countRange(first, last, flag);
+    }
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_waiting;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+            --m_waiting;
+        }
+        StoreResult<QList<GroupCount>> counted = m_store.countGroups(query);
+        m_counted.fetch_add(1);
+        return counted;
+    }
+    void open() { setOpen(true); }
+    void close() { setOpen(false); }
+    // Returns once a count waits at the gate.
+    void awaitCount()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting > 0; });
+    }
+    int counted() const { return m_counted.load(); }
+
+private:
+    void setOpen(bool open)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+
+    RecordReading &m_store;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_waiting = 0;
+    std::atomic<int> m_counted { 0 };
+};
 
 // A row of a view's model as its cells' texts, by the name in its first column.
 QStringList rowOf(const QAbstractItemModel *model, const QString &name)
@@ -96,6 +165,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         ReportWindow window(m_store.records(), prompts, m_store.runDirectory());
+        SETTLED(window);
         auto *table = window.findChild<QTableView *>(QStringLiteral("报表"));
         const QAbstractItemModel *model = table->model();
         // It opens on this month, beside February.
@@ -124,6 +194,7 @@ private Q_SLOTS:
         // By interviewer: the heading and the rows follow.
         auto *grouping = window.findChild<QComboBox *>(QStringLiteral("分组"));
         grouping->setCurrentIndex(grouping->findText(QStringLiteral("面试人")));
+        SETTLED(window);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("面试人"));
         QCOMPARE(rowOf(model, QStringLiteral("周经理")).mid(1, 2), (QStringList { "3", "0" }));
         QCOMPARE(
@@ -132,6 +203,7 @@ private Q_SLOTS:
         // Last month: February beside January.
         auto *period = window.findChild<QComboBox *>(QStringLiteral("期间"));
         period->setCurrentIndex(period->findText(QStringLiteral("上月")));
+        SETTLED(window);
         QCOMPARE(window.findChild<QDateEdit *>(QStringLiteral("从"))->date(), QDate(2024, 2, 1));
         QCOMPARE(window.findChild<QDateEdit *>(QStringLiteral("到"))->date(), QDate(2024, 2, 29));
         QCOMPARE(rowOf(model, QStringLiteral("合计")).mid(1, 1), QStringList { "1" });
@@ -141,6 +213,7 @@ private Q_SLOTS:
         window.findChild<QDateEdit *>(QStringLiteral("到"))->setDate(QDate(2024, 2, 29));
         QCOMPARE(period->currentText(), QStringLiteral("自定义"));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("统计")), Qt::LeftButton);
+        SETTLED(window);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("期间说明"))->text(),
             QStringLiteral("本期：2024-02-29 至 2024-02-29　　上期：2024-02-28 至 2024-02-28"));
         QCOMPARE(rowOf(model, QStringLiteral("刘经理")).mid(1, 1), QStringList { "1" });
@@ -151,6 +224,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         ReportWindow window(m_store.records(), prompts, m_store.runDirectory());
+        SETTLED(window);
         auto *ledger = window.findChild<QTableWidget *>(QStringLiteral("台账"));
         QCOMPARE(window.findChild<QSpinBox *>(QStringLiteral("年份"))->value(), 2024);
         const auto cells = [ledger](const QString &name) {
@@ -188,6 +262,7 @@ private Q_SLOTS:
 
         // Another year: none of these records.
         window.findChild<QSpinBox *>(QStringLiteral("年份"))->setValue(2023);
+        SETTLED(window);
         QCOMPARE(cells(QStringLiteral("合计")).last(), QStringLiteral("0"));
 
         // The trend of March: bars of each week's records and arrivals, a line of the rate.
@@ -219,6 +294,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         ReportWindow window(m_store.records(), prompts, m_store.runDirectory());
+        SETTLED(window);
         const QDir folder(m_store.runDirectory());
 
         // The table as a CSV file of the program's kind.
@@ -295,6 +371,115 @@ private Q_SLOTS:
         prompts.files.enqueue(folder.filePath(QStringLiteral("no-such-folder/report.pdf")));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("保存PDF")), Qt::LeftButton);
         QVERIFY(prompts.texts().last().startsWith(QStringLiteral("无法保存文件：")));
+    }
+
+    // The window takes keys while its count runs, shows the figures it had with a word that it
+    // counts, and the newest count's figures replace them: the older count's are dropped.
+    void newestCountWins()
+    {
+        ScriptedPrompts prompts;
+        GatedReading gated(m_store.records());
+        ReportWindow window(gated, prompts, m_store.runDirectory());
+        auto *table = window.findChild<QTableView *>(QStringLiteral("报表"));
+        auto *status = window.findChild<QLabel *>(QStringLiteral("统计状态"));
+        auto *ledger = window.findChild<QTableWidget *>(QStringLiteral("台账"));
+        QStringList shownHeadings;
+        connect(table->model(), &QAbstractItemModel::modelReset, this,
+            [&] { shownHeadings << table->model()->headerData(0, Qt::Horizontal).toString(); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        gated.awaitCount();
+        QVERIFY(window.isCounting());
+        QCOMPARE(status->text(), QStringLiteral("正在统计…"));
+
+        // A key on the grouping box while the first count waits: the box moves on to 面试人.
+        auto *grouping = window.findChild<QComboBox *>(QStringLiteral("分组"));
+        QCOMPARE(grouping->currentText(), QStringLiteral("邀约者"));
+        grouping->setFocus();
+        QTest::keyClick(grouping, Qt::Key_Down);
+        QCOMPARE(grouping->currentText(), QStringLiteral("面试人"));
+        // And the year's box: the ledger of 2023 is asked for.
+        window.findChild<QSpinBox *>(QStringLiteral("年份"))->setValue(2023);
+        QCOMPARE(status->text(), QStringLiteral("正在统计…"));
+        QCOMPARE(gated.counted(), 0);
+
+        gated.open();
+        SETTLED(window);
+        QCOMPARE(status->text(), QString());
+        // Only the newest report was shown, and its ledger.
+        QCOMPARE(shownHeadings, QStringList { "面试人" });
+        QCOMPARE(rowOf(table->model(), QStringLiteral("周经理")).mid(1, 2), (QStringList { "3", "0" }));
+        QCOMPARE(window.ledger().grouping(), ReportGrouping::Interviewer);
+        QCOMPARE(window.ledger().year(), 2023);
+        QCOMPARE(ledger->horizontalHeaderItem(0)->text(), QStringLiteral("面试人"));
+        // The outdated counts not begun were skipped: the first report's three counts, the newest
+        // report's three and one ledger.
+        QCOMPARE(gated.counted(), 7);
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
+    // While a count runs the outputs write the figures shown; the new ones come after.
+    void outputsWriteTheFiguresShown()
+    {
+        ScriptedPrompts prompts;
+        GatedReading gated(m_store.records());
+        ReportWindow window(gated, prompts, m_store.runDirectory());
+        gated.open();
+        SETTLED(window);
+        gated.close();
+        auto *grouping = window.findChild<QComboBox *>(QStringLiteral("分组"));
+        grouping->setCurrentIndex(grouping->findText(QStringLiteral("面试人")));
+        gated.awaitCount();
+        const QString csvPath = QDir(m_store.runDirectory()).filePath(QStringLiteral("shown.csv"));
+        prompts.files.enqueue(csvPath);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("导出CSV")), Qt::LeftButton);
+        QCOMPARE(prompts.dialogs.last().fileName, QStringLiteral("统计报表_邀约者_2024-03-01至2024-03-31.csv"));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = TextCodec::fromGbk(csv.readAll()).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.first().startsWith(QStringLiteral("邀约者,")));
+        QCOMPARE(lines.at(1), QStringLiteral("张三,3,2,67%,1,33%,1,0,0%,0,0%,+2,+2,+67,+1,+33"));
+        const QString shots = qEnvironmentVariable("RECRUITMENT_REPORT_SHOTS");
+        if (!shots.isEmpty()) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.grab().save(QDir(shots).filePath(QStringLiteral("report-counting.png")));
+        }
+        gated.open();
+        SETTLED(window);
+        QCOMPARE(window.report().grouping, ReportGrouping::Interviewer);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("统计状态"))->text(), QString());
+        if (!shots.isEmpty())
+            window.grab().save(QDir(shots).filePath(QStringLiteral("report-counted.png")));
+    }
+
+    // The window closed while its count runs: the count ends, its result goes nowhere, and the
+    // store is not used after the window is gone.
+    void closedWhileCounting()
+    {
+        ScriptedPrompts prompts;
+        GatedReading gated(m_store.records());
+        auto *window = new ReportWindow(gated, prompts, m_store.runDirectory());
+        window->show();
+        gated.awaitCount();
+        window->findChild<QComboBox *>(QStringLiteral("分组"))->setCurrentIndex(2);
+        window->close();
+        // The gate opens while the window is being destroyed (its end waits for the running count).
+        std::atomic<bool> closing { false };
+        std::thread opener([&] {
+            while (!closing.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gated.open();
+        });
+        closing.store(true);
+        delete window;
+        opener.join();
+        // Only the count that was running went on; the ones queued behind it were dropped.
+        QCOMPARE(gated.counted(), 3);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(prompts.shown.isEmpty());
     }
 
 private:
