@@ -121,6 +121,9 @@ int main(int argc, char *argv[])
     }
     if (!opened.title.isEmpty())
         window.setWindowTitle(opened.title);
+    // A shared log's watcher of the server says in the status bar when the server cannot be reached.
+    if (live && live->metaObject()->indexOfSignal("reachableChanged(bool)") >= 0)
+        QObject::connect(live.get(), SIGNAL(reachableChanged(bool)), &window, SLOT(showServerReachable(bool)));
     window.show();
     const int code = app.exec();
     // The live list goes before the list it keeps current.

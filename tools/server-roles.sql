@@ -46,8 +46,15 @@ begin
 end
 $$;
 
--- The history is written by the server's triggers alone; no level writes it.
+-- The history is written by the server's triggers alone; no level writes it. No level holds a
+-- privilege that writes a whole table either: PostgreSQL lets whoever holds UPDATE, DELETE or
+-- TRUNCATE on a table lock all of it against every colleague. A recruiter writes the records'
+-- columns and takes the import's lock; an administrator deletes records and saves the lookup
+-- lists through the log's functions, which write with the owner's rights.
 grant select on main_qzpt_com, lookup_list, record_history to recruitment_viewer;
-grant insert, update on main_qzpt_com to recruitment_recruiter;
-grant delete on main_qzpt_com to recruitment_admin;
-grant insert, update, delete on lookup_list to recruitment_admin;
+revoke insert, update, delete, truncate, trigger, references on main_qzpt_com, lookup_list, record_history
+    from recruitment_viewer, recruitment_recruiter, recruitment_admin;
+grant insert (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs),
+    update (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) on main_qzpt_com to recruitment_recruiter;
+grant execute on function main_qzpt_com_lock_for_import() to recruitment_recruiter;
+grant execute on function main_qzpt_com_delete(bigint), lookup_list_save(text, text) to recruitment_admin;

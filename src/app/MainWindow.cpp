@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -114,12 +115,33 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     // Every reload keeps the user's place in the list.
     m_list->setView(m_table);
     // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
+    // A shared log's list keeps its rows meanwhile, and a reading that takes longer than a moment
+    // says so over the end of part 0, with Esc to give it up.
+    m_list->setKeepRowsWhileReading(m_db.team() != nullptr);
     connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
         if (loading)
             m_table->viewport()->setCursor(Qt::BusyCursor);
         else
             m_table->viewport()->unsetCursor();
+        if (!loading)
+            m_readingState->hide();
+        else
+            QTimer::singleShot(1000, m_readingState, [this] {
+                if (!m_list->isLoading())
+                    return;
+                m_readingState->adjustSize();
+                const int shown = std::min(m_part0->width(), statusBar()->width() - m_part0->x());
+                m_readingState->move(
+                    shown - m_readingState->width() - 6, (m_part0->height() - m_readingState->height()) / 2);
+                m_readingState->show();
+                m_readingState->raise();
+            });
     });
+    auto *cancelReading = new QAction(this);
+    cancelReading->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelReading->setShortcutContext(Qt::WindowShortcut);
+    connect(cancelReading, &QAction::triggered, m_list.get(), &RecordListController::cancelReading);
+    addAction(cancelReading);
     m_list->setDateRangeSource([this] { return std::make_pair(m_firstDay->date(), m_lastDay->date()); });
     // A list that started reading before the window was built told its view before anything
     // listened: the window shows it now. Its summary arrives once the rows are read.
@@ -317,6 +339,15 @@ void MainWindow::buildStatusBar()
         }
         bar->addWidget(part);
     }
+    // Over the right end of part 1, which keeps its designed place and width: shown only while the
+    // server of a shared log cannot be reached, and for a few seconds once it is back.
+    m_readingState = new QLabel(QStringLiteral("正在读取记录…（按Esc取消）"), m_part0);
+    m_readingState->setObjectName(QStringLiteral("readingState"));
+    m_readingState->hide();
+    m_serverState = new QLabel(m_part1);
+    m_serverState->setObjectName(QStringLiteral("serverState"));
+    m_serverState->setTextFormat(Qt::PlainText);
+    m_serverState->hide();
     connect(m_exchange.get(), &ExchangeCommands::importSummaryChanged, this,
         [this](const QString &text) { showPart(m_part0, text); });
 
@@ -469,6 +500,25 @@ void MainWindow::deleteSelectedRows()
             applyLayout();
         }
     });
+}
+
+void MainWindow::showServerReachable(bool reachable)
+{
+    m_serverState->setText(reachable ? QStringLiteral("● 已重新连接服务器") : QStringLiteral("● 无法连接服务器"));
+    m_serverState->setStyleSheet(reachable ? QStringLiteral("color: #1a7f37") : QStringLiteral("color: #c62828"));
+    m_serverState->adjustSize();
+    // At the end of what shows of the part: a narrow window cuts part 1 off at its edge.
+    const int shown = std::min(m_part1->width(), statusBar()->width() - m_part1->x());
+    m_serverState->move(shown - m_serverState->width() - 6, (m_part1->height() - m_serverState->height()) / 2);
+    m_serverState->show();
+    m_serverState->raise();
+    // Back: said for a few seconds, then the part is as it was.
+    if (reachable) {
+        QTimer::singleShot(5000, m_serverState, [label = m_serverState] {
+            if (label->text().startsWith(QStringLiteral("● 已重新")))
+                label->hide();
+        });
+    }
 }
 
 void MainWindow::backUp()

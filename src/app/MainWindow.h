@@ -56,6 +56,10 @@ public:
     EditorSession &session() { return m_session; }
     ExchangeCommands &exchange() { return *m_exchange; }
 
+public Q_SLOTS:
+    // A shared log's server cannot be reached now, or is back: a word over part 1's right end.
+    void showServerReachable(bool reachable);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -75,6 +79,8 @@ private:
     QList<int> selectedRows() const;
     void deleteSelectedRows();
     void applyRights();
+    QLabel *m_readingState = nullptr; // over part 0's right end: a reading takes its time, Esc gives it up
+    QLabel *m_serverState = nullptr; // over part 1's right end: the server cannot be reached, or is back
 
     QString m_runDirectory;
     // The store as the window and its editors use it: they never wait for it on their own thread

@@ -6,6 +6,7 @@
 #include "PgConnection.h"
 #include "PgRecords.h"
 #include "Prompts.h"
+#include "ServerReach.h"
 #include "ServerUpload.h"
 
 #include <QInputDialog>
@@ -106,10 +107,13 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
     opened.title = QStringLiteral("远帆招聘系统 — ") + server->where();
     // A colleague's change shows in the list within a second or two, without F5.
     PgRecords &records = *server;
+    // The window says within seconds that the server cannot be reached, and that it is back
+    // (ServerReach::reachableChanged, which the window shows); the live list goes with it.
     opened.keepListCurrent = [&records](RecordListController &list) {
-        auto live = std::make_unique<LiveList>(records, list);
+        auto reach = std::make_unique<ServerReach>(records.conninfo());
+        auto *live = new LiveList(records, list, reach.get());
         live->start();
-        return std::unique_ptr<QObject>(std::move(live));
+        return std::unique_ptr<QObject>(std::move(reach));
     };
     opened.store = std::move(server);
     return opened;

@@ -91,8 +91,19 @@ void RecordEditor::applyRights()
     const TeamExtras *team = m_session.db.team();
     const AccessRights rights = team ? team->rights() : AccessRights::everything();
     if (!rights.allows(AccessRights::Change)) {
+        // The form shows the record and nothing in it can be changed: no field that looks
+        // editable, and no key (Ctrl+S, Enter) that sends a save the server would refuse.
         m_save->setEnabled(false);
         m_save->setToolTip(rights.denial(AccessRights::Change));
+        m_saveKey->setEnabled(false);
+        m_date->setReadOnly(true);
+        m_applicant->setReadOnly(true);
+        m_telephone->setReadOnly(true);
+        m_remark->setReadOnly(true);
+        for (QComboBox *names : { m_entity, m_inviter, m_interviewer })
+            names->setEnabled(false);
+        for (QCheckBox *flag : { m_arrived, m_followedUp })
+            flag->setEnabled(false);
     }
     if (!rights.allows(AccessRights::EditLookupLists)) {
         for (QToolButton *button : m_lookupButtons) {
@@ -210,11 +221,11 @@ void RecordEditor::buildControls()
     m_date->setFocus();
 
     // Esc closes without saving (the dialog's own key); Ctrl+S saves as "保存" does.
-    auto *saveKey = new QAction(this);
-    saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveKey->setShortcutContext(Qt::WindowShortcut);
-    connect(saveKey, &QAction::triggered, this, &RecordEditor::save);
-    addAction(saveKey);
+    m_saveKey = new QAction(this);
+    m_saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveKey->setShortcutContext(Qt::WindowShortcut);
+    connect(m_saveKey, &QAction::triggered, this, &RecordEditor::save);
+    addAction(m_saveKey);
 
     connect(m_date, &QDateEdit::dateChanged, this, &RecordEditor::showWeekday);
     connect(m_save, &QPushButton::clicked, this, &RecordEditor::save);
@@ -271,6 +282,9 @@ void RecordEditor::openLookupListEditor(const QString &listName)
 
 void RecordEditor::save()
 {
+    // A login that may not change records sends nothing, whichever way the save was asked for.
+    if (!m_save->isEnabled())
+        return;
     const QString applicant = TypedText::trimSpaces(m_applicant->text());
     // A telephone number typed with full-width digits is the same number.
     const QString telephone = TypedText::halfWidthDigits(TypedText::trimSpaces(m_telephone->text()));

@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -54,5 +55,6 @@ private:
     QCheckBox *m_arrived = nullptr;
     QCheckBox *m_followedUp = nullptr;
     QPushButton *m_save = nullptr;
+    QAction *m_saveKey = nullptr; // Ctrl+S
     std::array<QToolButton *, 3> m_lookupButtons {}; // 主体, 邀约者, 面试人: each opens its list's editor
 };

@@ -33,6 +33,7 @@ void ListPlace::remember(const QTableView &view, const RecordRows &rows)
         m_topOffset = view.rowViewportPosition(top);
     }
     m_scroll = view.verticalScrollBar()->value();
+    m_atTop = m_scroll == view.verticalScrollBar()->minimum();
     m_horizontalScroll = view.horizontalScrollBar()->value();
 }
 
@@ -89,6 +90,9 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, 
         vertical->setValue(0);
         if (currentRow >= 0)
             view.scrollTo(model->index(currentRow, m_currentColumn), QAbstractItemView::PositionAtCenter);
+    } else if (m_atTop) {
+        // A view read at its top stays there: records added above the first come into sight.
+        vertical->setValue(vertical->minimum());
     } else if (topRow >= 0) {
         // The bar counts rows, or pixels where the view scrolls by pixel.
         if (view.verticalScrollMode() == QAbstractItemView::ScrollPerItem)

@@ -45,5 +45,6 @@ private:
     qint64 m_top = -1; // id
     int m_topOffset = 0;
     int m_scroll = 0;
+    bool m_atTop = false; // the view was at its top: it stays there
     int m_horizontalScroll = 0;
 };

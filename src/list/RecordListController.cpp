@@ -87,6 +87,18 @@ void RecordListController::resumeReloads(int token)
         reload();
 }
 
+void RecordListController::cancelReading()
+{
+    // The running reloads see they are outdated and stop; their rows, should they come, are dropped.
+    // The list is no longer loading from now on, even while a stalled reading's worker still waits
+    // for its server to let go.
+    if (m_pending == 0)
+        return;
+    m_givenUpThrough = m_generation.fetch_add(1);
+    m_pending = 0;
+    Q_EMIT loadingChanged(false);
+}
+
 void RecordListController::showView(ViewKind kind)
 {
     const QString entry = ListViews::entryOfView(kind);
@@ -128,11 +140,13 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 
     if (request.shown != 0)
         m_shown = request.shown;
+    // A shared log's list keeps its rows until the new ones are in (as does a team's first screen);
+    // the window keeps its place across their replacement as across a colleague's change.
     // On a team's log a reading shows its first screen as soon as the server has it, with the
     // view's exact summary, and the rows shown before stay until then: over a slow link the whole
     // view takes seconds. An export needs every row, and a live reload keeps its rows anyway.
     const bool firstScreen = m_feed && request.exportFile.isEmpty() && !request.live;
-    if (!request.live && !firstScreen) {
+    if (!request.live && !firstScreen && !m_keepRows) {
         // The place is taken from the rows shown; a reload that finds the list emptied already by
         // one still reading keeps what that one took.
         if (m_view && !m_model.rows().isEmpty()) {
@@ -157,7 +171,7 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (reading.isSearch && !request.live) {
         Q_EMIT viewChecked(m_state.kind);
         Q_EMIT viewTextChanged(reading.part0);
-        if (!firstScreen)
+        if (!firstScreen && !m_keepRows)
             Q_EMIT summaryChanged(QString());
     }
     if (firstScreen)
@@ -231,7 +245,8 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 void RecordListController::applyResult(
     int generation, LoadResult &result, bool live, const ListReading &reading, const std::optional<ChangeMark> &mark)
 {
-    if (--m_pending == 0)
+    // A reload given up was counted off when it was.
+    if (generation > m_givenUpThrough && --m_pending == 0)
         Q_EMIT loadingChanged(false);
     if (generation == m_generation.load())
         m_applied = generation;
@@ -244,9 +259,22 @@ void RecordListController::applyResult(
             m_place.forget();
             m_shown = 0;
             // The list was emptied for the reading (or shows a first screen or the rows before it):
-            // its summary goes with it, never the old counts over an empty list.
-            m_model.clear();
-            Q_EMIT summaryChanged(QString());
+            // its summary goes with it, never the old counts over an empty list. A shared log's
+            // rows kept while it read stay with theirs.
+            if (!m_keepRows) {
+                m_model.clear();
+                Q_EMIT summaryChanged(QString());
+            } else {
+                // The word of a first screen that never came gives way to the kept rows' summary.
+                const RecordRows &kept = m_model.rows();
+                int arrived = 0;
+                int followedUp = 0;
+                for (int row = 0; row < kept.size(); ++row) {
+                    arrived += kept.isYes(row, RecordRows::Yndg) ? 1 : 0;
+                    followedUp += kept.isYes(row, RecordRows::Yngs) ? 1 : 0;
+                }
+                Q_EMIT summaryChanged(ListViews::summary(kept.size(), arrived, followedUp));
+            }
             // A lost connection to the server is said as such.
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {
@@ -352,7 +380,8 @@ void RecordListController::refreshChanges(bool wait, qint64 shown)
 
 void RecordListController::applyChanges(int generation, ChangedRows &changed, bool wait)
 {
-    if (--m_pending == 0)
+    // A reload given up was counted off when it was.
+    if (generation > m_givenUpThrough && --m_pending == 0)
         Q_EMIT loadingChanged(false);
     const bool current = generation == m_generation.load();
     if (current && changed.outcome == RecordChanges::Outcome::Apply) {

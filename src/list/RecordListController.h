@@ -84,6 +84,13 @@ public:
     // afterwards, as ReloadRequest::shown.
     void refreshChanges(bool wait = false, qint64 shown = 0);
 
+    // A list over a shared log keeps the rows it shows while a reload reads (a server may take its
+    // time, or stall): they are replaced once the new ones are read, and stay with their summary
+    // when the reading fails or is given up. A single-user file's list empties at once.
+    void setKeepRowsWhileReading(bool keep) { m_keepRows = keep; }
+    // Gives up the reload that is reading (the user's Esc): the list stays as it is.
+    void cancelReading();
+
     // Number of reloads started so far; the newest one's rows are the ones the list shows.
     int generation() const { return m_generation.load(); }
     bool isLoading() const { return m_pending > 0; }
@@ -143,6 +150,8 @@ private:
     QThreadPool m_screenPool; // the first screens, never queued behind a reading
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
+    bool m_keepRows = false;
+    int m_givenUpThrough = 0; // the reloads up to this generation were given up (cancelReading)
     QTableView *m_view = nullptr;
     // The place the view had when the rows it showed were cleared for a reload, held until new rows
     // are in; and the record such a reload is to show.

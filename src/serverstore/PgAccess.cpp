@@ -37,11 +37,17 @@ AccessRights privileges(PgConnection &connection, PgResult *failure)
 {
     // The tables are found as every statement of the program finds them; a missing one gives NULL,
     // which is no privilege.
+    // A login writes records by their columns and deletes them, saves the lookup lists and takes
+    // the import's lock through the log's functions, not by privileges on whole tables (which
+    // would let it lock a table against every colleague); privileges on the whole table (the
+    // owner's) count as well.
     const PgResult result = connection.execute(
-        "select has_table_privilege(r, 'select'), has_table_privilege(r, 'insert'),"
-        " has_table_privilege(r, 'update'), has_table_privilege(r, 'delete'),"
-        " has_table_privilege(l, 'select'), has_table_privilege(l, 'insert'),"
-        " has_table_privilege(l, 'update'), has_table_privilege(l, 'delete'),"
+        "select has_table_privilege(r, 'select'), has_any_column_privilege(r, 'insert'),"
+        " has_any_column_privilege(r, 'update'),"
+        " has_function_privilege(to_regprocedure('main_qzpt_com_delete(bigint)'), 'execute'),"
+        " has_table_privilege(l, 'select'),"
+        " has_function_privilege(to_regprocedure('lookup_list_save(text,text)'), 'execute'),"
+        " has_function_privilege(to_regprocedure('main_qzpt_com_lock_for_import()'), 'execute'),"
         " has_table_privilege(h, 'select'), has_database_privilege(current_database(), 'temporary')"
         " from (select to_regclass('main_qzpt_com') r, to_regclass('lookup_list') l,"
         " to_regclass('record_history') h) tables");
@@ -55,13 +61,13 @@ AccessRights privileges(PgConnection &connection, PgResult *failure)
     const bool updateRecords = isTrue(result, 2);
     const bool deleteRecords = isTrue(result, 3);
     const bool readLists = isTrue(result, 4);
-    const bool readHistory = isTrue(result, 8);
+    const bool readHistory = isTrue(result, 7);
     rights.setAllowed(AccessRights::See, selectRecords);
     rights.setAllowed(AccessRights::Change, selectRecords && insertRecords && updateRecords);
-    rights.setAllowed(AccessRights::Import, rights.allows(AccessRights::Change) && isTrue(result, 9));
-    rights.setAllowed(AccessRights::Delete, selectRecords && deleteRecords);
     rights.setAllowed(
-        AccessRights::EditLookupLists, readLists && isTrue(result, 5) && isTrue(result, 6) && isTrue(result, 7));
+        AccessRights::Import, rights.allows(AccessRights::Change) && isTrue(result, 6) && isTrue(result, 8));
+    rights.setAllowed(AccessRights::Delete, selectRecords && deleteRecords);
+    rights.setAllowed(AccessRights::EditLookupLists, readLists && isTrue(result, 5));
     rights.setAllowed(AccessRights::ReadHistory, readHistory);
     rights.setAllowed(AccessRights::BackUp, selectRecords && readLists && readHistory && deleteRecords);
     return rights;
@@ -91,12 +97,14 @@ std::vector<HistoryEntry> history(PgConnection &connection, qint64 id, PgResult 
     // Entries of one transaction share its time; their own order tells which came later. An upload
     // is one entry for every record it brought, shown with the record's own as the server shows
     // those: for a record that exists, or to those who may see the history of deleted ones.
-    const PgResult result = connection.execute(
-        "select (extract(epoch from at) * 1000)::bigint, who, action, changes from record_history"
-        " where record_id = $1 or (action = 'upload' and records @> $1::bigint"
-        " and (has_table_privilege('main_qzpt_com', 'delete') or exists (select from main_qzpt_com where id = $1)))"
-        " order by at desc, entry desc",
-        { id });
+    const PgResult result
+        = connection.execute("select (extract(epoch from at) * 1000)::bigint, who, action, changes from record_history"
+                             " where record_id = $1 or (action = 'upload' and records @> $1::bigint"
+                             " and (has_table_privilege('main_qzpt_com', 'delete')"
+                             " or has_function_privilege('main_qzpt_com_delete(bigint)', 'execute') or exists (select "
+                             "from main_qzpt_com where id = $1)))"
+                             " order by at desc, entry desc",
+            { id });
     if (failure)
         *failure = result;
     std::vector<HistoryEntry> entries;

@@ -113,5 +113,6 @@ private:
     Session m_batch;
     QMutex m_watchMutex;
     int m_lastWatcher = 0;
-    std::map<int, qint64> m_watchers; // watcher → the highest change number it has seen
+    std::map<int, qint64> m_watchers; // the watchers
+    std::map<int, QByteArray> m_watchSnapshots; // watcher → the server's snapshot of its last look
 };

@@ -116,8 +116,8 @@ public:
         if (!records.ready(records.m_batch, &m_fault))
             return;
         PgResult begun = m_connection.execute("begin");
-        // An import's batch decides alone, with every change it does not know of committed: two
-        // imports of one file at once must not both add a pair.
+        // An import's batch decides alone: two imports of one file at once must not both add a
+        // pair. Saves go on meanwhile; the batch learns of them by their transactions.
         if (begun.ok())
             begun = m_connection.execute("select main_qzpt_com_lock_for_import()");
         m_open = begun.ok();
@@ -156,17 +156,28 @@ public:
         const auto found = m_records.m_watchers.find(watcher);
         if (found == m_records.m_watchers.end())
             return ids;
-        // Read inside the batch, under the import lock, the look is complete: no change below the
-        // highest number seen can commit later. Once the batch is committed they are read outside a
-        // transaction, still on the batch's connection.
-        const QByteArray sql = "select id, change_no from main_qzpt_com where change_no > $1";
-        const PgResult result = m_open ? run(sql, { found->second })
-            : m_connection.isOpen()    ? m_connection.execute(sql, { found->second })
-                                       : PgResult();
-        for (int r = 0; r < result.rowCount(); ++r) {
+        // Saves do not wait for the import, so a change may commit after a higher change number was
+        // seen. What a watcher holds is therefore the server's snapshot of its last look: the
+        // changes it has not seen are those of the transactions that snapshot does not see
+        // (running then, or begun later). The snapshot is taken before the changes are read: a
+        // change the look misses is found next time. Read inside the batch, or once it is committed
+        // outside a transaction, on the batch's connection.
+        const auto execute = [this](const QByteArray &sql, const QVariantList &values) {
+            return m_open ? run(sql, values) : m_connection.isOpen() ? m_connection.execute(sql, values) : PgResult();
+        };
+        QByteArray &seen = m_records.m_watchSnapshots[watcher];
+        const PgResult now = execute("select pg_current_snapshot()::text", {});
+        if (!now.ok() || now.rowCount() != 1)
+            return ids;
+        const PgResult result
+            = execute("select id from main_qzpt_com where change_xid >= pg_snapshot_xmin($1::pg_snapshot)"
+                      " and not pg_visible_in_snapshot(change_xid, $1::pg_snapshot)",
+                { seen });
+        if (!result.ok())
+            return ids;
+        for (int r = 0; r < result.rowCount(); ++r)
             ids.push_back(result.integer(r, 0));
-            found->second = std::max(found->second, result.integer(r, 1));
-        }
+        seen = now.bytes(0, 0);
         return ids;
     }
 
@@ -231,7 +242,7 @@ public:
         // Which lines' pairs are still held, and whether any record needs the line's values.
         if (m_open && !m_tableMade)
             m_tableMade = run(importTable, {}).ok();
-        bool stored = m_open && m_tableMade;
+        bool stored = m_open && m_tableMade && !m_lost;
         if (stored) {
             PgResult copied = m_connection.beginCopy("copy import_lines from stdin");
             if (copied.ok())
@@ -311,6 +322,10 @@ private:
     {
         if (!m_open)
             return PgResult();
+        // Once a statement failed the server refuses every other one of the transaction, each with
+        // an error in its log: none is sent.
+        if (m_lost)
+            return PgResult(PgError::Other, QStringLiteral("the batch has failed"));
         // A text with a single quote fails unrun and leaves the transaction as it was.
         if (!acceptable(values))
             return PgResult(PgError::Other, QStringLiteral("a text holds a single quote"));

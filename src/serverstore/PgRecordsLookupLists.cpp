@@ -40,23 +40,9 @@ StoreResult<> PgRecords::saveLookupList(const QString &name, const QString &text
     StoreFault fault = StoreFault::None;
     if (!ready(m_writer, &fault))
         return StoreResult<>::failed(fault);
-    PgConnection &connection = m_writer.connection;
-    // The whole list at once: a colleague reads the old list or the new one, never half of each.
-    PgResult result = connection.execute("begin");
-    if (result.ok())
-        result = connection.execute("delete from lookup_list where list=$1", { column });
-    // Every line in one statement, split by the server as the text splits into lines here, an empty
-    // text into one empty line: a list of millions of names is one round trip, not millions.
-    if (result.ok()) {
-        result = connection.execute("insert into lookup_list (list, position, name) select $1, position, name "
-                                    "from unnest(case when $2 = '' then array[''] else string_to_array($2, E'\\r\\n') "
-                                    "end) with ordinality as lines(name, position)",
-            { column, text });
-    }
-    if (result.ok())
-        result = connection.execute("commit");
-    if (!result.ok())
-        connection.execute("rollback");
+    // The whole list at once, by the log's function: a colleague reads the old list or the new one,
+    // never half of each, and a list of millions of names is one round trip.
+    const PgResult result = m_writer.connection.execute("select lookup_list_save($1, $2)", { column, text });
     if (!result.ok())
         return StoreResult<>::failed(faultOf(result));
     return Done();

@@ -112,7 +112,11 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
                 cancelled);
         },
         &reading.fault, [&handedOver] { return handedOver; });
-    reading.cancelled = result.error() == PgError::Cancelled;
+    // Cancelled by the caller's newer reload, or by the server (its time limit, an administrator),
+    // which the user is told of.
+    reading.cancelled = result.error() == PgError::Cancelled && cancelled && cancelled();
+    if (reading.cancelled)
+        reading.fault = StoreFault::None;
     reading.ok = result.ok();
     return reading;
 }

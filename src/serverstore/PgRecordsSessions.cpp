@@ -40,6 +40,10 @@ void PgRecords::limitWaits(Session &session)
     // file: the statement gives up after a few seconds and the user is told to try again, instead of
     // a window that waits as long as the colleague does.
     connection.execute("set lock_timeout = '5s'");
+    // Each session sets every limit it needs itself, whatever an administrator set for the
+    // database or the login: a reading of a million records may take longer than the writes'
+    // limit, and a sort of them needs its working memory.
+    connection.execute("set idle_in_transaction_session_timeout = 0");
     if (&session == &m_writer) {
         // The writer's statements touch a record or a list: one the server works on for longer is
         // stopped by the server, and the user told that it is busy; a server that says nothing
@@ -49,6 +53,7 @@ void PgRecords::limitWaits(Session &session)
     } else {
         // A reading of every record or an import's batch may work for long on a large log, but
         // never for long without a word: a reading streams its rows.
+        connection.execute("set statement_timeout = 0");
         connection.setAnswerLimit(60000);
     }
 }
@@ -58,14 +63,18 @@ StoreFault PgRecords::faultOf(const PgResult &result)
     switch (result.error()) {
     case PgError::None:
     case PgError::Other:
-    case PgError::Cancelled:
         return StoreFault::None;
+    case PgError::Cancelled:
+        return StoreFault::Cancelled;
     case PgError::ConnectionLost:
         return StoreFault::Disconnected;
     case PgError::PermissionDenied:
         return StoreFault::Denied;
     case PgError::Conflict:
+    case PgError::OutOfResources:
         return StoreFault::Busy;
+    case PgError::DiskFull:
+        return StoreFault::DiskFull;
     }
     return StoreFault::None;
 }

@@ -73,7 +73,8 @@ StoreResult<> PgRecords::update(const Record &record)
 
 StoreResult<> PgRecords::remove(qint64 id)
 {
-    return doneOf(write("delete from main_qzpt_com where id=$1", { id }));
+    // Through the log's function: a login may delete records but not lock their table.
+    return doneOf(write("select main_qzpt_com_delete($1)", { id }));
 }
 
 void PgRecords::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)

@@ -45,20 +45,41 @@ QByteArray PgResult::sqlState() const
     return state ? QByteArray(state) : QByteArray();
 }
 
+namespace {
+
+// The server's errors by SQLSTATE, a whole code or a class of them (its first two characters);
+// the first entry that matches decides, so the codes come before their classes. Whatever is not
+// here is the statement's own failure.
+const struct {
+    const char *state;
+    PgError error;
+} serverErrors[] = {
+    { "57P01", PgError::ConnectionLost }, // admin_shutdown: the server shuts down
+    { "57P02", PgError::ConnectionLost }, // crash_shutdown
+    { "57P03", PgError::ConnectionLost }, // cannot_connect_now: the server is not up yet
+    { "57014", PgError::Cancelled }, // query_canceled: by us, or by the server's time limit
+    { "42501", PgError::PermissionDenied }, // insufficient_privilege
+    { "40001", PgError::Conflict }, // serialization_failure
+    { "40P01", PgError::Conflict }, // deadlock_detected
+    { "55P03", PgError::Conflict }, // lock_not_available: the lock limit ran out
+    { "53100", PgError::DiskFull }, // disk_full
+    { "53200", PgError::OutOfResources }, // out_of_memory
+    { "53300", PgError::OutOfResources }, // too_many_connections
+    { "53400", PgError::OutOfResources }, // configuration_limit_exceeded (temp_file_limit)
+    { "53", PgError::OutOfResources }, // insufficient resources
+    { "08", PgError::ConnectionLost }, // connection exceptions
+};
+
+} // namespace
+
 PgError PgResult::errorOf(const QByteArray &sqlState)
 {
-    if (sqlState.isEmpty())
+    if (sqlState.size() != 5)
         return PgError::Other;
-    // Class 08 is a connection exception; 57P01 to 57P03 a server that shuts down or is not up yet.
-    if (sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03")
-        return PgError::ConnectionLost;
-    if (sqlState == "42501") // insufficient_privilege
-        return PgError::PermissionDenied;
-    // serialization_failure, deadlock_detected, lock_not_available
-    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03")
-        return PgError::Conflict;
-    if (sqlState == "57014") // query_canceled
-        return PgError::Cancelled;
+    for (const auto &entry : serverErrors) {
+        if (sqlState.startsWith(entry.state))
+            return entry.error;
+    }
     return PgError::Other;
 }
 

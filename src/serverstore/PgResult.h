@@ -12,8 +12,10 @@ struct pg_result;
 // Why a statement on the server failed, in the kinds the program answers differently: a lost
 // connection is said as such and reconnected by the next command; a refused privilege is said
 // as such; a conflict with another session (a serialization failure, a deadlock, a lock not had in
-// time) may be tried again; a cancelled statement was stopped on purpose, by a newer reload.
-enum class PgError { None, ConnectionLost, PermissionDenied, Conflict, Cancelled, Other };
+// time) may be tried again; a cancelled statement was stopped on purpose, by a newer reload, or by
+// the server at its time limit; the server's disk is full; it lacks memory or another resource for
+// the statement, which may succeed later.
+enum class PgError { None, ConnectionLost, PermissionDenied, Conflict, Cancelled, Other, DiskFull, OutOfResources };
 
 // The outcome of one statement: its rows as text, NULLs told apart from empty texts, or why it
 // failed. Copies share the rows, so a result is cheap to hand on.

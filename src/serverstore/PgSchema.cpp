@@ -11,7 +11,7 @@ namespace {
 const qint64 schemaLockKey = 0x7265637275697431; // "recruit1"
 
 // The version of ServerSchema.sql; its function recruitment_schema_version() returns the same.
-constexpr int schemaVersion = 4;
+constexpr int schemaVersion = 5;
 
 // The log's owner: the login that may upgrade it.
 QString ownerOf(PgConnection &connection)

@@ -143,36 +143,52 @@ create or replace trigger main_qzpt_com_changed
     after insert or update or delete or truncate on main_qzpt_com
     for each statement execute function main_qzpt_com_notify();
 
--- Every insert and update takes the next change number, so that a long import learns which records
--- anyone added or changed meanwhile (it matches lines to records by applicant and telephone).
+-- Every insert and update takes the next change number, which orders the changes of the records;
+-- which records anyone added or changed while a long import ran it learns by their transactions
+-- (change_xid, below), as a number may be committed after a higher one.
 create sequence if not exists main_qzpt_com_changes;
 alter table main_qzpt_com add column if not exists change_no bigint;
 create index if not exists main_qzpt_com_change_no on main_qzpt_com (change_no);
 
 -- An import decides line by line whether a line adds a record or updates the one that holds its
--- applicant and telephone, from the records it knows and the change numbers that came after. Two
--- imports deciding at once would each add the same pair, and a change number taken by a statement
--- that commits after a higher one would never be seen. So an import's batch runs under this lock
--- alone, taken first thing in its transaction, and every other statement that numbers changes
--- shares it: while a batch decides, no other write is under way, and every change number below the
--- highest one it can see is committed. Statement triggers take the shared lock before any row is
--- locked, so no two writers ever wait for each other in the opposite order.
+-- applicant and telephone, from the records it knows and the changes that came after. Two imports
+-- deciding at once would each add the same pair: an import's batch runs under this lock, taken
+-- first thing in its transaction. It is a lock on a table of its own that no login is granted
+-- anything on, in a mode that only an explicit LOCK TABLE takes (and LOCK TABLE needs a privilege
+-- on the table): a login that may not import cannot take it, nor hold a lock that it waits for.
+-- Saves do not wait for it at all, so a login that holds it in an open transaction keeps only
+-- imports waiting, which give up after their lock limit. Earlier versions used an advisory lock
+-- that every save shared: any login could take that key and stop every save in the office.
+create table if not exists main_qzpt_com_import ();
+revoke all on main_qzpt_com_import from public;
+drop trigger if exists main_qzpt_com_share_import_lock on main_qzpt_com;
+drop function if exists main_qzpt_com_share_import_lock();
+-- Made again in place, so that the grants of who may import stay.
 create or replace function main_qzpt_com_lock_for_import() returns void
-    language sql
-    return pg_advisory_xact_lock(7307218047563015221);
-
-create or replace function main_qzpt_com_share_import_lock() returns trigger
-    language plpgsql
+    language plpgsql security definer
 as $$
 begin
-    perform pg_advisory_xact_lock_shared(7307218047563015221);
-    return null;
-end;
+    lock table main_qzpt_com_import in share update exclusive mode;
+end
+$$;
+revoke execute on function main_qzpt_com_lock_for_import() from public;
+
+do $$
+begin
+    execute format('alter function main_qzpt_com_lock_for_import() set search_path = %I, pg_temp', current_schema());
+end
 $$;
 
-create or replace trigger main_qzpt_com_share_import_lock
-    before insert or update on main_qzpt_com
-    for each statement execute function main_qzpt_com_share_import_lock();
+-- The transaction that last added or changed a record, which an import asks for instead of a lock
+-- that saves would wait for: a change that commits after a higher change number was seen is still
+-- found, as its transaction was running when the import last looked. Earlier records have none.
+alter table main_qzpt_com add column if not exists change_xid xid8;
+alter table main_qzpt_com alter column change_xid set default pg_current_xact_id();
+create index if not exists main_qzpt_com_change_xid on main_qzpt_com (change_xid);
+
+-- A save looks for the record that holds its applicant and telephone first, and an import for
+-- every line's: without the index each of them reads the whole table.
+create index if not exists main_qzpt_com_pair on main_qzpt_com (yps, tel);
 
 -- It takes the number with its owner's rights, so that a login needs no grant on the sequence.
 -- It also keeps the ids the server's: a record added by a login other than the log's owner has the
@@ -194,6 +210,9 @@ begin
                 using errcode = 'insufficient_privilege';
         end if;
     end if;
+    -- The transaction is given its id before the number: a transaction that takes its id after a
+    -- look began also takes a number above every one that look saw.
+    new.change_xid := pg_current_xact_id();
     new.change_no := nextval('main_qzpt_com_changes');
     return new;
 end;
@@ -362,6 +381,90 @@ create or replace trigger record_history_delete after delete on main_qzpt_com
     referencing old table as old_rows
     for each statement execute function record_history_write();
 
+-- What a login may write it writes through these, and by the columns granted to it, never by a
+-- privilege on a whole table: PostgreSQL lets a login that holds UPDATE, DELETE or TRUNCATE on a
+-- table lock all of it (LOCK TABLE ... IN ACCESS EXCLUSIVE MODE), which would leave every
+-- colleague's list and save waiting for as long as that login keeps its transaction open, and
+-- TRIGGER or REFERENCES lets it hold a lock that every save waits for. A record is deleted, and a
+-- lookup list saved whole, by a function that runs with its owner's rights; adding and changing
+-- records needs INSERT and UPDATE on the record's own columns alone. The history still names the
+-- login (session_user) as its writer.
+create or replace function main_qzpt_com_delete(record bigint) returns integer
+    language plpgsql security definer
+as $$
+declare
+    deleted integer;
+begin
+    delete from main_qzpt_com where id = record;
+    get diagnostics deleted = row_count;
+    return deleted;
+end
+$$;
+revoke execute on function main_qzpt_com_delete(bigint) from public;
+
+-- The whole list at once, a line of the text for each row: a colleague reads the old list or the
+-- new one, never half of each; an empty text is one empty line.
+create or replace function lookup_list_save(which text, lines text) returns void
+    language plpgsql security definer
+as $$
+begin
+    delete from lookup_list where list = which;
+    insert into lookup_list (list, position, name)
+    select which, position, name
+    from unnest(case when lines = '' then array[''] else string_to_array(lines, E'\r\n') end)
+        with ordinality as line(name, position);
+end
+$$;
+revoke execute on function lookup_list_save(text, text) from public;
+
+do $$
+begin
+    execute format('alter function main_qzpt_com_delete(bigint) set search_path = %I, pg_temp', current_schema());
+    execute format('alter function lookup_list_save(text, text) set search_path = %I, pg_temp', current_schema());
+end
+$$;
+
+-- Privileges granted on the tables themselves (by an earlier version's roles, or by hand) become
+-- those above, each time this script runs: INSERT and UPDATE on the records become the same on
+-- their columns, with the right to take the import's lock; DELETE the right to delete through the
+-- function; a write on the lookup lists the right to save them. TRUNCATE, TRIGGER and REFERENCES,
+-- which the program never needs, go.
+do $$
+declare
+    granted record;
+    who text;
+    columns constant text := 'addtime, zt, yys, yps, tel, msr, yndg, bs, yngs';
+begin
+    for granted in
+        select c.relname, a.grantee, array_agg(a.privilege_type::text) as privileges
+        from pg_class c, aclexplode(c.relacl) a
+        where c.oid in ('main_qzpt_com'::regclass, 'lookup_list'::regclass, 'record_history'::regclass)
+            and a.grantee <> c.relowner
+            and a.privilege_type in ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'TRIGGER', 'REFERENCES')
+        group by c.relname, a.grantee
+    loop
+        who := case when granted.grantee = 0 then 'public' else quote_ident(pg_get_userbyid(granted.grantee)) end;
+        execute format('revoke insert, update, delete, truncate, trigger, references on %I from %s',
+            granted.relname, who);
+        if granted.relname = 'main_qzpt_com' then
+            if 'INSERT' = any(granted.privileges) then
+                execute format('grant insert (%s) on main_qzpt_com to %s', columns, who);
+                execute format('grant execute on function main_qzpt_com_lock_for_import() to %s', who);
+            end if;
+            if 'UPDATE' = any(granted.privileges) then
+                execute format('grant update (%s) on main_qzpt_com to %s', columns, who);
+            end if;
+            if 'DELETE' = any(granted.privileges) then
+                execute format('grant execute on function main_qzpt_com_delete(bigint) to %s', who);
+            end if;
+        elsif granted.relname = 'lookup_list'
+                and granted.privileges && array['INSERT', 'UPDATE', 'DELETE'] then
+            execute format('grant execute on function lookup_list_save(text, text) to %s', who);
+        end if;
+    end loop;
+end
+$$;
+
 -- Whoever may read the history reads that of the records that exist; the history of deleted records
 -- only those who may delete records (the administrators). Decided by privilege, not by role name,
 -- like everything the program asks of the server. The table names are bound here, when the policy
@@ -372,6 +475,7 @@ alter table record_history enable row level security;
 drop policy if exists record_history_read on record_history;
 create policy record_history_read on record_history for select
     using (has_table_privilege('main_qzpt_com'::regclass, 'delete')
+        or has_function_privilege('main_qzpt_com_delete(bigint)'::regprocedure, 'execute')
         or exists (select from main_qzpt_com r where r.id = record_history.record_id)
         or action = 'upload');
 
@@ -380,4 +484,4 @@ create policy record_history_read on record_history for select
 -- than its own leaves the log alone. A log without the function is of the first version.
 create or replace function recruitment_schema_version() returns integer
     language sql immutable
-    return 4;
+    return 5;

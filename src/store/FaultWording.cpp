@@ -26,6 +26,11 @@ Told told(Command command, StoreFault fault, const QString &file)
     }
     case StoreFault::Busy:
         return { QStringLiteral("数据库正忙，请稍后再试！"), hint };
+    case StoreFault::Cancelled:
+        // A reading the server stopped: the rows shown are those of the last reading.
+        if (command == Command::Read)
+            return { QStringLiteral("服务器中止了本次读取（超出了服务器的时间限制），请稍后再试！"), hint };
+        return { QStringLiteral("数据库正忙，请稍后再试！"), hint };
     case StoreFault::None:
     case StoreFault::DiskFull:
     case StoreFault::ReadOnly:

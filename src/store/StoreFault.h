@@ -8,8 +8,9 @@
 // with a single quote, a constraint), or nothing failed.
 //
 // A log shared on a server adds its own: the connection to the server is lost, the login may not do
-// this, or the record was changed (Conflict) or deleted (Gone) by a colleague since it was read.
-enum class StoreFault { None, Busy, DiskFull, ReadOnly, Io, Disconnected, Denied, Conflict, Gone };
+// this, or the record was changed (Conflict) or deleted (Gone) by a colleague since it was read, or
+// the server stopped the statement itself (Cancelled: its time limit, an administrator).
+enum class StoreFault { None, Busy, DiskFull, ReadOnly, Io, Disconnected, Denied, Conflict, Gone, Cancelled };
 
 // The fault behind an SQLite result code.
 StoreFault storeFaultOf(int sqliteCode);

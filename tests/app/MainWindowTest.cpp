@@ -541,6 +541,39 @@ private Q_SLOTS:
         QVERIFY(inSight(after));
     }
 
+    // A list read at its top stays at its top: a colleague's newer records come into sight above
+    // the one that was first, instead of out of sight above the view.
+    void reloadAtTheTopStaysAtTheTop()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(300));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        QCOMPARE(table->rowAt(0), 0);
+        const qint64 firstId = w.window.list().model()->rows().id(0);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(
+                w.store.insert({ QStringLiteral("2099-01-01"), QString(), QString(), QStringLiteral("新人%1").arg(i),
+                    QString::number(i), QString(), QStringLiteral("否"), QString(), QStringLiteral("否") })
+                > 0);
+        }
+        ReloadRequest live;
+        live.wait = true;
+        live.live = true;
+        w.window.list().reload(live);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        const RecordRows &rows = w.window.list().model()->rows();
+        QCOMPARE(rows.size(), 305);
+        QVERIFY(rows.id(0) != firstId); // the new records came above
+        QCOMPARE(table->rowAt(0), 0);
+    }
+
     void designedControls_data()
     {
         QTest::addColumn<QString>("name");

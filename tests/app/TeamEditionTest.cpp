@@ -9,16 +9,21 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "ServerReach.h"
 #include "TestServer.h"
 #include "TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +31,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -304,11 +311,13 @@ private slots:
             }
         };
         allowConnections(false);
-        // A reading that loses the server leaves no counts over an empty list.
+        // A reading that loses the server is said, and the rows read before stay with their summary.
+        const QString summary = mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text();
+        QVERIFY(summary.startsWith(QStringLiteral("当前共：3人")));
         mine.window->list().reload();
         QTRY_COMPARE(mine.prompts.texts(), QStringList { QStringLiteral("与服务器的连接已断开！") });
-        QCOMPARE(mine.rows().size(), 0);
-        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), QString());
+        QCOMPARE(mine.rows().size(), 3);
+        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), summary);
         // A backup that cannot reach the server says so, not that the disk failed.
         Backup::copyTo(mine.store, mine.prompts, QDir(mine.dir.path()).filePath(QStringLiteral("b.qzpt")));
         QCOMPARE(mine.prompts.texts().last(), QStringLiteral("与服务器的连接已断开！"));
@@ -346,6 +355,73 @@ private slots:
         QCOMPARE(mine.rows().size(), 4);
         // The admin's connection was ended too: the fixture gets a new one.
         m_server->admin().reconnect();
+    }
+
+    // A server that stops answering (here the session that asks it, stopped as a stalled server
+    // is) is said in the status bar within seconds, over part 1's end, and so is its coming back;
+    // the designed parts keep their places.
+    void unreachableServerIsShown()
+    {
+        if (geteuid() != 0)
+            QSKIP("stopping the server's process takes root");
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        mine.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mine.window.get()));
+        QLabel *part1 = mine.window->findChild<QLabel *>(QStringLiteral("part1"));
+        const QRect part1Place = part1->geometry();
+        ServerReach reach(m_server->conninfo() + QStringLiteral(" application_name=reach_probe"));
+        reach.setInterval(100);
+        reach.setAnswerLimit(500);
+        QObject::connect(&reach, &ServerReach::reachableChanged, mine.window.get(), &MainWindow::showServerReachable);
+        QList<QString> said;
+        QObject::connect(&reach, &ServerReach::reachableChanged, mine.window.get(),
+            [&] { said << mine.window->findChild<QLabel *>(QStringLiteral("serverState"))->text(); });
+        PgConnection &admin = m_server->admin();
+        int pid = 0;
+        QTRY_VERIFY((pid = int(admin.execute("select pid from pg_stat_activity where application_name = 'reach_probe'")
+                                   .integer(0, 0)))
+            > 0);
+        QVERIFY(said.isEmpty());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 5000);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(said.first(), QStringLiteral("● 无法连接服务器"));
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 5000);
+        QCOMPARE(said.last(), QStringLiteral("● 已重新连接服务器"));
+        QVERIFY(mine.window->findChild<QLabel *>(QStringLiteral("serverState"))->isVisible());
+        QCOMPARE(part1->geometry(), part1Place);
+    }
+
+    // A reading whose server process stalls: the rows stay on screen, the status bar says after a
+    // moment that the records are being read, and Esc gives the reading up with the list as it was.
+    void stalledReadingKeepsTheRows()
+    {
+        if (geteuid() != 0)
+            QSKIP("stopping the server's process takes root");
+        Recruiter mine(m_server->conninfo());
+        QVERIFY(mine.start());
+        mine.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mine.window.get()));
+        QCOMPARE(mine.rows().size(), 3);
+        const QString summary = mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text();
+        const std::vector<int> pids = mine.store.sessionPids();
+        const auto resume = qScopeGuard([&pids] {
+            for (const int pid : pids)
+                ::kill(pid, SIGCONT);
+        });
+        for (const int pid : pids)
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        mine.window->list().reload();
+        QLabel *reading = mine.window->findChild<QLabel *>(QStringLiteral("readingState"));
+        QTRY_VERIFY_WITH_TIMEOUT(reading->isVisible(), 5000);
+        QCOMPARE(mine.rows().size(), 3);
+        QCOMPARE(mine.window->findChild<QLabel *>(QStringLiteral("part1"))->text(), summary);
+        QTest::keyClick(mine.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!mine.window->list().isLoading());
+        QVERIFY(!reading->isVisible());
+        QCOMPARE(mine.rows().size(), 3);
+        QVERIFY(mine.prompts.shown.isEmpty());
     }
 
     // A login granted only to read sees and exports, but is offered no command that changes the
@@ -404,12 +480,34 @@ private slots:
         viewer.table()->selectRow(0);
         QString stampLine;
         bool saveEnabled = true;
+        // Nor may its fields be changed, and its keys send nothing: typing leaves the applicant as
+        // it was, Ctrl+S and Enter save nothing and ask nothing.
+        QString applicant;
+        QString typed;
+        bool fieldsFixed = false;
+        const int before = viewer.prompts.shown.size();
         viewer.inEditor(MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
             saveEnabled = editor->findChild<QPushButton *>(QStringLiteral("按钮1"))->isEnabled();
             if (auto *line = editor->findChild<QLabel *>(QStringLiteral("透明标签9")))
                 stampLine = line->text();
+            auto *name = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+            applicant = name->text();
+            QTest::keyClicks(name, QStringLiteral("x"));
+            typed = name->text();
+            fieldsFixed = editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->isReadOnly()
+                && editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->isReadOnly()
+                && editor->findChild<QDateEdit *>(QStringLiteral("日期框1"))->isReadOnly()
+                && !editor->findChild<QCheckBox *>(QStringLiteral("选择框1"))->isEnabled();
+            for (QComboBox *names : editor->findChildren<QComboBox *>())
+                fieldsFixed = fieldsFixed && !names->isEnabled();
+            QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(name, Qt::Key_Return);
         });
         QVERIFY(!saveEnabled);
+        QCOMPARE(typed, applicant);
+        QVERIFY(fieldsFixed);
+        QCOMPARE(viewer.prompts.shown.size(), before);
+        QCOMPARE(m_server->admin().execute("select count(*) from main_qzpt_com where yps like '%x%'").integer(0, 0), 0);
         QVERIFY2(stampLine.contains(QStringLiteral(" 添加于 ")), qPrintable(stampLine));
         // The server refuses what the window does not offer.
         const StoreResult<> refused = viewer.store.insert(record(QStringLiteral("只读者"), QStringLiteral("1")));

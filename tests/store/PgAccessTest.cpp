@@ -1,5 +1,6 @@
 #include "PgAccess.h"
 #include "PgConnection.h"
+#include "PgRecords.h"
 #include "PgSchema.h"
 #include "TestServer.h"
 
@@ -25,6 +26,7 @@ private slots:
     void serverStampsWhatever();
     void historyOfARecord();
     void temporaryTablesDivertNothing();
+    void noLoginStallsTheOffice();
 
 private:
     PgConnection &as(const QString &login);
@@ -155,8 +157,8 @@ void PgAccessTest::serverRefuses_data()
     QTest::addColumn<bool>("allowed");
     const QByteArray insert = "insert into main_qzpt_com (yps, tel) values ('新人', '13900000000')";
     const QByteArray update = "update main_qzpt_com set bs = '已联系' where id = 1000";
-    const QByteArray remove = "delete from main_qzpt_com where id = 1000";
-    const QByteArray listWrite = "insert into lookup_list values ('zt', 9, '远帆')";
+    const QByteArray remove = "select main_qzpt_com_delete(1000)";
+    const QByteArray listWrite = "select lookup_list_save('zt', '远帆')";
     const QByteArray historyWrite
         = "insert into record_history (record_id, at, who, action) values (1000, now(), 'x', 'insert')";
     QTest::newRow("viewer reads") << "viewer" << QByteArray("select * from main_qzpt_com") << true;
@@ -174,6 +176,34 @@ void PgAccessTest::serverRefuses_data()
     QTest::newRow("admin changes history")
         << "admin" << QByteArray("update record_history set who = 'someone else'") << false;
     QTest::newRow("SELECT granted directly inserts") << "direct" << insert << false;
+    // No level holds a privilege on a whole table that lets it lock the table against colleagues,
+    // nor the import's lock, nor a lock that saves wait for, unless it may import.
+    const QByteArray directDelete = "delete from main_qzpt_com where id = 1000";
+    const QByteArray directListWrite = "insert into lookup_list values ('zt', 9, '远帆')";
+    QTest::newRow("admin deletes directly") << "admin" << directDelete << false;
+    QTest::newRow("admin writes a lookup list directly") << "admin" << directListWrite << false;
+    QTest::newRow("recruiter stamps a record")
+        << "recruiter" << QByteArray("insert into main_qzpt_com (yps, created_by) values ('x', 'y')") << false;
+    for (const char *level : { "recruiter", "admin" }) {
+        for (const char *table : { "main_qzpt_com", "lookup_list", "record_history" }) {
+            for (const char *mode : { "share", "exclusive", "access exclusive" }) {
+                QTest::addRow("%s locks %s in %s mode", level, table, mode)
+                    << level << (QByteArray("lock table ") + table + " in " + mode + " mode") << false;
+            }
+        }
+        QTest::addRow("%s truncates", level) << level << QByteArray("truncate main_qzpt_com") << false;
+        QTest::addRow("%s makes a trigger", level)
+            << level
+            << QByteArray("create trigger t before insert on main_qzpt_com for each statement"
+                          " execute function main_qzpt_com_notify()")
+            << false;
+    }
+    QTest::newRow("viewer takes the import's lock")
+        << "viewer" << QByteArray("select main_qzpt_com_lock_for_import()") << false;
+    QTest::newRow("recruiter takes the import's lock")
+        << "recruiter" << QByteArray("select main_qzpt_com_lock_for_import()") << true;
+    QTest::newRow("viewer locks the import's table")
+        << "viewer" << QByteArray("lock table main_qzpt_com_import in share update exclusive mode") << false;
 }
 
 void PgAccessTest::serverRefuses()
@@ -182,7 +212,11 @@ void PgAccessTest::serverRefuses()
     QFETCH(QByteArray, sql);
     QFETCH(bool, allowed);
     QVERIFY(m_server->admin().execute("insert into main_qzpt_com (id, yps) values (1000, '张三')").ok());
-    const PgResult result = as(level).execute(sql);
+    // In a transaction, as LOCK TABLE needs one.
+    PgConnection &connection = as(level);
+    QVERIFY(connection.execute("begin").ok());
+    const PgResult result = connection.execute(sql);
+    connection.execute("rollback");
     QVERIFY2(result.ok() == allowed, qPrintable(result.message()));
     if (!allowed)
         QCOMPARE(result.error(), PgError::PermissionDenied);
@@ -191,21 +225,27 @@ void PgAccessTest::serverRefuses()
 void PgAccessTest::serverStampsWhatever()
 {
     // A client that sends its own version and names is overruled by the server.
-    PgConnection &recruiter = as(QStringLiteral("recruiter"));
+    // A login granted the whole table by hand, whose statements may name every column.
+    PgConnection &admin = m_server->admin();
+    const QString wholeTable = m_server->createLogin(QStringLiteral("whole"));
+    m_logins[QStringLiteral("whole")] = wholeTable;
+    QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(wholeTable)).ok());
+    PgConnection &recruiter = as(QStringLiteral("whole"));
     PgResult result = recruiter.execute("insert into main_qzpt_com (yps, version, created_by, created_at, changed_by)"
                                         " values ('张三', 7, 'someone', '2001-01-01', 'someone') returning id");
     QVERIFY2(result.ok(), qPrintable(result.message()));
     const qint64 id = result.integer(0, 0);
     RecordStamp stamp = PgAccess::stamp(recruiter, id);
     QVERIFY(stamp.found);
-    QCOMPARE(stamp.createdBy, login(QStringLiteral("recruiter")));
+    QCOMPARE(stamp.createdBy, wholeTable);
     QVERIFY(qAbs(stamp.createdAt.secsTo(QDateTime::currentDateTime())) < 60);
     QVERIFY(stamp.changedBy.isNull());
     QVERIFY(!stamp.changedAt.isValid());
     QCOMPARE(recruiter.execute("select version from main_qzpt_com where id = $1", { id }).integer(0, 0), 1);
 
-    // A save by another login, over the version it read, that tries to set the stamps as well.
-    PgConnection &admin = as(QStringLiteral("admin"));
+    // A save by another login (the owner), over the version it read, that tries to set the stamps
+    // as well.
+    const QString owner = admin.execute("select current_user").text(0, 0);
     const QByteArray save = "update main_qzpt_com set tel = $3, version = 99, created_by = 'someone',"
                             " changed_by = 'someone', changed_at = '2001-01-01' where id = $1 and version = $2"
                             " returning version";
@@ -213,8 +253,8 @@ void PgAccessTest::serverStampsWhatever()
     QCOMPARE(result.rowCount(), 1);
     QCOMPARE(result.integer(0, 0), 2);
     stamp = PgAccess::stamp(recruiter, id);
-    QCOMPARE(stamp.createdBy, login(QStringLiteral("recruiter")));
-    QCOMPARE(stamp.changedBy, login(QStringLiteral("admin")));
+    QCOMPARE(stamp.createdBy, wholeTable);
+    QCOMPARE(stamp.changedBy, owner);
     QVERIFY(qAbs(stamp.changedAt.secsTo(QDateTime::currentDateTime())) < 60);
     QVERIFY(stamp.createdAt <= stamp.changedAt);
 
@@ -225,7 +265,7 @@ void PgAccessTest::serverStampsWhatever()
     // A save that changes no value is no change: version and stamps stay.
     result = recruiter.execute(save, { id, 2, QStringLiteral("13800000000") });
     QCOMPARE(result.integer(0, 0), 2);
-    QCOMPARE(PgAccess::stamp(recruiter, id).changedBy, login(QStringLiteral("admin")));
+    QCOMPARE(PgAccess::stamp(recruiter, id).changedBy, owner);
     // An id stays the record's.
     QVERIFY(!admin.execute("update main_qzpt_com set id = id + 1000 where id = $1", { id }).ok());
 
@@ -306,7 +346,7 @@ void PgAccessTest::historyOfARecord()
         QVERIFY(entries[i - 1].at >= entries[i].at);
 
     // Deleted: the administrator reads it all, with the values the record had; a viewer nothing.
-    QVERIFY(admin.execute("delete from main_qzpt_com where id = $1", { id }).ok());
+    QVERIFY(admin.execute("select main_qzpt_com_delete($1)", { id }).ok());
     QStringList all = lived;
     all.prepend(QStringLiteral("deleted admin 日期:2016-03-07→- 应聘者:张三→- 电话号码:13900000000→- 是否到岗:是→-"));
     QCOMPARE(describe(PgAccess::history(admin, id), m_logins), all);
@@ -320,7 +360,7 @@ void PgAccessTest::historyOfARecord()
                                " '1', '') returning id");
     QVERIFY2(result.ok(), qPrintable(result.message()));
     const qint64 empty = result.integer(0, 0);
-    QVERIFY(admin.execute("delete from main_qzpt_com where id = $1", { empty }).ok());
+    QVERIFY(admin.execute("select main_qzpt_com_delete($1)", { empty }).ok());
     QCOMPARE(describe(PgAccess::history(admin, empty), m_logins),
         QStringList({ QStringLiteral("deleted admin 日期:2016-03-08→- 应聘者:王五→- 电话号码:1→-"),
             QStringLiteral("added recruiter") }));
@@ -335,7 +375,7 @@ void PgAccessTest::temporaryTablesDivertNothing()
     QVERIFY(recruiter.execute("insert into main_qzpt_com (yps) values ('张三')").ok());
     PgConnection &admin = as(QStringLiteral("admin"));
     QCOMPARE(admin.execute("select count(*) from record_history").integer(0, 0), 1);
-    QVERIFY(admin.execute("delete from main_qzpt_com").ok());
+    QVERIFY(admin.execute("select main_qzpt_com_delete(id) from main_qzpt_com").ok());
 
     // ...and the history of deleted records stays hidden from a viewer that owns a table named as
     // the records, from which it may delete.
@@ -346,5 +386,48 @@ void PgAccessTest::temporaryTablesDivertNothing()
     QCOMPARE(admin.execute("select count(*) from record_history").integer(0, 0), 2);
 }
 
+// A viewer and a recruiter each take every lock they can and keep their transactions open (as
+// psql lets them): a colleague still saves, deletes, imports' neighbours aside, and reads the list
+// at once, where a lock that saves share or a table lock would keep them waiting until their
+// limits ran out and told them the database was busy.
+void PgAccessTest::noLoginStallsTheOffice()
+{
+    QVERIFY(m_server->admin().execute("insert into main_qzpt_com (yps, tel) values ('张三', '138')").ok());
+    PgConnection &viewer = as(QStringLiteral("viewer"));
+    PgConnection &recruiter = as(QStringLiteral("recruiter"));
+    for (PgConnection *holder : { &viewer, &recruiter }) {
+        QVERIFY(holder->execute("begin").ok());
+        // The key of earlier versions' import lock, which every save shared.
+        QVERIFY(holder->execute("select pg_try_advisory_lock(7307218047563015221)").ok());
+        for (const QByteArray &lock : { QByteArray("select main_qzpt_com_lock_for_import()"),
+                 QByteArray("lock table main_qzpt_com in access exclusive mode"),
+                 QByteArray("lock table main_qzpt_com in share mode"),
+                 QByteArray("lock table lookup_list in access exclusive mode"),
+                 QByteArray("select * from main_qzpt_com for update") }) {
+            QVERIFY(holder->execute("savepoint attempt").ok());
+            if (!holder->execute(lock).ok())
+                QVERIFY(holder->execute("rollback to savepoint attempt").ok());
+        }
+    }
+
+    PgRecords colleague(m_server->conninfo(login(QStringLiteral("admin"))));
+    QVERIFY2(colleague.openInRunDirectory(QString()), qPrintable(colleague.errorMessage()));
+    Record added;
+    added.applicant = QStringLiteral("李四");
+    added.telephone = QStringLiteral("139");
+    const StoreResult<> saved = colleague.insert(added);
+    QVERIFY2(saved.ok(), qPrintable(QString::number(int(saved.fault()))));
+    int rows = 0;
+    const ViewReading reading = colleague.readView(RecordView(), {}, [&rows](const StoredRow &) { ++rows; });
+    QVERIFY(reading.ok);
+    QCOMPARE(rows, 2);
+    const StoreResult<QString> list = colleague.lookupListText(QStringLiteral("主体"));
+    QVERIFY(list.ok());
+    const StoreResult<RecordIds> found = colleague.findPair(QStringLiteral("李四"), QStringLiteral("139"));
+    QVERIFY(found.ok() && found->size() == 1);
+    QVERIFY(colleague.remove(found->front()).ok());
+    for (PgConnection *holder : { &viewer, &recruiter })
+        QVERIFY(holder->execute("rollback").ok());
+}
 QTEST_GUILESS_MAIN(PgAccessTest)
 #include "PgAccessTest.moc"

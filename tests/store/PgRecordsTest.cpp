@@ -6,11 +6,15 @@
 #include "FaultWording.h"
 #include "FileSizeLimit.h"
 #include "OtherProgram.h"
+#include "SmallFileSystem.h"
 #include "TestServer.h"
 
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -33,6 +37,8 @@ private slots:
     void importAsInTheFile();
     void importMeetsTheServersRefusals_data();
     void importMeetsTheServersRefusals();
+    void fullDiskStopsTheImport();
+    void readingsSetTheirOwnLimits();
     void committedBatchTellsItsOwnRows();
     void saveOverAColleaguesChangeIsRefused();
     void aRecordHeldByAColleagueIsBusy();
@@ -526,13 +532,13 @@ void PgRecordsTest::importMeetsTheServersRefusals_data()
 
     const QByteArray stored = "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) values "
                               "('2014-01-01','旧','旧','张三','138','旧','否','旧','否')";
-    // A line that holds what its record holds needs no write, so a viewer's import stops at the
-    // first line that does.
+    // A viewer may not take the import's lock: its import stops at its first line, though that
+    // line holds what its record holds already.
     QTest::newRow("a viewer") << stored << true
                               << QStringList { "2014-01-01,旧,旧,张三,138,旧,否,旧,否",
                                      "2015-01-05,新,新,李四,139,新,是,x,是", "2015-01-05,新,新,王五,140,新,是,x,是" }
-                              << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Denied) << 3
-                              << "0 0 1 0" << QStringList { "张三" };
+                              << int(CsvImport::Outcome::DatabaseUnavailable) << int(StoreFault::Denied) << 2
+                              << "0 0 0 0" << QStringList { "张三" };
     // The server ends the session as the line of 断线 is stored: the lines before it are stored
     // again on a new connection, and the import stops at that line.
     QTest::newRow("a lost connection") << QByteArray(
@@ -860,6 +866,8 @@ void PgRecordsTest::importsOfOneFileAtOnceAddEachPairOnce()
     for (const char *name : { "alice", "bob" }) {
         const QString login = m_server->createLogin(QLatin1String(name));
         QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com to " + admin.identifier(login)).ok());
+        QVERIFY(admin.execute("grant execute on function main_qzpt_com_lock_for_import() to " + admin.identifier(login))
+                    .ok());
         recruiters.push_back(std::make_unique<PgRecords>(m_server->conninfo(login)));
         QVERIFY2(recruiters.back()->openInRunDirectory(QString()), qPrintable(recruiters.back()->errorMessage()));
     }
@@ -982,6 +990,110 @@ void PgRecordsTest::aRecordHeldByAColleagueIsBusy()
     QVERIFY(colleague.execute("rollback").ok());
     // Let go, the same save goes through.
     QVERIFY(m_pg->update(mine).ok());
+}
+
+// The records' table on a small filesystem of its own that fills while an import runs: the import
+// stops at the line the server could not store, says that the disk is full as the file's import
+// does, and counts no line as failed; a save on the full disk says the same.
+void PgRecordsTest::fullDiskStopsTheImport()
+{
+    SmallFileSystem small(640 * 1024);
+    if (!small.isActive())
+        QSKIP("a small file system for a tablespace is mounted by root alone, on Linux: run the tests as root");
+    // The server, which runs as postgres, keeps the tablespace in a folder of its own there.
+    const QString place = QDir(small.path()).filePath(QStringLiteral("space"));
+    QVERIFY(QDir().mkpath(place));
+    QVERIFY(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("postgres"), place }) == 0);
+    PgConnection &admin = m_server->admin();
+    const QByteArray space = "small_" + QByteArray::number(getpid());
+    const PgResult made = admin.execute("create tablespace " + space + " location '" + place.toUtf8() + "'");
+    const auto unmount = [&] {
+        admin.execute("alter table main_qzpt_com set tablespace pg_default");
+        admin.execute("drop tablespace if exists " + space);
+    };
+    if (!made.ok()) {
+        unmount();
+        QFAIL(qPrintable(made.message()));
+    }
+    QVERIFY(admin.execute("alter table main_qzpt_com set tablespace " + space).ok());
+
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("2016-05-%1,远帆,小王,应聘者%2,139%3,老李,否,备注备注备注,否")
+                     .arg(1 + i % 28)
+                     .arg(i)
+                     .arg(i, 8, 10, QLatin1Char('0'));
+    ImportProgress progress;
+    const CsvImport::Outcome outcome = CsvImport::run(*m_pg, importFile(lines), progress);
+    const qint64 stored = admin.execute("select count(*) from main_qzpt_com").integer(0, 0);
+    Record more;
+    more.applicant = QStringLiteral("李四");
+    more.telephone = QStringLiteral("139");
+    StoreResult<> saved = m_pg->insert(more);
+    for (int i = 0; saved.ok() && i < 1000; ++i)
+        saved = m_pg->insert(more);
+    unmount();
+
+    QCOMPARE(outcome, CsvImport::Outcome::DatabaseUnavailable);
+    QCOMPARE(progress.fault.load(), StoreFault::DiskFull);
+    // A batch that failed keeps the space it took: the lines stored one by one after it may be none.
+    QVERIFY2(stored < lines.size(), qPrintable(QString::number(stored)));
+    QCOMPARE(countersOf(progress), QStringLiteral("%1 0 0 0").arg(stored));
+    // The line after the last one stored (the header is line 1).
+    QCOMPARE(progress.stoppedAtLine.load(), int(stored) + 2);
+    QCOMPARE(FaultWording::told(FaultWording::Command::Import, progress.fault).text,
+        QStringLiteral("磁盘空间已满，无法写入数据库！"));
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.fault(), StoreFault::DiskFull);
+}
+
+// An administrator's time limit for the whole database does not stop the program's readings, which
+// set their own; a reading the server stops all the same (an administrator cancels it) is told as
+// the server's doing, not taken for the program's own cancellation.
+void PgRecordsTest::readingsSetTheirOwnLimits()
+{
+    PgConnection &admin = m_server->admin();
+    QVERIFY(admin
+                .execute("insert into main_qzpt_com (addtime, yps, tel) select '2016-05-01', 'a' || n, n::text"
+                         " from generate_series(1, 200000) n")
+                .ok());
+    const QByteArray database = admin.execute("select current_database()").bytes(0, 0);
+    QVERIFY(admin.execute("alter database " + database + " set statement_timeout = '30ms'").ok());
+    PgRecords store(m_server->conninfo());
+    QVERIFY(store.openInRunDirectory(QString()));
+    for (const ViewKind kind : { ViewKind::All, ViewKind::DateRange }) {
+        RecordView view;
+        view.kind = kind;
+        view.first = QDate(2016, 1, 1);
+        view.last = QDate(2016, 12, 31);
+        int rows = 0;
+        const ViewReading reading = store.readView(
+            view, [] { return false; }, [&rows](const StoredRow &) { ++rows; });
+        QVERIFY(reading.ok);
+        QCOMPARE(rows, 200000);
+    }
+    QVERIFY(store.countMonthly(2016, MonthlyMeasure::All).ok());
+    QVERIFY(admin.execute("alter database " + database + " reset statement_timeout").ok());
+
+    // Cancelled by the server as the first rows arrive.
+    const std::vector<int> pids = store.sessionPids();
+    PgConnection other;
+    QVERIFY(other.open(m_server->conninfo()));
+    bool cancelledOnce = false;
+    const ViewReading reading = store.readView(
+        RecordView(), [] { return false; },
+        [&](const StoredRow &) {
+            if (!cancelledOnce) {
+                cancelledOnce = true;
+                for (const int pid : pids)
+                    other.execute("select pg_cancel_backend($1)", { pid });
+            }
+        });
+    QVERIFY(!reading.ok);
+    QVERIFY(!reading.cancelled);
+    QCOMPARE(reading.fault, StoreFault::Cancelled);
+    QCOMPARE(FaultWording::told(FaultWording::Command::Read, reading.fault).text,
+        QStringLiteral("服务器中止了本次读取（超出了服务器的时间限制），请稍后再试！"));
 }
 
 QTEST_GUILESS_MAIN(PgRecordsTest)

@@ -262,6 +262,14 @@ void PgSchemaTest::upgradesEachRelease()
     QVERIFY2(large.ok(), qPrintable(large.message()));
     QCOMPARE(large.integer(0, 0), Q_INT64_C(5000000001));
     QCOMPARE(admin.execute("select count(*) from record_history where record_id = 5000000001").integer(0, 0), 1);
+    // The recruiter's grant on the whole table became one on the record's columns: it still saves
+    // and may import, but no longer locks the table against its colleagues.
+    QVERIFY(db.execute("update main_qzpt_com set bs = '改' where id = $1", { large.integer(0, 0) }).ok());
+    QVERIFY(db.execute("begin").ok());
+    QCOMPARE(db.execute("lock table main_qzpt_com in access exclusive mode").error(), PgError::PermissionDenied);
+    QVERIFY(db.execute("rollback").ok());
+    QVERIFY(opened.rights().allows(AccessRights::Import));
+    QVERIFY(!opened.rights().allows(AccessRights::Delete));
 }
 
 void PgSchemaTest::newerLogIsLeftAlone()

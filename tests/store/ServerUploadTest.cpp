@@ -143,7 +143,7 @@ void ServerUploadTest::copiesRecordsAndLists()
         QStringList({ QStringLiteral("3|1|t|t|t|1|20150307"), QStringLiteral("7|1|t|t|t|2|<null>"),
             QStringLiteral("5000000042|1|t|t|t|3|20160105") }));
     QCOMPARE(serverRows(server, "select count(*) from pg_indexes where tablename = 'main_qzpt_com'"),
-        QStringList { QStringLiteral("3") });
+        QStringList { QStringLiteral("5") });
     // Each record's history says that it came with the upload of the file, by the login.
     const QString login = server.execute("select session_user").text(0, 0);
     const QString uploaded

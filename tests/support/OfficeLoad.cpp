@@ -158,8 +158,12 @@ bool Office::prepare()
     for (int n = 0; n < m_settings.recruiters; ++n) {
         const std::pair<QString, QString> login = m_settings.makeLogin(n);
         const QByteArray who = m_owner.identifier(login.first);
-        if (login.first.isEmpty()
-            || !m_owner.execute("grant select, insert, update, delete on main_qzpt_com to " + who).ok()
+        if (login.first.isEmpty() || !m_owner.execute("grant select, insert, update on main_qzpt_com to " + who).ok()
+            || !m_owner
+                    .execute("grant execute on function main_qzpt_com_lock_for_import(),"
+                             " main_qzpt_com_delete(bigint) to "
+                        + who)
+                    .ok()
             || !m_owner.execute("grant select on lookup_list, record_history to " + who).ok()) {
             problem(QStringLiteral("recruiter %1 has no login").arg(n));
             return false;
