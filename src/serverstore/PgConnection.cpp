@@ -1,6 +1,10 @@
 #include "PgConnection.h"
 
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <cctype>
 
@@ -15,16 +19,22 @@
 
 namespace {
 
-// Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) has something
-// to read within milliseconds.
-bool readable(int fd, int milliseconds)
+// Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) can be read,
+// or written, within milliseconds.
+bool ready(int fd, bool forWriting, int milliseconds)
 {
+    const short events = forWriting ? POLLOUT : POLLIN;
 #ifdef _WIN32
-    pollfd socket { SOCKET(fd), POLLIN, 0 };
+    pollfd socket { SOCKET(fd), events, 0 };
 #else
-    pollfd socket { fd, POLLIN, 0 };
+    pollfd socket { fd, events, 0 };
 #endif
     return poll(&socket, 1, milliseconds) > 0;
+}
+
+bool readable(int fd, int milliseconds)
+{
+    return ready(fd, false, milliseconds);
 }
 
 // The values of a statement in libpq's text format: one NUL-terminated text per value, or a null
@@ -95,6 +105,7 @@ void PgConnection::close()
 bool PgConnection::reconnect()
 {
     close();
+    m_failure = PgConnectFailure();
     // The string goes in as dbname, which libpq expands when it is a connection string or URI; the
     // keywords after it win over what it says, so the connection always talks UTF-8, and those
     // before it are defaults that it may change. No wait on the network is without end: a server
@@ -104,18 +115,109 @@ bool PgConnection::reconnect()
     const char *const keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
         "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr };
     const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment", nullptr };
-    m_connection = PQconnectdbParams(keywords, values, 1);
+    m_connection = connectAndTell(keywords, values);
     if (!m_connection)
         return false;
-    if (PQstatus(m_connection) != CONNECTION_OK) {
-        m_errorMessage = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
-        PQfinish(m_connection);
-        m_connection = nullptr;
-        return false;
-    }
     m_errorMessage.clear();
     renewCancel();
     return true;
+}
+
+namespace {
+
+// The connection's setting of keyword, as libpq resolved it (the string, a service file, PG*).
+QByteArray settingOf(PGconn *connection, const char *keyword)
+{
+    QByteArray value;
+    if (PQconninfoOption *options = PQconninfo(connection)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
+        }
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+} // namespace
+
+PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *const *values)
+{
+    // libpq keeps the fields of the server's refusal to itself (a failed connection has no result
+    // to ask), and prints its SQLSTATE only in the verbose form of the message, which can be asked
+    // for once the connection object exists: so the connection is made step by step here, as
+    // PQconnectdbParams would make it.
+    PGconn *connection = PQconnectStartParams(keywords, values, 1);
+    if (!connection)
+        return nullptr;
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    // libpq's connect_timeout: for each host in turn, at least 2 seconds, none when 0.
+    int limit = settingOf(connection, "connect_timeout").trimmed().toInt();
+    if (limit > 0)
+        limit = std::max(limit, 2) * 1000;
+    const bool severalHosts
+        = settingOf(connection, "host").contains(',') || settingOf(connection, "hostaddr").contains(',');
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    QByteArray trying;
+    QElapsedTimer since;
+    bool timedOut = false;
+    while (PQstatus(connection) != CONNECTION_BAD && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        const QByteArray now = QByteArray(PQhost(connection)) + ':' + PQport(connection);
+        if (now != trying || !since.isValid()) {
+            trying = now;
+            since.start();
+        }
+        if (limit > 0 && since.elapsed() > limit) {
+            timedOut = true;
+            break;
+        }
+        const int fd = PQsocket(connection);
+        if (fd >= 0 && !ready(fd, polling == PGRES_POLLING_WRITING, 100))
+            continue;
+        polling = PQconnectPoll(connection);
+    }
+    if (timedOut && severalHosts) {
+        // Only libpq itself passes on from a host that never answers to the next one: it is left
+        // to do so, its refusal then told without the server's code.
+        PQfinish(connection);
+        connection = PQconnectdbParams(keywords, values, 1);
+        timedOut = false;
+        if (connection && PQstatus(connection) == CONNECTION_OK)
+            return connection;
+    }
+    if (connection && !timedOut && PQstatus(connection) == CONNECTION_OK)
+        return connection;
+
+    m_failure.timedOut = timedOut;
+    if (connection) {
+        m_failure.passwordNeeded = PQconnectionNeedsPassword(connection) == 1;
+        m_failure.login = QString::fromUtf8(PQuser(connection));
+        m_failure.server
+            = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(connection)), QString::fromUtf8(PQport(connection)));
+        const QString said = QString::fromUtf8(PQerrorMessage(connection));
+        // The server's refusal reads "FATAL:  28P01: password authentication ...": its severity
+        // (in the server's language), then the code. With several hosts the last refusal counts.
+        static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+        QRegularExpressionMatchIterator found = code.globalMatch(said);
+        while (found.hasNext())
+            m_failure.sqlState = found.next().captured(1).toLatin1();
+        // The verbose form adds where in the server's source the refusal was made, which helps
+        // nobody here.
+        static const QRegularExpression location(QStringLiteral("^\\S+[:：]\\s+\\S+, \\S+\\.c:\\d+$"));
+        QStringList lines;
+        for (const QString &line : said.split(QLatin1Char('\n'))) {
+            if (!location.match(line.trimmed()).hasMatch())
+                lines << line;
+        }
+        m_failure.message = lines.join(QLatin1Char('\n')).trimmed();
+        PQfinish(connection);
+    }
+    if (timedOut)
+        m_failure.message = QStringLiteral("%1\ntimeout expired").arg(m_failure.message).trimmed();
+    if (m_failure.message.isEmpty())
+        m_failure.message = QStringLiteral("could not connect to the server");
+    m_errorMessage = m_failure.message;
+    return nullptr;
 }
 
 void PgConnection::renewCancel()
