@@ -1,10 +1,13 @@
 #include "PgConnection.h"
 
+#include "LibpqPath.h"
+
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 #include <cctype>
 
@@ -112,10 +115,31 @@ bool PgConnection::reconnect()
     // that takes the connection and never answers is given up after a few seconds, and one that
     // stops answering later is noticed by TCP keepalives and the time limit on unanswered sends.
     const QByteArray info = m_conninfo.toUtf8();
-    const char *const keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-        "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr };
-    const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment", nullptr };
-    m_connection = connectAndTell(keywords, values);
+    std::vector<const char *> keywords = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name" };
+    std::vector<const char *> values = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment" };
+    // The files the string names go again after it, in the bytes libpq can open them by.
+    std::vector<QByteArray> paths;
+    if (PQconninfoOption *options = PQconninfoParse(info.constData(), nullptr)) {
+        static const char *const files[] = { "sslrootcert", "sslcert", "sslkey", "sslcrl", "sslcrldir", "passfile" };
+        for (const char *file : files) {
+            for (PQconninfoOption *option = options; option->keyword; ++option) {
+                if (!option->val || qstrcmp(option->keyword, file) != 0)
+                    continue;
+                const QByteArray bytes = LibpqPath::bytes(QString::fromUtf8(option->val));
+                if (bytes != option->val) {
+                    paths.push_back(bytes);
+                    keywords.push_back(file);
+                }
+            }
+        }
+        PQconninfoFree(options);
+    }
+    for (const QByteArray &path : paths)
+        values.push_back(path.constData());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_connection = connectAndTell(keywords.data(), values.data());
     if (!m_connection)
         return false;
     m_errorMessage.clear();
