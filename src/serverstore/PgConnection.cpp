@@ -15,7 +15,6 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
-#define poll WSAPoll
 #else
 #include <poll.h>
 #endif
@@ -23,16 +22,24 @@
 namespace {
 
 // Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) can be read,
-// or written, within milliseconds.
+// or written, within milliseconds. On Windows a connection that fails to be made is told by select
+// among the sockets in error (WSAPoll, as libpq knows, never tells it), which counts as ready: the
+// next step of the connection finds the failure.
 bool ready(int fd, bool forWriting, int milliseconds)
 {
-    const short events = forWriting ? POLLOUT : POLLIN;
 #ifdef _WIN32
-    pollfd socket { SOCKET(fd), events, 0 };
+    fd_set wanted;
+    fd_set failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(SOCKET(fd), &wanted);
+    FD_SET(SOCKET(fd), &failed);
+    timeval limit { milliseconds / 1000, (milliseconds % 1000) * 1000 };
+    return select(0, forWriting ? nullptr : &wanted, forWriting ? &wanted : nullptr, &failed, &limit) > 0;
 #else
-    pollfd socket { fd, events, 0 };
-#endif
+    pollfd socket { fd, short(forWriting ? POLLOUT : POLLIN), 0 };
     return poll(&socket, 1, milliseconds) > 0;
+#endif
 }
 
 bool readable(int fd, int milliseconds)
@@ -209,8 +216,11 @@ PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *co
         if (connection && PQstatus(connection) == CONNECTION_OK)
             return connection;
     }
-    if (connection && !timedOut && PQstatus(connection) == CONNECTION_OK)
+    if (connection && !timedOut && PQstatus(connection) == CONNECTION_OK) {
+        // The statements' errors read as they always do.
+        PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
         return connection;
+    }
 
     m_failure.timedOut = timedOut;
     if (connection) {

@@ -20,6 +20,7 @@ class PgConnectionTest : public QObject {
 
 private slots:
     void initTestCase();
+    void statementErrorsReadAsUsual();
     void valuesGoThroughUnchanged_data();
     void valuesGoThroughUnchanged();
     void rowsArriveInChunks();
@@ -432,6 +433,19 @@ void PgConnectionTest::encryptedConnection()
     PgConnection unchecked;
     QVERIFY(!unchecked.open(
         verified.arg(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt")))));
+}
+
+// The connection is made asking libpq for the server's code in its messages; once it stands, a
+// statement's error reads as the server words it, without the code or the server's source place.
+void PgConnectionTest::statementErrorsReadAsUsual()
+{
+    PgConnection db;
+    QVERIFY2(db.open(m_server->conninfo()), qPrintable(db.errorMessage()));
+    const PgResult failed = db.execute("select 1 / 0");
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.sqlState(), QByteArray("22012"));
+    QVERIFY2(failed.message().startsWith(QStringLiteral("ERROR:  division by zero")), qPrintable(failed.message()));
+    QVERIFY2(!failed.message().contains(QStringLiteral("22012")), qPrintable(failed.message()));
 }
 
 // A server that takes the connection and never answers (a machine that hangs, a wrong port) is
