@@ -3,7 +3,6 @@
 #include "LibpqPath.h"
 
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -231,16 +230,24 @@ PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *co
         const QString said = QString::fromUtf8(PQerrorMessage(connection));
         // The server's refusal reads "FATAL:  28P01: password authentication ...": its severity
         // (in the server's language), then the code. With several hosts the last refusal counts.
-        static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
-        QRegularExpressionMatchIterator found = code.globalMatch(said);
-        while (found.hasNext())
-            m_failure.sqlState = found.next().captured(1).toLatin1();
-        // The verbose form adds where in the server's source the refusal was made, which helps
-        // nobody here.
-        static const QRegularExpression location(QStringLiteral("^\\S+[:：]\\s+\\S+, \\S+\\.c:\\d+$"));
+        for (qsizetype at = said.indexOf(QStringLiteral(":  ")); at >= 0;
+             at = said.indexOf(QStringLiteral(":  "), at + 1)) {
+            const QString code = said.mid(at + 3, 5);
+            if (code.size() == 5 && said.mid(at + 8, 2) == QStringLiteral(": ")
+                && std::all_of(
+                    code.begin(), code.end(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); }))
+                m_failure.sqlState = code.toLatin1();
+        }
+        // The verbose form adds where in the server's source the refusal was made
+        // ("LOCATION:  auth_failed, auth.c:335"), which helps nobody here.
         QStringList lines;
         for (const QString &line : said.split(QLatin1Char('\n'))) {
-            if (!location.match(line.trimmed()).hasMatch())
+            const QString place = line.trimmed().section(QLatin1Char(' '), -1);
+            const qsizetype colon = place.lastIndexOf(QStringLiteral(".c:"));
+            bool number = colon > 0 && colon + 3 < place.size();
+            for (qsizetype i = colon + 3; number && i < place.size(); ++i)
+                number = place.at(i).isDigit();
+            if (!number || !line.contains(QStringLiteral(", ")))
                 lines << line;
         }
         m_failure.message = lines.join(QLatin1Char('\n')).trimmed();
