@@ -4,7 +4,7 @@
 // targets are those of a million records; at smaller sizes only the reloads have one (under 100 ms).
 //
 //   compare [--sizes 100000,1000000] [--runs 5] [--cache DIR] [--program PATH] [--sqlite3 PATH]
-//           [--only start,filter,search,sort,export,import,chart]
+//           [--only start,filter,search,sort,export,import,chart,report]
 //
 // The databases are generated once into the cache folder and reused. Each operation runs once
 // unmeasured on both sides (to warm the file cache), then `runs` times, ours and sqlite3's in turn;
@@ -17,12 +17,14 @@
 #include "ExportFile.h"
 #include "RecordGenerator.h"
 #include "RecordLoader.h"
+#include "RunDirectory.h"
 #include "Trials.h"
 #include "ViewState.h"
 
 #ifdef HAVE_CHART_COUNTS
 #include "ChartCounts.h"
 #endif
+#include "ReportCounts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -201,8 +203,14 @@ void compareStart(Bench &bench)
     const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
     const QString file = Database::databaseFile(runDirectory);
     QDir().mkpath(Database::dataFolder(emptyDirectory));
+    // Each copy is a portable one, which keeps its records beside itself: its marker goes with it.
+    const auto marker = [](const QString &folder) {
+        QFile file(QDir(folder).filePath(RunDirectory::portableMarker()));
+        return file.open(QIODevice::WriteOnly);
+    };
     if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
-        || !copyFile(bench.databaseFile, file) || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        || !marker(runDirectory) || !marker(emptyDirectory) || !copyFile(bench.databaseFile, file)
+        || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
         progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
         bench.table.push_back(untimedLine(
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
@@ -333,7 +341,9 @@ Sample exportOnce(Bench &bench)
     int lines = 0;
     Sample s = timed([&] {
         const LoadResult result = reloadRows(bench.db, ViewState());
-        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows);
+        // As the command does: it counts what a GBK reader could not read as it writes.
+        OutsideGbk outside;
+        ok = result.ok && ExportFile::writeRows(bench.exportFile, result.rows, &outside);
         lines = result.rows.size();
         return QString();
     });
@@ -397,8 +407,10 @@ void compareImport(Bench &bench)
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
                     Sample s = timed([&] {
                         QFile file(bench.exportFile);
+                        // As the command does: the lines not stored are kept for their file.
+                        std::vector<ImportFailure> failures;
                         if (file.open(QIODevice::ReadOnly))
-                            outcome = CsvImport::run(db, file.readAll(), counts);
+                            outcome = CsvImport::run(db, file.readAll(), counts, &failures);
                         return QStringLiteral("updated %1, added %2, failed %3")
                             .arg(counts.updated.load())
                             .arg(counts.added.load())
@@ -480,6 +492,69 @@ void compareChart(Bench &bench)
 #endif
 }
 
+// The report of a year by inviter: the year's figures per name, the year before's and the months of
+// the trend, three grouped counts of the store. sqlite3 runs the same three grouped counts on the
+// stored texts in one call; the ledger is one count per name and month on either side.
+void compareReport(Bench &bench)
+{
+    constexpr int year = 2016;
+    const ReportPeriod period { QDate(year, 1, 1), QDate(year, 12, 31) };
+    const QString name = QStringLiteral("report by 邀约者, 2016");
+    const auto figures = [](const QString &group, int from) {
+        return QStringLiteral("select %1, count(*), sum(yndg='是'), sum(yngs='是') from main_qzpt_com where "
+                              "addtime >= '%2-01-01' and addtime < '%3-01-01' group by 1;")
+            .arg(group)
+            .arg(from)
+            .arg(from + 1);
+    };
+    addTimed(bench, name,
+        alternate(
+            bench, name,
+            [&bench, period] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto report = ReportCounts::report(
+                        bench.db, ReportGrouping::Inviter, period, period.previous(ReportPeriod::Kind::ThisYear));
+                    ok = report.ok();
+                    return report ? QStringLiteral("%1 names, %2 records")
+                                        .arg(report->table.rows().size())
+                                        .arg(report->table.total().current.records)
+                                  : QString();
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                figures(QStringLiteral("yys"), year) + figures(QStringLiteral("yys"), year - 1)
+                    + figures(QStringLiteral("substr(addtime,1,7)"), year))),
+        1);
+    const QString ledgerName = QStringLiteral("ledger by 邀约者, 2016");
+    addTimed(bench, ledgerName,
+        alternate(
+            bench, ledgerName,
+            [&bench] {
+                bool ok = false;
+                Sample s = timed([&] {
+                    const auto ledger = ReportCounts::ledger(bench.db, ReportGrouping::Inviter, year);
+                    ok = ledger.ok();
+                    return ledger ? QStringLiteral("%1 names, %2 records")
+                                        .arg(ledger->rows().size())
+                                        .arg(ledger->total().year.records)
+                                  : QString();
+                });
+                if (!ok)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select yys, substr(addtime,1,7), count(*), sum(yndg='是'), sum(yngs='是') from "
+                               "main_qzpt_com where addtime >= '%1-01-01' and addtime < '%2-01-01' group by 1, 2")
+                    .arg(year)
+                    .arg(year + 1))),
+        1);
+}
+
 // Columns of CJK characters take two cells in a terminal.
 void printTable(const std::vector<TableLine> &table)
 {
@@ -514,6 +589,8 @@ bool compareSize(const Options &options, int records)
         compareImport(bench);
     if (options.wants(QStringLiteral("chart")))
         compareChart(bench);
+    if (options.wants(QStringLiteral("report")))
+        compareReport(bench);
 
     std::printf(
         "\n%d records, medians of %d runs, sqlite3 on the same file in the same run:\n\n", records, options.runs);
@@ -550,7 +627,8 @@ int main(int argc, char **argv)
     const QCommandLineOption sqlite3(QStringLiteral("sqlite3"), QStringLiteral("The sqlite3 command-line tool."),
         QStringLiteral("path"), QStringLiteral("sqlite3"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: start,filter,search,sort,export,import,chart."), QStringLiteral("list"));
+        QStringLiteral("Operations to run: start,filter,search,sort,export,import,chart,report."),
+        QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the work folder and say where it is."));
     parser.addOptions({ sizes, runs, cache, program, sqlite3, only, keep });
     parser.process(app);

@@ -3,7 +3,7 @@
 // median, psql's median, their ratio, the target and whether it is met.
 //
 //   compare_server CONNINFO [--records 1000000] [--runs 3] [--import-lines 100000] [--cache DIR]
-//                  [--psql PATH] [--only list,filter,search,sort,chart,import,backup,first,wait,shown] [--keep]
+//                  [--psql PATH] [--only list,filter,search,sort,chart,report,import,backup,first,wait,shown] [--keep]
 //
 // CONNINFO names the server's maintenance database, as a superuser: the run makes a database of its
 // own there (compare_server), fills it and drops it at the end. compare_server.sh starts a
@@ -32,6 +32,7 @@
 #include "RecordGenerator.h"
 #include "RecordListController.h"
 #include "RecordLoader.h"
+#include "ReportCounts.h"
 #include "ServerUpload.h"
 #include "Trials.h"
 #include "ViewState.h"
@@ -252,6 +253,63 @@ void compareCharts(Bench &bench)
         psqlTrial(bench,
             QStringLiteral("select count(*) filter (where yndg = '是'), count(*) from main_qzpt_com "
                            "where stored_day between 20160101 and 20161231")),
+        1);
+}
+
+// The report of a year by inviter (the year's figures per name, the year before's, the months of the
+// trend: three grouped counts) and the year's ledger (one count per name and month), against psql
+// running the same grouped counts.
+void compareReport(Bench &bench)
+{
+    constexpr int year = 2016;
+    const ReportPeriod period { QDate(year, 1, 1), QDate(year, 12, 31) };
+    const auto figures = [](const QString &group, int from) {
+        return QStringLiteral("select %1, count(*), count(*) filter (where yndg = '是'), count(*) filter (where "
+                              "yngs = '是') from main_qzpt_com where stored_day between %2 and %3 group by 1;")
+            .arg(group)
+            .arg(from * 10000 + 101)
+            .arg(from * 10000 + 1231);
+    };
+    compare(
+        bench, QStringLiteral("report by 邀约者, 2016"),
+        [&bench, period] {
+            bool ok = false;
+            Sample s = timed([&] {
+                const auto report = ReportCounts::report(
+                    *bench.store, ReportGrouping::Inviter, period, period.previous(ReportPeriod::Kind::ThisYear));
+                ok = report.ok();
+                return report ? QStringLiteral("%1 names, %2 records")
+                                    .arg(report->table.rows().size())
+                                    .arg(report->table.total().current.records)
+                              : QString();
+            });
+            if (!ok)
+                s.nanoseconds = -1;
+            return s;
+        },
+        psqlTrial(bench,
+            figures(QStringLiteral("coalesce(yys, '')"), year) + figures(QStringLiteral("coalesce(yys, '')"), year - 1)
+                + figures(QStringLiteral("stored_day / 100"), year)),
+        1);
+    compare(
+        bench, QStringLiteral("ledger by 邀约者, 2016"),
+        [&bench] {
+            bool ok = false;
+            Sample s = timed([&] {
+                const auto ledger = ReportCounts::ledger(*bench.store, ReportGrouping::Inviter, year);
+                ok = ledger.ok();
+                return ledger ? QStringLiteral("%1 names, %2 records")
+                                    .arg(ledger->rows().size())
+                                    .arg(ledger->total().year.records)
+                              : QString();
+            });
+            if (!ok)
+                s.nanoseconds = -1;
+            return s;
+        },
+        psqlTrial(bench,
+            figures(QStringLiteral("coalesce(yys, ''), stored_day / 100"), year)
+                .replace(QStringLiteral("group by 1"), QStringLiteral("group by 1, 2"))),
         1);
 }
 
@@ -704,7 +762,7 @@ int main(int argc, char **argv)
     const QCommandLineOption psqlPath(
         QStringLiteral("psql"), QStringLiteral("The psql tool."), QStringLiteral("path"), QStringLiteral("psql"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: list,filter,search,sort,chart,import,backup,first,wait,shown."),
+        QStringLiteral("Operations to run: list,filter,search,sort,chart,report,import,backup,first,wait,shown."),
         QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"),
         QStringLiteral("Keep the filled log on the server, and use one kept before when it fits."));
@@ -751,6 +809,8 @@ int main(int argc, char **argv)
     compareReloads(bench);
     if (o.wants(QStringLiteral("chart")))
         compareCharts(bench);
+    if (o.wants(QStringLiteral("report")))
+        compareReport(bench);
     if (o.wants(QStringLiteral("backup")))
         compareBackup(bench);
     if (o.wants(QStringLiteral("import")))

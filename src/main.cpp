@@ -1,8 +1,12 @@
 #include "ApplicationSetup.h"
+#include "Database.h"
+#include "EarlierRecords.h"
+#include "FileOpening.h"
 #include "MainWindow.h"
 #include "ParentConsole.h"
 #include "ProgramFile.h"
 #include "RecordListController.h"
+#include "ReportCommand.h"
 #include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "UserFolderPrompts.h"
@@ -18,14 +22,27 @@
 
 int main(int argc, char *argv[])
 {
-    // The data lives beside the program file, or in the user's own data folder where the program's
-    // folder cannot be written; that folder's server.ini may name the team's server. Both are known
-    // before the application object, which the command line chooses: the window's, or one without a
-    // display for help, an upload or its refusal, run as a server's administrator would.
+    // A portable copy keeps its data beside the program file, an installed one in the user's own data
+    // folder, taking in once what an earlier version left beside the program; the data folder's
+    // server.ini may name the team's server. Both are known before the application object, which the
+    // command line chooses: the window's, or one without a display for help, an upload or its
+    // refusal, run as a server's administrator would.
     ApplicationSetup::applyNames();
     const QString programFolder = ProgramFile::folder(argc, argv);
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
+    const QString taken = EarlierRecords::take(programFolder, runDirectory);
     const QStringList arguments = ProgramFile::arguments(argc, argv);
+    // A report for a scheduled job: written to its file without a window, the store named by the
+    // rest of the command line.
+    if (ReportCommand::isAsked(arguments)) {
+        ParentConsole::attach();
+        ReportCommand::prepareApplication();
+        QApplication app(argc, argv);
+        ApplicationSetup::apply();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return ReportCommand(arguments).run(runDirectory, out, err);
+    }
     StoreOpening opening(arguments, runDirectory);
     if (!opening.needsWindow()) {
         ParentConsole::attach();
@@ -43,15 +60,22 @@ int main(int argc, char *argv[])
         opening = StoreOpening(QCoreApplication::arguments(), runDirectory);
 
     WidgetPrompts widgetPrompts;
-    // A copy run from its own folder opens its file dialogs in the folders beside the program file; an
-    // installed copy, whose data folder is hidden, in the user's documents folder.
+    // A portable copy opens its file dialogs in the folders beside the program file; an installed copy,
+    // whose data folder is hidden, in the user's documents folder.
     UserFolderPrompts userFolderPrompts(widgetPrompts, UserFolderPrompts::documentsFolder());
     Prompts &prompts = runDirectory == programFolder ? static_cast<Prompts &>(widgetPrompts) : userFolderPrompts;
+
+    if (!taken.isEmpty())
+        prompts.message(taken, QStringLiteral("提示"), Prompts::Icon::Information);
 
     QTextStream err(stderr);
     StoreOpening::Opened opened = opening.open(prompts, err);
     if (!opened.store)
         return opened.exitCode;
+    // The single-user file says what is wrong when it is missing, damaged or cannot be written.
+    auto *file = dynamic_cast<Database *>(opened.store.get());
+    if (file && !FileOpening::open(*file, runDirectory, prompts))
+        return 0;
     // The windows never wait for a server on their own thread: they keep painting meanwhile.
     std::unique_ptr<WindowThreadStore> offWindow;
     if (opened.store->team())
@@ -72,6 +96,25 @@ int main(int argc, char *argv[])
     }
     if (!window.start())
         return 0;
+    // The file is read whole for damage once the first list is in, so that the start to a full list
+    // of a million records, on two cores, is not slowed by it.
+    if (file) {
+        const auto watch = [file, &runDirectory, &prompts, &window] {
+            FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
+        };
+        if (!window.list().isLoading()) {
+            watch();
+        } else {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(
+                &window.list(), &RecordListController::loadingChanged, &window, [once, watch](bool loading) {
+                    if (loading)
+                        return;
+                    QObject::disconnect(*once);
+                    watch();
+                });
+        }
+    }
     if (!opened.title.isEmpty())
         window.setWindowTitle(opened.title);
     std::unique_ptr<QObject> live;

@@ -1,5 +1,6 @@
 // Takes the README's pictures: fills a fresh run directory with generated records and grabs the
-// main window, the record editor and the ratio chart window as PNG files into a folder.
+// main window, the record editor, the ratio chart window and the report window as PNG files into a
+// folder.
 // Run under QT_QPA_PLATFORM=offscreen: screenshots FOLDER
 #include "ApplicationSetup.h"
 #include "CsvFormat.h"
@@ -12,9 +13,14 @@
 #include "RecordEditor.h"
 #include "RecordGenerator.h"
 #include "RecordListController.h"
+#include "ReportWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -113,6 +119,24 @@ int main(int argc, char *argv[])
              },
              out.filePath(QStringLiteral("ratio-chart.png")))
         && ok;
+
+    // The report of the last three months by inviter, and its trend week by week.
+    const auto report = [&](int page, const QString &file) {
+        return grabModal(
+            [&] {
+                ReportWindow reportWindow(db, prompts, runDirectory.path(), &window);
+                // The offscreen screen is smaller than an office's: the window as it opens on one.
+                reportWindow.resize(1240, 660);
+                reportWindow.findChild<QDateEdit *>(QStringLiteral("从"))->setDate(QDate::currentDate().addDays(-90));
+                reportWindow.findChild<QDateEdit *>(QStringLiteral("到"))->setDate(QDate::currentDate());
+                reportWindow.findChild<QPushButton *>(QStringLiteral("统计"))->click();
+                reportWindow.findChild<QTabWidget *>(QStringLiteral("页"))->setCurrentIndex(page);
+                reportWindow.exec();
+            },
+            file);
+    };
+    ok = report(0, out.filePath(QStringLiteral("report.png"))) && ok;
+    ok = report(2, out.filePath(QStringLiteral("report-trend.png"))) && ok;
 
     // An import of a long file under way: its running totals in the status bar beside its progress.
     QFile file(QDir(runDirectory.path()).filePath(QStringLiteral("import.csv")));

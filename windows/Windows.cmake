@@ -80,7 +80,7 @@ function(windows_tests_setup tests_dir)
         set_tests_properties(windows_HelpOnTerminal PROPERTIES FIXTURES_REQUIRED wineprefix
             PASS_REGULAR_EXPRESSION "用法：recruitment")
     endif()
-    foreach(mode installer zip update switch)
+    foreach(mode installer user zip update switch)
         add_test(NAME windows_StartFrom_${mode}
             COMMAND ${PROJECT_SOURCE_DIR}/windows/start-test.sh ${mode} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
         # Each has a prefix of its own; they run after the suite, alone.

@@ -27,6 +27,10 @@ search=("$qt/bin" "$prefix/bin" "$runtime" "/usr/$host/lib")
 rm -rf "$build/deploy" "$dist"
 mkdir -p "$deploy" "$dist"
 cp "$build/recruitment.exe" "$deploy/"
+# The deploy folder and the zip are a portable copy, which the marker beside the program says; the
+# installer's lists leave it out, so an installed copy keeps its data in the user's data folder.
+marker=portable.txt
+cp "$here/../resources/$marker" "$deploy/"
 for plugin in platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll \
     imageformats/qsvg.dll imageformats/qico.dll iconengines/qsvgicon.dll; do
     mkdir -p "$deploy/$(dirname "$plugin")"
@@ -65,14 +69,14 @@ mkdir -p "$lists"
         d="${d#./}"; [ "$d" = "." ] && d=""
         win="${d//\//\\}"
         echo "SetOutPath \"\$INSTDIR${win:+\\$win}\""
-        (cd "$deploy/${d:-.}" && find . -maxdepth 1 -type f | sort) | while read -r f; do
+        (cd "$deploy/${d:-.}" && find . -maxdepth 1 -type f ! -path "./$marker" | sort) | while read -r f; do
             echo "File \"$deploy/${d:+$d/}${f#./}\""
         done
     done
     echo 'SetOutPath "$INSTDIR"'
 } > "$lists/files-install.nsh"
 {
-    (cd "$deploy" && find . -type f | sort) | while read -r f; do
+    (cd "$deploy" && find . -type f ! -path "./$marker" | sort) | while read -r f; do
         f="${f#./}"
         echo "Delete \"\$INSTDIR\\${f//\//\\}\""
     done

@@ -6,6 +6,9 @@
 #       then closed to writing as Program Files is to a user; the database must appear in the user's
 #       %LOCALAPPDATA%\Yuanfan\recruitment\date. The silent uninstaller then removes the program
 #       and leaves the database.
+#   windows/start-test.sh user BUILD_DIR VERSION
+#       installs silently for the current user (/S /CurrentUser) under %LOCALAPPDATA%\Programs, a
+#       folder the user may write; the database must still appear in the user's data folder.
 #   windows/start-test.sh zip BUILD_DIR VERSION
 #       unpacks the portable zip; the database must appear in date\ beside the program.
 #   windows/start-test.sh update BUILD_DIR VERSION
@@ -19,7 +22,7 @@
 # The program runs offscreen and ends once its list is shown (RECRUITMENT_QUIT_WHEN_LISTED). Wine
 # runs with a home folder of its own, which must be empty at the end: nothing reaches the user's.
 set -euo pipefail
-usage="usage: $0 installer|zip|update|switch BUILD_DIR VERSION"
+usage="usage: $0 installer|user|zip|update|switch BUILD_DIR VERSION"
 [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
 mode="$1"
 build="$(cd "$2" && pwd)"
@@ -27,6 +30,7 @@ version="$3"
 wine64=/usr/lib/wine/wine64
 export WINEPREFIX="$build/wine-start-$mode"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's menu builder would write the installer's shortcuts into the real home's menus and desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME="$build/start-home-$mode"
 export WINEQT_QPA_PLATFORM=offscreen
@@ -111,6 +115,13 @@ installer)
         || fail "EstimatedSize $((16#$size)) KB, the folder holds $actual KB"
     uninstall_entry system.reg | grep -q '^"InstallDate"="'"$(date +%Y%m%d)"'"' \
         || fail "no InstallDate of today in the uninstall entry: $(uninstall_entry system.reg | grep InstallDate)"
+    # An administrator's start (the installer's last page, 以管理员身份运行) could write the program's
+    # folder: its records still go to the user's data folder, where the user's own starts find them.
+    [ ! -e "$program_dir/portable.txt" ] || fail "the installer installed the portable copy's marker"
+    timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\recruitment.exe" || fail "the program ended with $?"
+    check_database "$user_data/date/hrdate.qzpt"
+    [ ! -e "$program_dir/date" ] || fail "a start that could write the program's folder kept its records there"
+    sqlite3 "$user_data/date/hrdate.qzpt" "insert into main_qzpt_com (yps, tel) values ('管理员启动', '1')"
     # As Program Files is to a user: the program's folder cannot be written.
     if chattr -R +i "$program_dir" 2>/dev/null; then
         locked="$program_dir"
@@ -119,6 +130,8 @@ installer)
     fi
     timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\recruitment.exe" || fail "the program ended with $?"
     check_database "$user_data/date/hrdate.qzpt"
+    [ "$(sqlite3 "$user_data/date/hrdate.qzpt" "select count(*) from main_qzpt_com where yps='管理员启动'")" = 1 ] \
+        || fail "the user's start does not show the record of the administrator's start"
     chattr -R -i "$program_dir"; locked=""
     timeout 120 "$wine64" "C:\\Program Files\\远帆招聘系统\\uninstall.exe" /S /AllUsers
     wineserver -w
@@ -126,6 +139,20 @@ installer)
     for _ in $(seq 60); do [ -f "$program_dir/recruitment.exe" ] || break; sleep 1; done
     [ ! -e "$program_dir/recruitment.exe" ] || fail "the uninstaller left the program"
     check_database "$user_data/date/hrdate.qzpt"
+    ;;
+user)
+    # A per-user install: the program's folder, under the user's own AppData, can be written, and
+    # the records still go to the user's data folder, never beside the program.
+    setup="$build/dist/recruitment-setup-$version.exe"
+    [ -f "$setup" ] || fail "no installer at $setup: build the target windows_package"
+    timeout 300 "$wine64" "$setup" /S /CurrentUser
+    wineserver -w
+    program_dir="$drive/users/$(whoami)/AppData/Local/Programs/远帆招聘系统"
+    [ -f "$program_dir/recruitment.exe" ] || fail "the installer put no program into $program_dir"
+    [ ! -e "$program_dir/portable.txt" ] || fail "the installer installed the portable copy's marker"
+    timeout 120 "$wine64" "$program_dir/recruitment.exe" || fail "the program ended with $?"
+    check_database "$user_data/date/hrdate.qzpt"
+    [ ! -e "$program_dir/date" ] || fail "a per-user install kept its records beside the program"
     ;;
 zip)
     archive="$build/dist/recruitment-$version-portable.zip"

@@ -190,6 +190,7 @@ QString CommandLine::helpText()
 {
     return QStringLiteral(
         "用法：recruitment [--server 连接字符串] [--upload 文件]\n"
+        "      recruitment [--server 连接字符串] --report 分组 --from 日期 --to 日期 --out 文件\n"
         "\n"
         "不带参数时使用单机版记录文件（数据文件夹里的 hrdate.qzpt）。\n"
         "\n"
@@ -204,6 +205,11 @@ QString CommandLine::helpText()
         "                       连接字符串里不能写密码：请用 ~/.pgpass、PGPASSWORD 或 pg_service.conf。\n"
         "  --upload 文件        把单机版记录文件和它旁边的三个名单（主体、邀约者、面试人）上传到服务器上\n"
         "                       空的记录库，然后结束。要么全部上传，要么什么也不上传。\n"
+        "  --report 分组        不打开窗口，把统计报表写进 --out 的文件，然后结束。分组是 邀约者、面试人\n"
+        "                       或 主体；--from、--to 是期间的第一天和最后一天（YYYY-MM-DD），上期是它之前\n"
+        "                       同样长的一段（整月的期间：之前同样多的整月）。--out 以 .csv 结尾写 CSV 表格\n"
+        "                       （GBK），以 .pdf 结尾写 PDF（表格和趋势图）。用 --server 或 server.ini\n"
+        "                       的服务器，否则用单机版记录文件。\n"
         "  --help               显示本说明。\n");
 }
 

@@ -13,6 +13,7 @@
 #include "RecordListController.h"
 #include "RecordStore.h"
 #include "RecordTableView.h"
+#include "ReportWindow.h"
 #include "WorkerWait.h"
 
 #include <QCloseEvent>
@@ -160,7 +161,10 @@ void MainWindow::buildToolbar()
         { "修改招聘信息", "edit", Command::ModifyRecord }, { nullptr, nullptr, {} },
         { "占比图表", "chart", Command::RatioChart }, { "导入导出表格", "exchange", Command::Exchange },
         { nullptr, nullptr, {} }, { "删除招聘", "delete", Command::Delete }, { "查看状态", "view", Command::View },
-        { "备份数据库", "backup", Command::Backup } };
+        { "备份数据库", "backup", Command::Backup },
+        // Beyond the design's nine: the office's report, after the last of them, inside the toolbar's
+        // width.
+        { "统计报表", "report", Command::Report } };
     for (const Entry &entry : entries) {
         if (!entry.caption) {
             m_toolbar->addSeparator();
@@ -336,6 +340,7 @@ void MainWindow::buildShortcuts()
     windowKey({ QKeySequence(Qt::Key_F5) }, [this] { m_list->reload(); });
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_E) }, menuEntry(m_exportView));
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_I) }, menuEntry(m_importFile));
+    windowKey({ QKeySequence(Qt::CTRL | Qt::Key_R) }, [this] { run(Command::Report); });
 
     // Keys of the record list only: Enter and Delete keep their ordinary meaning in the search row.
     const auto listKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
@@ -426,6 +431,11 @@ void MainWindow::run(Command command)
     case Command::Backup:
         backUp();
         break;
+    case Command::Report: {
+        ReportWindow window(m_db, m_prompts, m_runDirectory, this);
+        window.exec();
+        break;
+    }
     }
 }
 

@@ -46,7 +46,7 @@ public:
         const QString &runDirectory, RecordStore &db, Prompts &prompts);
 
     // The commands of the toolbar, each held as its action.
-    enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup };
+    enum class Command { AddRecord, ModifyRecord, RatioChart, Exchange, Delete, View, Backup, Report };
     QAction *action(Command command) const;
     // What a click on the command's toolbar button does.
     void run(Command command);

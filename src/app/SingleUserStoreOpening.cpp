@@ -34,3 +34,10 @@ StoreOpening::Opened StoreOpening::open(Prompts &, QTextStream &) const
     opened.store = std::make_unique<Database>();
     return opened;
 }
+
+StoreOpening::Opened StoreOpening::openWithoutWindow(QTextStream &) const
+{
+    Opened opened;
+    opened.store = std::make_unique<Database>();
+    return opened;
+}

@@ -122,3 +122,30 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
     opened.store = std::move(server);
     return opened;
 }
+
+StoreOpening::Opened StoreOpening::openWithoutWindow(QTextStream &err) const
+{
+    const CommandLine &command = m_reading->command;
+    Opened opened;
+    if (command.action != CommandLine::Action::Run) {
+        err << (command.action == CommandLine::Action::Refuse ? command.message
+                                                              : QStringLiteral("这些参数不能和 --report 一起使用。"))
+            << Qt::endl;
+        opened.exitCode = 2;
+        return opened;
+    }
+    if (command.conninfo.isEmpty()) {
+        opened.store = std::make_unique<Database>();
+        return opened;
+    }
+    // Nobody is there to type a password: the job's login needs one in ~/.pgpass or PGPASSWORD.
+    auto server = std::make_unique<PgRecords>(command.conninfo);
+    if (!server->openInRunDirectory(m_runDirectory)) {
+        err << CommandLine::connectionFailure(server->connectFailure()) << Qt::endl;
+        opened.exitCode = 1;
+        return opened;
+    }
+    opened.title = server->where();
+    opened.store = std::move(server);
+    return opened;
+}

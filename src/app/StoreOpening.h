@@ -46,6 +46,10 @@ public:
     // With the window: opens the store, asking for a password that the server wants and nothing
     // gave. A refusal is written to err as well.
     Opened open(Prompts &prompts, QTextStream &err) const;
+    // For a job run without a window (a report written to a file): opens the store the command line
+    // names and asks nobody; what keeps it from opening is written to err, with the exit code (2 for
+    // the arguments, 1 for a server that cannot be reached or a log that cannot be opened).
+    Opened openWithoutWindow(QTextStream &err) const;
 
 private:
     struct Reading; // the command line as read, by the edition built

@@ -54,6 +54,11 @@ StoreResult<FlagCount> WindowThreadStore::countRange(const QDate &first, const Q
     return offWindow([&] { return m_store.countRange(first, last, flag); });
 }
 
+StoreResult<QList<GroupCount>> WindowThreadStore::countGroups(const GroupCountQuery &query)
+{
+    return offWindow([&] { return m_store.countGroups(query); });
+}
+
 StoreResult<> WindowThreadStore::copyTo(const QString &path)
 {
     return offWindow([&] { return m_store.copyTo(path); });

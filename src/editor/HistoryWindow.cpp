@@ -1,5 +1,7 @@
 #include "HistoryWindow.h"
 
+#include "OuterSize.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -129,5 +131,5 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryEntry> &entries, const QSt
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    resize(640, 420);
+    OuterSize::apply(this, QSize(640, 420), OuterSize::Sizing::Resizable);
 }

@@ -41,10 +41,15 @@ QString headerText()
     return QStringLiteral("月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪");
 }
 
-QByteArray headerLine()
+QString reasonColumn()
+{
+    return QStringLiteral("未导入原因");
+}
+
+QByteArray headerLine(bool reason)
 {
     QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
-    QByteArray line = encoder.encode(headerText());
+    QByteArray line = encoder.encode(reason ? headerText() + QLatin1Char(',') + reasonColumn() : headerText());
     line.append("\r\n");
     return line;
 }
@@ -86,6 +91,26 @@ void LineWriter::append(const QString (&fields)[FieldCount], QByteArray &out)
     out.resize(start + m_line.size() * 4);
     char *end = m_encoder.appendToBuffer(out.data() + start, m_line);
     out.resize(end - out.constData());
+}
+
+void appendLine(const QStringList &fields, QByteArray &out)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString &field = fields.at(i);
+        if (i > 0)
+            line.append(u',');
+        if (needsQuotes(field)) {
+            line.append(u'"');
+            line.append(QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")));
+            line.append(u'"');
+        } else {
+            line.append(field);
+        }
+    }
+    line.append(QLatin1String("\r\n"));
+    QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+    out.append(encoder.encode(line));
 }
 
 void appendField(QByteArrayView bytes, QByteArray &out, bool remark)
@@ -183,13 +208,28 @@ bool Reader::next(Record &record)
 
 bool isExportFile(const QByteArray &bytes)
 {
-    // The header's bytes exactly, then CR LF or LF alone.
+    // The header's bytes exactly, then CR LF or LF alone, or the reason column and then the line end.
     const QByteArray header = headerLine().chopped(2);
+    const QByteArray reason = headerLine(true).mid(header.size()).chopped(2);
     for (qsizetype at = bytes.indexOf(header); at >= 0; at = bytes.indexOf(header, at + 1)) {
-        if (lineEndAt(bytes.constData(), bytes.size(), at + header.size()) > 0)
+        qsizetype end = at + header.size();
+        if (bytes.mid(end, reason.size()) == reason)
+            end += reason.size();
+        if (lineEndAt(bytes.constData(), bytes.size(), end) > 0
+            || lineEndAt(bytes.constData(), bytes.size(), at + header.size()) > 0)
             return true;
     }
     return false;
+}
+
+QByteArray gbkFromUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    if (utf8.hasError())
+        return QByteArray();
+    QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
 }
 
 int lineNumberAt(const QByteArray &bytes, qsizetype pos)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <vector>
 
@@ -17,8 +18,11 @@ constexpr int FieldCount = 11;
 
 // 月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪
 QString headerText();
-// The header line's GBK bytes with CR LF: what an import looks for to know an export file.
-QByteArray headerLine();
+// The header line's GBK bytes with CR LF: what an import looks for to know an export file. With
+// reason set, the header of a file of lines an import did not store: the column 未导入原因 follows.
+QByteArray headerLine(bool reason = false);
+// 未导入原因: the column after the eleven fields in a file of lines an import did not store.
+QString reasonColumn();
 
 // The remark as field 10 holds it: every CR LF pair turned into one space.
 QString remarkField(const QString &remark);
@@ -34,6 +38,9 @@ private:
     QString m_line;
     QStringEncoder m_encoder;
 };
+
+// Appends the fields as one line with CR LF, in GBK, each quoted as the line writer quotes it.
+void appendLine(const QStringList &fields, QByteArray &out);
 
 // Appends one field given as GB18030 bytes, quoted when it holds a comma, a quote or a line break
 // (those bytes never occur inside a GB18030 character). remark: CR LF pairs become one space.
@@ -68,8 +75,13 @@ private:
     qsizetype m_pos = 0;
 };
 
-// True when the bytes hold the header line followed by CR LF or LF somewhere.
+// True when the bytes hold the header line followed by CR LF or LF somewhere, or by the column
+// 未导入原因 and then the line end.
 bool isExportFile(const QByteArray &bytes);
+
+// A file's bytes read as UTF-8, with or without a byte-order mark, as the GB18030 bytes of the same
+// text; empty when they are not UTF-8.
+QByteArray gbkFromUtf8(const QByteArray &bytes);
 
 // The number of the file's line (the first is 1) in which pos lies, as a text editor counts them.
 int lineNumberAt(const QByteArray &bytes, qsizetype pos);

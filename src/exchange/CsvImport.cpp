@@ -26,11 +26,12 @@ bool hasQuote(const QString &text)
 
 class Importer {
 public:
-    Importer(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
+    Importer(RecordImport &db, const QByteArray &bytes, ImportProgress &progress, std::vector<ImportFailure> *failures)
         : m_db(db)
         , m_bytes(bytes)
         , m_reader(bytes)
         , m_progress(progress)
+        , m_failures(failures)
     {
     }
 
@@ -49,8 +50,17 @@ private:
     void flush(ImportSession &batch);
     // Counts the outcomes the batch handed back; the records added join the key table.
     void take();
-    void note(Result result);
+    // Counts the line's outcome; a failure is kept with the line's start and fault.
+    void note(Result result, LineFault fault, qsizetype start);
+    // The same for the line being stored.
+    void note(Result result, LineFault fault = LineFault::StoreRefused) { note(result, fault, m_lineStart); }
     void count(Result result, int sign);
+    // The outcomes counted since the last call stand: their failed lines are kept for the report.
+    void keepResults();
+    // The outcomes counted since the last keepResults() are taken back: their lines were not stored.
+    void dropResults();
+    // The failed lines kept, with their fields read again from the file, in the file's order.
+    void reportFailures();
     // Ends the import before the line at position, for the store's fault.
     void stopAt(qsizetype position, StoreFault fault);
 
@@ -58,12 +68,21 @@ private:
     const QByteArray &m_bytes;
     CsvFormat::Reader m_reader;
     ImportProgress &m_progress;
+    std::vector<ImportFailure> *m_failures;
     CsvFormat::FieldDecoder m_decoder;
     KeyTable m_keys;
     int m_watcher = 0;
     LineWrite m_write; // kept: its texts' buffers are reused line after line
     std::vector<LineOutcome> m_done;
     std::vector<quint64> m_tagHashes; // the pair's hash of each line handed to the batch, by its tag
+    std::vector<qsizetype> m_tagStarts; // where each of those lines starts in the file
+    std::vector<LineFault> m_tagFaults; // why each of them fails, when the store says it failed
+    qsizetype m_lineStart = 0; // where the line being stored starts in the file
+    // The failed lines of the outcomes counted since the last keepResults(), and those that stand:
+    // where each starts in the file, and why it failed. Their fields are read again at the end, so
+    // that a line that succeeds costs nothing for the report.
+    std::vector<std::pair<qsizetype, LineFault>> m_pendingFailures;
+    std::vector<std::pair<qsizetype, LineFault>> m_keptFailures;
     std::unordered_set<quint64> m_held; // the hashes of the lines whose outcome has not come yet
     std::vector<Result> m_results; // what became of the batch's lines, counted so far
     // The records the batch added or may have written: a look after its commit finds them changed.
@@ -129,10 +148,52 @@ void Importer::keepOthersChanges(ImportSession &batch)
     m_own.clear();
 }
 
-void Importer::note(Result result)
+void Importer::note(Result result, LineFault fault, qsizetype start)
 {
     m_results.push_back(result);
     count(result, 1);
+    if (m_failures && (result == Result::AddFailed || result == Result::UpdateFailed))
+        m_pendingFailures.emplace_back(start, fault);
+}
+
+void Importer::keepResults()
+{
+    m_keptFailures.insert(m_keptFailures.end(), m_pendingFailures.begin(), m_pendingFailures.end());
+    m_pendingFailures.clear();
+    m_results.clear();
+}
+
+void Importer::dropResults()
+{
+    for (const Result result : m_results)
+        count(result, -1);
+    m_pendingFailures.clear();
+    m_results.clear();
+}
+
+void Importer::reportFailures()
+{
+    keepResults();
+    if (!m_failures)
+        return;
+    std::sort(m_keptFailures.begin(), m_keptFailures.end());
+    CsvFormat::Reader reader(m_bytes);
+    CsvFormat::Record record;
+    int line = 1;
+    qsizetype counted = 0;
+    for (const auto &[start, fault] : m_keptFailures) {
+        line += int(std::count(m_bytes.constData() + counted, m_bytes.constData() + start, '\n'));
+        counted = start;
+        reader.seek(start);
+        if (!reader.next(record))
+            continue;
+        ImportFailure failure;
+        failure.line = line;
+        failure.fault = fault;
+        for (const QByteArray &field : record.fields)
+            failure.fields.append(m_decoder.decode(field));
+        m_failures->push_back(std::move(failure));
+    }
 }
 
 void Importer::take()
@@ -144,7 +205,7 @@ void Importer::take()
             m_keys.insert(hash, outcome.addedId);
             m_own.push_back(outcome.addedId);
         }
-        note(outcome.result);
+        note(outcome.result, m_tagFaults[size_t(outcome.tag)], m_tagStarts[size_t(outcome.tag)]);
     }
     m_done.clear();
 }
@@ -164,14 +225,14 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
         return note(Result::Skipped);
     // A short line cannot say what to store: it is not taken, and the summary says so.
     if (fields.size() < size_t(CsvFormat::FieldCount))
-        return note(Result::AddFailed);
+        return note(Result::AddFailed, LineFault::MissingFields);
 
     // Fields by their place in the export line; the flags are "是" or else "否".
     const auto field = [&](RecordFields::Field f) { return m_decoder.decode(fields[RecordFields::exportColumn(f)]); };
     const auto flag = [&](RecordFields::Field f) { return Record::isYes(field(f)) ? Record::yes() : Record::no(); };
     ImportedLine &line = m_write.line;
     Record &r = line.record;
-    const QDate date = DateText::parse(field(RecordFields::Date));
+    const QDate date = DateText::parseSpreadsheet(field(RecordFields::Date));
     r.date = date.isValid() ? DateText::dateText(date) : QString();
     r.entity = field(RecordFields::Entity);
     r.inviter = field(RecordFields::Inviter);
@@ -188,7 +249,7 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
 
     // A quote in the pair makes the lookup fail, and the line then fails as an add.
     if (hasQuote(r.applicant) || hasQuote(r.telephone))
-        return note(Result::AddFailed);
+        return note(Result::AddFailed, LineFault::SingleQuote);
 
     const quint64 hash = KeyTable::hashOf(r.applicant, r.telephone);
     // A line held back with the same pair (or the same hash) may add the record that this one is to
@@ -200,12 +261,17 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
     // A date that does not read as one would drop the record out of every date order, range and
     // chart: the line fails and a record keeps its date, as an add without a date fails.
     m_write.unwritable = !date.isValid() || !RecordStore::acceptsTexts(r);
+    const LineFault fault = !m_write.unwritable ? LineFault::StoreRefused
+        : date.isValid()                        ? LineFault::SingleQuote
+                                                : LineFault::UnreadableDate;
     if (m_write.unwritable && m_write.candidates.empty())
-        return note(Result::AddFailed);
+        return note(Result::AddFailed, fault);
 
     m_own.insert(m_own.end(), m_write.candidates.begin(), m_write.candidates.end());
     m_write.tag = int(m_tagHashes.size());
     m_tagHashes.push_back(hash);
+    m_tagStarts.push_back(m_lineStart);
+    m_tagFaults.push_back(fault);
     m_held.insert(hash);
     batch.write(m_write, m_done);
     take();
@@ -240,8 +306,10 @@ CsvImport::Outcome Importer::run()
             break;
         }
         const qsizetype batchStart = m_reader.position();
-        m_results.clear();
+        keepResults();
         m_tagHashes.clear();
+        m_tagStarts.clear();
+        m_tagFaults.clear();
         m_held.clear();
         bool more = true;
         bool lost = false;
@@ -258,6 +326,7 @@ CsvImport::Outcome Importer::run()
                 // found out line by line below.
                 const auto failed = [&batch] { return batch.transactionLost() || batch.fault() != StoreFault::None; };
                 for (int lines = 0; lines < batchLines && timer.elapsed() < batchMilliseconds; ++lines) {
+                    m_lineStart = m_reader.position();
                     if (!m_reader.next(record)) {
                         more = false;
                         break;
@@ -283,8 +352,7 @@ CsvImport::Outcome Importer::run()
         if (fault != StoreFault::None) {
             // Another program holds the database: nothing of this batch is stored, so its lines
             // count nowhere, and the import ends where the stored lines end.
-            for (const Result result : m_results)
-                count(result, -1);
+            dropResults();
             stopAt(batchStart, fault);
             outcome = CsvImport::Outcome::DatabaseUnavailable;
             break;
@@ -294,17 +362,19 @@ CsvImport::Outcome Importer::run()
             // one): take its lines back and store them one by one, so that each is counted as what
             // became of it, up to the first line that the store cannot take. The import stops
             // there: every later line would fail the same way, through no fault of its own.
-            for (const Result result : m_results)
-                count(result, -1);
+            dropResults();
             const qsizetype batchEnd = m_reader.position();
             m_reader.seek(batchStart);
             while (m_reader.position() < batchEnd) {
                 const qsizetype lineStart = m_reader.position();
                 if (!m_reader.next(record))
                     break;
-                m_results.clear();
+                keepResults();
                 m_tagHashes.clear();
+                m_tagStarts.clear();
+                m_tagFaults.clear();
                 m_held.clear();
+                m_lineStart = lineStart;
                 const std::unique_ptr<ImportSession> single = m_db.beginImport();
                 if (single->fault() == StoreFault::None) {
                     refreshKeys(*single);
@@ -316,8 +386,7 @@ CsvImport::Outcome Importer::run()
                 }
                 if (single->fault() != StoreFault::None) {
                     // The line is not stored: it counts nowhere.
-                    for (const Result result : m_results)
-                        count(result, -1);
+                    dropResults();
                     stopAt(lineStart, single->fault());
                     outcome = CsvImport::Outcome::DatabaseUnavailable;
                     break;
@@ -328,6 +397,7 @@ CsvImport::Outcome Importer::run()
             break;
     }
     m_db.unwatchChanges(m_watcher);
+    reportFailures();
     return outcome;
 }
 
@@ -342,11 +412,18 @@ QString ImportProgress::summary() const
 
 namespace CsvImport {
 
-Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress)
+Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress, std::vector<ImportFailure> *failures)
 {
-    if (!CsvFormat::isExportFile(bytes))
+    if (CsvFormat::isExportFile(bytes)) {
+        Importer importer(db, bytes, progress, failures);
+        return importer.run();
+    }
+    // A spreadsheet program's "CSV UTF-8", or a tool's plain UTF-8: read as the GBK bytes it stands
+    // for (GB18030 holds every character), the header recognised in its own encoding.
+    const QByteArray converted = CsvFormat::gbkFromUtf8(bytes);
+    if (converted.isEmpty() || !CsvFormat::isExportFile(converted))
         return Outcome::NotAnExportFile;
-    Importer importer(db, bytes, progress);
+    Importer importer(db, converted, progress, failures);
     return importer.run();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ImportFailure.h"
 #include "RecordImport.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // Running totals of one import, written by its worker and read by the window at any time.
 struct ImportProgress {
@@ -38,6 +40,9 @@ namespace CsvImport {
 // asked it to stop.
 enum class Outcome { NotAnExportFile, Finished, Stopped, DatabaseUnavailable };
 
-Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress);
+// failures, when given, receives the data lines that were not stored, in the file's order, each with
+// its fields and why it failed; lines not reached because the import stopped are not among them.
+Outcome run(RecordImport &db, const QByteArray &bytes, ImportProgress &progress,
+    std::vector<ImportFailure> *failures = nullptr);
 
 } // namespace CsvImport

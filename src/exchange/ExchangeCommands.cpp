@@ -2,7 +2,9 @@
 
 #include "CsvImport.h"
 #include "ExportFile.h"
+#include "FailedLinesFile.h"
 #include "FaultWording.h"
+#include "FileReplace.h"
 #include "ListColumn.h"
 #include "Prompts.h"
 #include "RecordImport.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 ExchangeCommands::ExchangeCommands(
     RecordImport &db, Prompts &prompts, RecordListController &list, const QString &runDirectory, QObject *parent)
@@ -24,8 +27,11 @@ ExchangeCommands::ExchangeCommands(
     // does not flood the window with a message per line.
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &ExchangeCommands::publishProgress);
-    m_list.setExportWriter(
-        [](const RecordRows &rows, const QString &file) { return ExportFile::writeRows(file, rows); });
+    // The export command waits for its reload, the only one that writes a file, before it reads
+    // what the writer found.
+    m_list.setExportWriter([this](const RecordRows &rows, const QString &file) {
+        return ExportFile::writeRows(file, rows, &m_outsideGbk);
+    });
 }
 
 namespace {
@@ -69,19 +75,56 @@ void ExchangeCommands::reportWrite(bool written, const QString &path)
     }
 }
 
+bool ExchangeCommands::keepExport(const QString &part, const QString &path)
+{
+    // A spreadsheet reading the file as GBK would show these characters as "??", and the records
+    // would come back from it as new ones: the user chooses before the file takes its name.
+    if (m_outsideGbk.characters > 0) {
+        QString records = m_outsideGbk.named.join(QStringLiteral("、"));
+        if (m_outsideGbk.records > m_outsideGbk.named.size())
+            records += QStringLiteral(" 等");
+        const QString text = QStringLiteral("导出的文件中有") + QString::number(m_outsideGbk.characters)
+            + QStringLiteral("个字符不在GBK字符集中，在") + QString::number(m_outsideGbk.records)
+            + QStringLiteral("条记录里：") + records
+            + QStringLiteral("。\n按GBK读取这个文件的表格程序会把它们显示成“??”，改过后再导入时，"
+                             "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？");
+        if (!m_prompts.message(
+                text, QStringLiteral("墨川提醒您："), Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    const bool written = FileReplace::replace(part, path);
+    if (!written)
+        QFile::remove(part);
+    reportWrite(written, path);
+    return written;
+}
+
 void ExchangeCommands::exportCurrentView()
 {
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
+    // The file is written under a name of its own beside the chosen one, which it takes once the
+    // user has seen what it holds.
+    const QString part = FileReplace::createPart(path);
+    if (part.isEmpty())
+        return reportWrite(false, path);
     // The reload writes the file from the rows it reads, in the list's order; a query that cannot
     // run has been reported by the reload and writes nothing.
+    m_outsideGbk = OutsideGbk();
     ReloadRequest request;
     request.wait = true;
-    request.exportFile = path;
+    request.exportFile = part;
     const RecordListController::ExportOutcome outcome = m_list.reload(request);
+    if (outcome == RecordListController::ExportOutcome::Written) {
+        keepExport(part, path);
+        return;
+    }
+    QFile::remove(part);
     if (outcome != RecordListController::ExportOutcome::None)
-        reportWrite(outcome == RecordListController::ExportOutcome::Written, path);
+        reportWrite(false, path);
 }
 
 void ExchangeCommands::exportRows(const QList<int> &rows)
@@ -91,12 +134,24 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
+    const QString part = FileReplace::createPart(path);
+    if (part.isEmpty())
+        return reportWrite(false, path);
     const RecordListModel *model = m_list.model();
-    const bool written = ExportFile::write(path, int(rows.size()), [&](int i, QString(&fields)[11]) {
-        for (int c = 0; c < 11; ++c)
-            fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
-    });
-    reportWrite(written, path);
+    m_outsideGbk = OutsideGbk();
+    const bool written = ExportFile::write(
+        part, int(rows.size()),
+        [&](int i, QString(&fields)[11]) {
+            for (int c = 0; c < 11; ++c)
+                fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
+        },
+        &m_outsideGbk);
+    if (written) {
+        keepExport(part, path);
+        return;
+    }
+    QFile::remove(part);
+    reportWrite(false, path);
 }
 
 void ExchangeCommands::importFile()
@@ -114,12 +169,25 @@ void ExchangeCommands::importFile()
     RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
         QByteArray bytes;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        const CsvImport::Outcome outcome = CsvImport::run(db, bytes, *progress);
+        {
+            // Closed before the lines not stored are written: they may take this very file's name,
+            // which Windows gives no new file while the old one is open.
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        std::vector<ImportFailure> failures;
+        const CsvImport::Outcome outcome = CsvImport::run(db, bytes, *progress, &failures);
+        // The lines not stored go beside the file, on this thread: a long list is no wait for the window.
+        auto failed = std::make_shared<FailedLines>();
+        failed->count = int(failures.size());
+        if (!failures.empty()) {
+            failed->path = FailedLinesFile::pathFor(path);
+            failed->written = FailedLinesFile::write(failed->path, failures);
+        }
         QMetaObject::invokeMethod(
-            this, [this, progress, outcome] { finishImport(progress, int(outcome)); }, Qt::QueuedConnection);
+            this, [this, progress, outcome, failed] { finishImport(progress, int(outcome), *failed); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -134,13 +202,11 @@ void ExchangeCommands::publishProgress()
     Q_EMIT importProgressChanged(total > 0 ? int(progress.bytesDone * 100 / total) : 0);
 }
 
-void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome)
+void ExchangeCommands::finishImport(
+    const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed)
 {
     m_imports.removeOne(progress);
     if (outcome != int(CsvImport::Outcome::NotAnExportFile)) {
-        // The final totals, whatever the timer showed last.
-        if (progress->lines > 0)
-            Q_EMIT importSummaryChanged(progress->summary());
         if (outcome == int(CsvImport::Outcome::Stopped))
             m_stopReport = progress->summary() + QLatin1Char('\n') + stoppedAtText(*progress);
         // With the server gone the list cannot be read either: a reading now would only say so in a
@@ -149,6 +215,14 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
             = outcome == int(CsvImport::Outcome::DatabaseUnavailable) && progress->fault == StoreFault::Disconnected;
         if (!serverLost)
             m_list.reload();
+        // The final totals come last, whatever the timer showed: a search's caption, which the
+        // reload writes as it starts, stands behind them and comes back with the next search.
+        if (progress->lines > 0) {
+            QString summary = progress->summary();
+            if (failed.written)
+                summary += QStringLiteral("未导入的行见：") + QFileInfo(failed.path).fileName();
+            Q_EMIT importSummaryChanged(summary);
+        }
     }
     if (m_imports.isEmpty()) {
         m_progressTimer.stop();
@@ -164,6 +238,17 @@ void ExchangeCommands::finishImport(const std::shared_ptr<ImportProgress> &progr
         // The summary shows the lines stored; the rest of the file was not read.
         const FaultWording::Told told = FaultWording::told(FaultWording::Command::Import, progress->fault);
         m_prompts.message(told.text + QLatin1Char('\n') + stoppedAtText(*progress), told.title, told.icon);
+    }
+    if (failed.count > 0) {
+        const QString lines = QStringLiteral("有") + QString::number(failed.count) + QStringLiteral("行没有导入");
+        if (failed.written) {
+            m_prompts.message(lines + QStringLiteral("，这些行和未导入的原因已写入：\n")
+                    + QDir::toNativeSeparators(failed.path) + QStringLiteral("\n改正后可再次导入这个文件。"),
+                QStringLiteral("墨川提醒您："), Prompts::Icon::Information);
+        } else {
+            m_prompts.message(lines + QStringLiteral("，无法保存文件：") + QDir::toNativeSeparators(failed.path),
+                QStringLiteral("提示"), Prompts::Icon::Error);
+        }
     }
 }
 

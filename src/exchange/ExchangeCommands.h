@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExportFile.h"
+
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
@@ -46,8 +48,17 @@ Q_SIGNALS:
 private:
     QString chooseFile(bool save, const QString &title);
     void reportWrite(bool written, const QString &path);
+    // The export written at part takes path's place, once the user agrees to what a GBK reader would
+    // lose of it; otherwise part is removed and what path held stays.
+    bool keepExport(const QString &part, const QString &path);
     void publishProgress();
-    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome);
+    // The lines an import did not store, as written beside its file.
+    struct FailedLines {
+        int count = 0;
+        QString path;
+        bool written = false;
+    };
+    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed);
 
     RecordImport &m_db;
     Prompts &m_prompts;
@@ -55,6 +66,7 @@ private:
     QString m_runDirectory;
     QString m_lastFile;
     QString m_stopReport;
+    OutsideGbk m_outsideGbk; // what the export being written holds outside GBK
     QList<std::shared_ptr<ImportProgress>> m_imports;
     QTimer m_progressTimer;
     QThreadPool m_pool;

@@ -321,6 +321,10 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
         m_lastFault = storeFaultOf(sqlite3_errcode(m_db));
         return -1;
     }
+    if (m_writesRefused && !sqlite3_stmt_readonly(stmt)) {
+        m_lastFault = StoreFault::Io;
+        return -1;
+    }
     bool ok = bindValues(stmt, values);
     if (ok) {
         int rc;

@@ -56,6 +56,10 @@ public:
     // busy timeout.
     bool open(const QString &path);
 
+    // From now on every statement that would change the file fails without being run, the reads go
+    // on: for a file found damaged, whose pages a write could only make worse.
+    void refuseWrites() { m_writesRefused = true; }
+
     // How long a statement waits for another program's lock before it fails: five seconds unless
     // set otherwise.
     void setBusyTimeout(int milliseconds);
@@ -100,6 +104,7 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override;
     // What is known of the file's values: whether valid UTF-8 is read by plausibility or as UTF-8
     // alone (TextCodec::StoredFile). Every reader of the connection reads by it, the SQL functions
     // gbk and gbkcontains included. Nothing is known until a reading of the whole table reports what
@@ -146,6 +151,7 @@ private:
     FairLock m_mutex;
     enum FileState { Unknown, HoldsGbk, Utf8Only };
     std::atomic<int> m_fileState { Unknown };
+    std::atomic<bool> m_writesRefused { false };
     QHash<QByteArray, sqlite3_stmt *> m_statements; // prepared once, reused by every execute
     int m_lastWatcher = 0;
     // What a watcher has not taken yet: the rows this connection inserted or changed, and what it

@@ -96,8 +96,9 @@ bool Database::writeCopy(const QString &path, StoreFault *fault)
                 const QByteArray chunk = file.read(1 << 20);
                 ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
             }
-            // The copy is on the disk and takes the name in one step; then the folder is.
-            ok = ok && target.commit() && FileReplace::syncFolder(path);
+            // The copy is on the disk and takes the name in one step; then the folder is. A copy
+            // that could not be written whole leaves the old file.
+            ok = ok && FileReplace::commit(target);
         }
     }
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);

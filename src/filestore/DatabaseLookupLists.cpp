@@ -1,5 +1,6 @@
 // The lookup lists of the single-user file: the GBK text files beside it.
 #include "Database.h"
+#include "FileReplace.h"
 #include "LookupListFile.h"
 #include "TextCodec.h"
 
@@ -25,7 +26,7 @@ StoreResult<> Database::saveLookupList(const QString &name, const QString &text)
     const QFileInfo existing(path);
     QSaveFile file(path);
     if ((existing.exists() && !existing.isWritable()) || !file.open(QIODevice::WriteOnly)
-        || file.write(bytes) != bytes.size() || !file.commit())
+        || file.write(bytes) != bytes.size() || !FileReplace::commit(file))
         return StoreResult<>::failed(StoreFault::Io, path);
     return Done();
 }

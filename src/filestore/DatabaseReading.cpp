@@ -5,6 +5,8 @@
 #include "StoredDateRange.h"
 #include "TextCodec.h"
 
+#include <QHash>
+
 namespace {
 
 // A column's value as the text it is shown as: a BLOB compares with no text and LIKE never matches
@@ -191,4 +193,55 @@ StoreResult<FlagCount> Database::countRange(const QDate &first, const QDate &las
     count.yes = set.integer(0);
     count.no = set.integer(1) - count.yes;
     return count;
+}
+
+StoreResult<QList<GroupCount>> Database::countGroups(const GroupCountQuery &request)
+{
+    const auto uncounted = StoreResult<QList<GroupCount>>::failed(StoreFault::None);
+    QVariantList values;
+    const QString arrived = isYes(RecordFields::Arrived, values);
+    const QString followedUp = isYes(RecordFields::FollowedUp, values);
+    const QString name
+        = request.byName ? QString::fromLatin1(RecordFields::column(request.nameField)) : QStringLiteral("null");
+    // storeddate() reads the stored date as the list does, whatever its form; the range's condition
+    // has read it already for the records that reach the grouping.
+    QString period = QStringLiteral("0");
+    if (request.split == CountSplit::Month)
+        period = QStringLiteral("storeddate(addtime)/100");
+    else if (request.split == CountSplit::Day)
+        period = QStringLiteral("storeddate(addtime)");
+    const QString within = StoredDateRange::condition(request.first, request.last, values);
+    RecordSet set = query(QStringLiteral("select %1, %2, count(*), coalesce(sum(case when %3 then 1 else 0 end),0), "
+                                         "coalesce(sum(case when %4 then 1 else 0 end),0) from main_qzpt_com "
+                                         "where %5 group by 1, 2")
+                              .arg(name, period, arrived, followedUp, within),
+        values);
+    if (!set.isOpen())
+        return uncounted;
+    // A name stored as GBK bytes by another program is the same name as its UTF-8 form, and an empty
+    // name the same as none: SQLite groups their stored forms apart, so they are joined here.
+    QList<GroupCount> groups;
+    QHash<QPair<QString, int>, qsizetype> places;
+    for (set.step(); !set.atEnd(); set.step()) {
+        GroupCount count;
+        count.name = set.text(0);
+        count.period = int(set.integer(1));
+        count.records = int(set.integer(2));
+        count.arrived = int(set.integer(3));
+        count.followedUp = int(set.integer(4));
+        const auto key = qMakePair(count.name, count.period);
+        const auto place = places.constFind(key);
+        if (place == places.cend()) {
+            places.insert(key, groups.size());
+            groups << count;
+            continue;
+        }
+        GroupCount &joined = groups[*place];
+        joined.records += count.records;
+        joined.arrived += count.arrived;
+        joined.followedUp += count.followedUp;
+    }
+    if (set.failed())
+        return uncounted;
+    return groups;
 }

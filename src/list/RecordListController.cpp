@@ -98,11 +98,12 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
     if (m_state.kind == ViewKind::DateRange && m_dateRange)
         range = m_dateRange();
     const ListReading reading = ListViews::build(m_state, range.first, range.second);
-    if (reading.isSearch) {
+    // A reading for someone else's change shows the same search: its caption stands already, and
+    // writing it again would take whatever the window showed since (an import's summary) away.
+    if (reading.isSearch && !request.live) {
         Q_EMIT viewChecked(m_state.kind);
         Q_EMIT viewTextChanged(reading.part0);
-        if (!request.live)
-            Q_EMIT summaryChanged(QString());
+        Q_EMIT summaryChanged(QString());
     }
 
     if (m_pending++ == 0)

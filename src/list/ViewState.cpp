@@ -2,6 +2,7 @@
 
 #include "ListColumn.h"
 #include "RecordListModel.h"
+#include "WholePercent.h"
 
 namespace {
 
@@ -130,10 +131,7 @@ ListReading build(const ViewState &state, const QDate &first, const QDate &last)
 
 int percent(int n, int total)
 {
-    if (total <= 0)
-        return 0;
-    // round(n / total, 2) * 100, in whole numbers: no floating-point error can show.
-    return int((200LL * n + total) / (2LL * total));
+    return wholePercent(n, total);
 }
 
 QString summary(int total, int arrived, int followedUp)

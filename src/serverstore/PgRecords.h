@@ -50,6 +50,7 @@ public:
         const std::function<void(const StoredRow &row)> &row, ReadingHook *hook = nullptr) override;
     StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override;
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override;
     StoreResult<> copyTo(const QString &path) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }

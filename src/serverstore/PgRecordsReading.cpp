@@ -181,3 +181,42 @@ StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &la
     count.no = int(result.integer(0, 1)) - count.yes;
     return count;
 }
+
+StoreResult<QList<GroupCount>> PgRecords::countGroups(const GroupCountQuery &request)
+{
+    QVariantList values;
+    const QString arrived = isYes(RecordFields::Arrived, values);
+    const QString followedUp = isYes(RecordFields::FollowedUp, values);
+    // An empty name and none are one group, as in the file.
+    const QString name = request.byName
+        ? QStringLiteral("coalesce(%1, '')").arg(QLatin1String(RecordFields::column(request.nameField)))
+        : QStringLiteral("''");
+    QString period = QStringLiteral("0");
+    if (request.split == CountSplit::Month)
+        period = QStringLiteral("stored_day / 100");
+    else if (request.split == CountSplit::Day)
+        period = QStringLiteral("stored_day");
+    const QString within = withinDays(request.first, request.last, values);
+    const QByteArray statement = QStringLiteral("select %1, %2, count(*), count(*) filter (where %3), "
+                                                "count(*) filter (where %4) from main_qzpt_com where %5 group by 1, 2")
+                                     .arg(name, period, arrived, followedUp, within)
+                                     .toUtf8();
+    QMutexLocker locker(&m_reader.mutex);
+    StoreFault fault = StoreFault::None;
+    const PgResult result = read(
+        m_reader, [&](PgConnection &connection) { return connection.execute(statement, values); }, &fault);
+    if (!result.ok())
+        return StoreResult<QList<GroupCount>>::failed(fault);
+    QList<GroupCount> groups;
+    groups.reserve(result.rowCount());
+    for (int r = 0; r < result.rowCount(); ++r) {
+        GroupCount count;
+        count.name = result.text(r, 0);
+        count.period = int(result.integer(r, 1));
+        count.records = int(result.integer(r, 2));
+        count.arrived = int(result.integer(r, 3));
+        count.followedUp = int(result.integer(r, 4));
+        groups << count;
+    }
+    return groups;
+}

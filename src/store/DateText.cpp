@@ -44,14 +44,18 @@ QDate makeDate(int year, int month, int day)
     return year < 100 ? QDate() : QDate(year, month, day);
 }
 
-QDate parseUtf16(const char16_t *s, qsizetype size)
+QDate parseUtf16(const char16_t *s, qsizetype size, bool shortYears = false)
 {
     qsizetype pos = 0;
     while (pos < size && isSpace(s[pos]))
         ++pos;
-    const int year = readNumber(s, size, pos, 4);
+    const qsizetype yearStart = pos;
+    int year = readNumber(s, size, pos, 4);
     if (year < 0)
         return QDate();
+    // Spreadsheet programs write the year of this century with two digits (27年1月4日).
+    if (shortYears && pos - yearStart == 2)
+        year += 2000;
     if (!skipSeparator(s, size, pos, u'年'))
         return QDate();
     const int month = readNumber(s, size, pos, 2);
@@ -117,6 +121,11 @@ QString weekdayText(const QDate &date)
 QDate parse(const QString &text)
 {
     return parseUtf16(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+QDate parseSpreadsheet(const QString &text)
+{
+    return parseUtf16(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), true);
 }
 
 namespace {

@@ -19,6 +19,10 @@ QString weekdayText(const QDate &date);
 // 100 or later, so every date read renders as date text that reads back. Anything else gives an
 // invalid date.
 QDate parse(const QString &text);
+// What parse reads, and the same forms with a two-digit year, taken as 20YY (27年1月4日, 27/1/4,
+// 27-1-4, 27.1.4), as LibreOffice Calc, Excel and WPS write dates in a Chinese locale. A text that
+// names no year (1月8日) is no date: the year it meant cannot be known.
+QDate parseSpreadsheet(const QString &text);
 QDate parse(const char *data, qsizetype size);
 // The same date as year * 10000 + month * 100 + day, 0 for none: the stored form is read without
 // going through a QDate.

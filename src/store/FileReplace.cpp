@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -25,9 +26,9 @@ QString createPart(const QString &path)
     return part.open() ? part.fileName() : QString();
 }
 
-bool flush(QFile &file)
+bool flush(QFileDevice &file)
 {
-    if (!file.isOpen() || !file.flush())
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError)
         return false;
 #ifdef Q_OS_WIN
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
@@ -74,6 +75,15 @@ bool replace(const QString &part, const QString &path)
     // The name is on the disk once the folder is.
     return ::rename(from.constData(), to.constData()) == 0 && syncFolder(path);
 #endif
+}
+
+bool commit(QSaveFile &file)
+{
+    if (!flush(file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit() && syncFolder(file.fileName());
 }
 
 } // namespace FileReplace

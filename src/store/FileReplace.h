@@ -2,7 +2,8 @@
 
 #include <QString>
 
-class QFile;
+class QFileDevice;
+class QSaveFile;
 
 // How a finished file takes its name. A backup is written beside its path under a name no other
 // writer uses, brought to the disk, and then takes the path in one step: either the new file has
@@ -14,8 +15,8 @@ namespace FileReplace {
 // Makes an empty file beside path under a new name of its own (path + "." + six characters) and
 // returns that name; nothing when the folder takes no file.
 QString createPart(const QString &path);
-// Brings what was written to file to the disk.
-bool flush(QFile &file);
+// Brings what was written to file to the disk: false when a byte of it could not be written.
+bool flush(QFileDevice &file);
 // The same for a closed file given by its path.
 bool flush(const QString &path);
 // Brings the folder that holds path, with the names in it, to the disk; true where nothing needs it.
@@ -24,5 +25,10 @@ bool syncFolder(const QString &path);
 // False when part did not take the name (path is then as it was, and part still there) or when
 // the folder could not be brought to the disk.
 bool replace(const QString &part, const QString &path);
+// Finishes a file written through QSaveFile: the bytes it still buffers are written and brought to
+// the disk before it takes its name, and any of them that could not be written (a full disk) keeps
+// the old file and gives false. QSaveFile::commit() alone writes its buffer as it closes and takes
+// the name even when that last write failed.
+bool commit(QSaveFile &file);
 
 } // namespace FileReplace

@@ -5,6 +5,7 @@
 #include "StoreResult.h"
 
 #include <QDate>
+#include <QList>
 
 #include <array>
 #include <functional>
@@ -29,4 +30,8 @@ public:
     // Records dated from the first day through the whole last day, split by the flag (arrived or
     // followed up).
     virtual StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) = 0;
+    // The records of the query's range per name and part of the range, with their flags counted:
+    // the store groups them, the caller never reads the records. Each name and part once, in no
+    // order; a group without records is not among them. A first day after the last holds none.
+    virtual StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) = 0;
 };

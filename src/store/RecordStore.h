@@ -15,8 +15,8 @@
 //
 // | role            | what it does                                            | who uses it                  |
 // |-----------------|---------------------------------------------------------|------------------------------|
-// | RecordReading   | reads views (readView, with a ReadingHook for the list) | the list's reloads, charts   |
-// |                 | and counts them (countMonthly, countRange)              |                              |
+// | RecordReading   | reads views (readView, with a ReadingHook for the list) | the list's reloads, charts,  |
+// |                 | and counts them (countMonthly, countRange, countGroups) | the report                   |
 // | RecordWriting   | adds, changes and removes a record, finds records by    | the editor, the deletion     |
 // |                 | id or by applicant and telephone                        |                              |
 // | RecordImport    | reads every pair, watches others' changes, begins an    | the CSV import               |
@@ -33,7 +33,7 @@
 //
 // | who calls                                   | file (Database)           | server (PgRecords)           |
 // |---------------------------------------------|---------------------------|------------------------------|
-// | a reload's reading, chart counts (workers): | the one connection, under | the reading session          |
+// | a reload's reading, chart and report counts | the one connection, under | the reading session          |
 // | RecordReading                               | its fair lock             |                              |
 // | the windows' saves, deletions, lookup       | the same; on the window's | the writing session, on a    |
 // | lists, history, backup (WindowThreadStore's | thread; a lookup list is  | worker while the window      |

@@ -64,3 +64,26 @@ struct FlagCount {
     int yes = 0;
     int no = 0; // anything but 是, NULL included
 };
+
+// How a count of groups splits the range's records in time: not at all, by month, by day.
+enum class CountSplit { Whole, Month, Day };
+
+// What a count of groups asks: the records dated from the first day through the whole last day
+// (read as the list reads their dates), per name of one field or all as one group, per split.
+struct GroupCountQuery {
+    QDate first;
+    QDate last;
+    bool byName = true; // false: every record in one group, whose name is empty
+    RecordFields::Field nameField = RecordFields::Inviter;
+    CountSplit split = CountSplit::Whole;
+};
+
+// The records of one group and one part of the range, and how many of them count as yes for each
+// flag (exactly 是, as everywhere in the program).
+struct GroupCount {
+    QString name; // as the list shows it; empty for an empty name and for NULL alike
+    int period = 0; // Whole: 0; Month: year * 100 + month; Day: year * 10000 + month * 100 + day
+    int records = 0;
+    int arrived = 0;
+    int followedUp = 0;
+};

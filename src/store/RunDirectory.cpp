@@ -3,23 +3,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
-namespace {
-
-bool canCreateFileIn(const QString &folder)
+QString RunDirectory::portableMarker()
 {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
-    return probe.open(); // and removed again when probe goes
+    return QStringLiteral("portable.txt");
 }
 
-} // namespace
+bool RunDirectory::isPortable(const QString &programFolder)
+{
+    return !programFolder.isEmpty() && QFileInfo(QDir(programFolder).filePath(portableMarker())).isFile();
+}
 
 QString RunDirectory::forProgramFolder(const QString &programFolder)
 {
-    if (canCreateFileIn(programFolder))
+    if (isPortable(programFolder))
         return programFolder;
     const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(own);

@@ -2,14 +2,21 @@
 
 #include <QString>
 
-// Where the program keeps its data folder: beside the program file when that folder can be written
-// (a copy run from a folder of its own), otherwise in the user's own data folder for the program
-// (an installed copy in a system folder).
+// Where the program keeps its data folder, decided by what kind of copy it is and never by what it
+// may write at that moment (an administrator's start could write a system folder that the next
+// start cannot). A portable copy (the zip, a build tree, a folder a user unpacked) carries a marker
+// file beside the program and keeps its data there; every other copy is installed (the Windows
+// installer, the Debian package, cmake --install) and keeps its data in the user's own data folder.
 class RunDirectory {
 public:
-    // The run directory for a program file in programFolder. Writability is tried by creating a
-    // file, not read from permission bits, which say nothing to an administrator or on a read-only
-    // file system. The user's data folder is created when it is chosen; one that cannot be created
-    // is still returned, and opening the database there then fails as it would anywhere.
+    // The name of the marker file beside a portable copy's program file.
+    static QString portableMarker();
+    // Whether the program file in programFolder is a portable copy's.
+    static bool isPortable(const QString &programFolder);
+
+    // The run directory for a program file in programFolder: the program folder itself for a
+    // portable copy, also where it cannot be written (opening the database then says why); the
+    // user's data folder otherwise, created when it is chosen. One that cannot be created is still
+    // returned, and opening the database there then fails and says so.
     static QString forProgramFolder(const QString &programFolder);
 };

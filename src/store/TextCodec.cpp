@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace TextCodec {
@@ -48,10 +49,39 @@ QByteArray toGbk(const QString &text)
     return encoder.encode(text);
 }
 
+namespace {
+// Windows' code page 936 writes the euro sign as the single byte 0x80, which GB18030 does not know:
+// such a byte standing where a character starts becomes the sign's GB18030 bytes (A2 E3). Returns
+// the bytes unchanged when none does.
+QByteArray withEuroSigns(const QByteArray &bytes)
+{
+    if (!bytes.contains('\x80'))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 16);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        qsizetype length = 1;
+        if (c == 0x80) {
+            out.append("\xA2\xE3", 2);
+            ++i;
+            continue;
+        }
+        if (c > 0x80 && c < 0xFF && i + 1 < size)
+            length = p[i + 1] >= 0x30 && p[i + 1] <= 0x39 ? std::min<qsizetype>(4, size - i) : 2;
+        out.append(bytes.constData() + i, length);
+        i += length;
+    }
+    return out;
+}
+}
+
 QString fromGbk(const QByteArray &bytes)
 {
     QStringDecoder decoder(gbkCodec, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    return decoder.decode(withEuroSigns(bytes));
 }
 
 namespace {

@@ -20,9 +20,14 @@ bool holdsChinese(const QString &text)
 // The dialogs that Qt draws for the program speak Chinese whatever the system's language is.
 class ApplicationSetupTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 private Q_SLOTS:
     void initTestCase()
     {
+        // Qt's own file dialog keeps its history in the user's configuration folder: the test's
+        // dialog keeps it in the test's folder, and the real home stays as it was.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         // As on a system set to English: nothing but the program's own set-up brings the Chinese.
         QLocale::setDefault(QLocale::c());
         ApplicationSetup::apply();

@@ -10,8 +10,10 @@
 #include "WriteProtection.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -208,18 +210,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("selected");
-        QTest::newRow("full disk, current view") << QStringLiteral("full disk") << false;
-        QTest::newRow("full disk, selected rows") << QStringLiteral("full disk") << true;
-        QTest::newRow("read-only folder, current view") << QStringLiteral("read-only folder") << false;
-        QTest::newRow("read-only folder, selected rows") << QStringLiteral("read-only folder") << true;
+        QTest::addColumn<int>("records");
+        QTest::newRow("full disk, current view") << QStringLiteral("full disk") << false << 3000;
+        QTest::newRow("full disk, selected rows") << QStringLiteral("full disk") << true << 3000;
+        // A small file fails only in the write of its buffer as the file is finished.
+        QTest::newRow("full disk, small, current view") << QStringLiteral("full disk") << false << 60;
+        QTest::newRow("full disk, small, selected rows") << QStringLiteral("full disk") << true << 60;
+        QTest::newRow("read-only folder, current view") << QStringLiteral("read-only folder") << false << 3000;
+        QTest::newRow("read-only folder, selected rows") << QStringLiteral("read-only folder") << true << 3000;
     }
 
     void failedExportLeavesTheOldFileWhole()
     {
         QFETCH(QString, fault);
         QFETCH(bool, selected);
+        QFETCH(int, records);
         Window w;
-        QVERIFY(w.store.fill(3000));
+        QVERIFY(w.store.fill(records));
         w.reload();
         if (selected)
             w.table()->selectAll();
@@ -238,8 +245,8 @@ private Q_SLOTS:
             std::unique_ptr<FileSizeLimit> limit;
             std::unique_ptr<WriteProtection> protection;
             if (fault == QStringLiteral("full disk")) {
-                // The export is some 200 kB: it stops a third of the way.
-                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+                // The export is some 200 kB (or 4 kB): it stops a third of the way (or at the end).
+                limit = std::make_unique<FileSizeLimit>(records > 100 ? 64 * 1024 : 2048);
                 if (!limit->isActive())
                     QSKIP("no file size limit on this system");
             } else {
@@ -254,13 +261,13 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(
             folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("records.csv") });
-        QCOMPARE(w.table()->model()->rowCount(), 3000);
+        QCOMPARE(w.table()->model()->rowCount(), records);
 
         // With room again the same export replaces it whole.
         w.prompts.files.enqueue(path);
         w.trigger(selected ? "导出选中的信息" : "导出当前的信息");
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("导出文档成功！"));
-        QCOMPARE(fileBytes(path).count('\n'), 3001);
+        QCOMPARE(fileBytes(path).count('\n'), records + 1);
     }
 
     // Another program holds the database while an import runs: the import stops where its stored
@@ -397,13 +404,15 @@ private Q_SLOTS:
         w.trigger("导入CSV表格");
         auto *progress = w.window.findChild<QProgressBar *>(QStringLiteral("importProgress"));
         QVERIFY(w.settle());
-        QCOMPARE(w.part0()->text(), QStringLiteral("【导入CSV】添加成功：1个，失败：1个。更新成功：1个，失败：0个。"));
+        QCOMPARE(w.part0()->text(),
+            QStringLiteral(
+                "【导入CSV】添加成功：1个，失败：1个。更新成功：1个，失败：0个。未导入的行见：in_未导入.csv"));
         QVERIFY(progress->isHidden());
         QCOMPARE(w.table()->model()->rowCount(), 2);
         const FileDialogRequest &request = w.prompts.dialogs.first();
         QCOMPARE(request.title, QStringLiteral("打开从本软件导出的数据表"));
         QCOMPARE(request.kind, FileDialogRequest::Kind::Open);
-        QVERIFY(w.prompts.shown.isEmpty());
+        QCOMPARE(w.prompts.shown.size(), 1);
 
         // The dialog offers the file last chosen, by an import or an export.
         w.trigger("导出当前的信息");
@@ -417,7 +426,10 @@ private Q_SLOTS:
         const QString path = w.path(QStringLiteral("utf8.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(CsvFormat::headerText().toUtf8() + "\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
+        // UTF-16, as a text editor may save: neither GBK nor UTF-8.
+        const QString text
+            = CsvFormat::headerText() + QStringLiteral("\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
+        f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         f.close();
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
@@ -425,6 +437,173 @@ private Q_SLOTS:
         QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("请打开从本软件导出的信息表！") });
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("墨川提醒您："));
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
+    }
+
+    // A search on screen: the import's last word is its summary, naming the file of the lines it did
+    // not store, which holds each with its reason and imports again once corrected.
+    void importTellsWhatBecameOfEveryLine()
+    {
+        Window w;
+        w.add(QStringLiteral("2027-01-02"), QStringLiteral("老王"), QStringLiteral("100"));
+        QVERIFY(w.settle());
+        w.window.findChild<QComboBox *>(QStringLiteral("组合框1"))->setCurrentText(QStringLiteral("主体"));
+        w.window.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("物流"));
+        QTest::mouseClick(w.window.findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(), QStringLiteral("根据主体，搜索：物流 的结果"));
+
+        const QStringList failing = {
+            QStringLiteral("1月份,1月8日,周五,物流,小李,张一,101,刘,是,,否"),
+            QStringLiteral("1月份,2027-01-04,周一,物流,小李,张二"),
+            QStringLiteral("1月份,2027-01-04,周一,物流,小李,O'Neil,103,刘,是,,否"),
+            QStringLiteral("1月份,2027-01-04,周一,物流,小李,张四,104,刘,是,说'好',否"),
+            QStringLiteral("1月份,,周一,物流,小李,张五,105,刘,是,\"一,二\",否"),
+            QStringLiteral("1月份,待定,周一,物流,小李,张六,106,刘,是,,否"),
+            QStringLiteral("1月份,2027-02-30,周一,物流,小李,老王,100,刘,是,,否"),
+        };
+        const QString path = w.path(QStringLiteral("面试名单.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(CsvFormat::headerLine()
+                + gbk(QStringLiteral("1月份,27年1月4日,周一,物流,小李,张零,100,刘,是,,否\r\n")
+                    + failing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        }
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(),
+            QStringLiteral(
+                "【导入CSV】添加成功：1个，失败：6个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
+        const QString failedPath = w.path(QStringLiteral("面试名单_未导入.csv"));
+        QCOMPARE(w.prompts.texts(),
+            QStringList { QStringLiteral("有7行没有导入，这些行和未导入的原因已写入：\n")
+                + QDir::toNativeSeparators(failedPath) + QStringLiteral("\n改正后可再次导入这个文件。") });
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("墨川提醒您："));
+        // The search's rows were read again behind the summary.
+        QCOMPARE(w.table()->model()->rowCount(), 1);
+
+        const QStringList reasons = { QStringLiteral("日期无法识别"), QStringLiteral("缺少字段"),
+            QStringLiteral("含有单引号"), QStringLiteral("含有单引号"), QStringLiteral("日期无法识别"),
+            QStringLiteral("日期无法识别"), QStringLiteral("日期无法识别") };
+        QString expected = CsvFormat::headerText() + QStringLiteral(",未导入原因\r\n");
+        for (int i = 0; i < failing.size(); ++i) {
+            const int fields
+                = int(failing.at(i).count(QRegularExpression(QStringLiteral(",(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)")))) + 1;
+            expected += failing.at(i) + QString(11 - fields, QLatin1Char(',')) + QLatin1Char(',') + reasons.at(i)
+                + QStringLiteral("\r\n");
+        }
+        QCOMPARE(fileBytes(failedPath), gbk(expected));
+
+        // Corrected in a spreadsheet and imported again: the lines that still fail stay in the same
+        // file, the others are stored. The short line came back with its missing fields as empty
+        // columns to fill in: as it stands it is taken with them empty.
+        QByteArray corrected = fileBytes(failedPath);
+        corrected.replace(gbk(QStringLiteral("1月8日")), "2027/1/8");
+        corrected.replace(gbk(QStringLiteral(",待定,")), ",27.1.6,");
+        w.prompts.shown.clear();
+        {
+            QFile f(failedPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(corrected);
+        }
+        w.prompts.files.enqueue(failedPath);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(),
+            QStringLiteral(
+                "【导入CSV】添加成功：3个，失败：3个。更新成功：0个，失败：1个。未导入的行见：面试名单_未导入.csv"));
+        QCOMPARE(fileBytes(failedPath).count('\n'), 5);
+        QCOMPARE(
+            w.store.rows(QStringLiteral("select addtime from main_qzpt_com where yps in ('张一','张六') order by yps")),
+            (QStringList { QStringLiteral("2027-01-08"), QStringLiteral("2027-01-06") }));
+    }
+
+    // A folder that takes no file: the lines not imported are still counted, and the notice says that
+    // their file could not be saved; the summary names no file.
+    void failedLinesThatCannotBeSavedAreSaidSo()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QDir folder(w.path(QStringLiteral("read-only")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("in.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                CsvFormat::headerLine() + gbk(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n")));
+        }
+        WriteProtection protection(folder.path());
+        if (!protection.isActive())
+            QSKIP("this file system lets the test's user write whatever its permissions say");
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(), QStringLiteral("【导入CSV】添加成功：0个，失败：1个。更新成功：0个，失败：0个。"));
+        QCOMPARE(w.prompts.texts(),
+            QStringList { QStringLiteral("有1行没有导入，无法保存文件：")
+                + QDir::toNativeSeparators(folder.filePath(QStringLiteral("in_未导入.csv"))) });
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
+        QCOMPARE(folder.entryList(QDir::Files), QStringList { QStringLiteral("in.csv") });
+    }
+
+    // Characters that a GBK reader cannot read are counted and named before the export takes the
+    // file's name; the user may keep the old file.
+    void exportWarnsOfCharactersOutsideGbk_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("current view, kept") << false << true;
+        QTest::newRow("current view, given up") << false << false;
+        QTest::newRow("selected rows, kept") << true << true;
+        QTest::newRow("selected rows, given up") << true << false;
+    }
+
+    void exportWarnsOfCharactersOutsideGbk()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, keep);
+        Window w;
+        w.add(QStringLiteral("2027-01-04"), QStringLiteral("小明😀"), QStringLiteral("1"));
+        // GBK characters beside digits are no four-byte codes.
+        w.add(QStringLiteral("2027-01-03"), QStringLiteral("普通"), QStringLiteral("2"), QStringLiteral("等3天4次"));
+        w.add(QStringLiteral("2027-01-02"), QStringLiteral("김민"), QStringLiteral("3"), QStringLiteral("𠀀"));
+        w.reload();
+        QVERIFY(w.settle());
+        if (selected)
+            w.table()->selectAll();
+        const QString path = w.path(QStringLiteral("out.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        w.prompts.files.enqueue(path);
+        w.prompts.answers.enqueue(keep);
+        w.trigger(selected ? "导出选中的信息" : "导出当前的信息");
+        QVERIFY(!w.prompts.shown.isEmpty());
+        const ScriptedPrompts::Shown asked = w.prompts.shown.first();
+        // The records are named in the file's order, which is the list's.
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^导出的文件中有4个字符不在GBK字符集中，在2条记录里："
+                                              "第\\d行 (小明😀|김민)、第\\d行 (小明😀|김민)。\n"
+                                              "按GBK读取这个文件的表格程序会把它们显示成“\\?\\?”，改过后再导入时，"
+                                              "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？$"))
+                .match(asked.text)
+                .hasMatch(),
+            qPrintable(asked.text));
+        QCOMPARE(asked.buttons, Prompts::Buttons::OkCancel);
+        QCOMPARE(asked.icon, Prompts::Icon::Question);
+        if (keep) {
+            QCOMPARE(w.prompts.texts().mid(1), QStringList { QStringLiteral("导出文档成功！") });
+            QCOMPARE(fileBytes(path).count('\n'), 4);
+        } else {
+            QCOMPARE(w.prompts.shown.size(), 1);
+            QCOMPARE(fileBytes(path), QByteArray("old"));
+        }
+        QCOMPARE(QDir(w.store.runDirectory()).entryList({ QStringLiteral("out.csv*") }),
+            QStringList { QStringLiteral("out.csv") });
     }
 
     void headerOnlyFileShowsNoSummary()

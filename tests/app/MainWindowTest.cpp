@@ -1,14 +1,14 @@
 #include "MainWindow.h"
+#include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
-#include "RecordListModel.h"
-#include "TextCodec.h"
-#include "Database.h"
 #include "LayoutCheck.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
+#include "RecordListModel.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "TextCodec.h"
 #include "WriteProtection.h"
 
 #include <QAccessible>
@@ -305,8 +305,8 @@ private Q_SLOTS:
         // Dated after and before every other: whichever way the list is ordered, some come above.
         for (int i = 0; i < 40; ++i) {
             QVERIFY(w.store.insert({ i % 2 ? QStringLiteral("2099-01-01") : QStringLiteral("1999-01-01"), QString(),
-                                     QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(),
-                                     QStringLiteral("否"), QString(), QStringLiteral("否") })
+                        QString(), QStringLiteral("新人%1").arg(i), QString::number(i), QString(), QStringLiteral("否"),
+                        QString(), QStringLiteral("否") })
                 > 0);
         }
         ReloadRequest live;
@@ -483,13 +483,23 @@ private Q_SLOTS:
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
             (QStringList { "添加新招聘", "修改招聘信息", "-", "占比图表", "导入导出表格", "-", "删除招聘", "查看状态",
-                "备份数据库" }));
+                "备份数据库", "统计报表" }));
         QCOMPARE(bar->iconSize(), QSize(32, 32));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         for (int i : { 4, 7 }) {
             auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(i)));
             QVERIFY(button && button->menu());
         }
+        // The tenth button, the report's, is shown beside the others inside the toolbar's designed width:
+        // none of the buttons goes to an overflow menu.
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        for (QAction *a : bar->actions()) {
+            const QWidget *button = bar->widgetForAction(a);
+            QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+            QVERIFY2(button->geometry().right() < 688, qPrintable(a->text()));
+        }
+        QCOMPARE(bar->width(), 688);
         for (QAction *a : bar->actions()) {
             if (a->isSeparator())
                 continue;
@@ -598,6 +608,48 @@ private Q_SLOTS:
         QCOMPARE(w.window.session().mode, EditorMode::Modify);
     }
 
+    // The report window opens from its toolbar button and by Ctrl+R, over the log the window shows.
+    void reportFromTheToolbarAndItsKey()
+    {
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.execute(QStringLiteral("insert into main_qzpt_com (addtime,yys,yps,tel,yndg) "
+                                               "values(?,'小李','张三','1','是')"),
+            { QDate::currentDate().toString(Qt::ISODate) }));
+        w.window.show();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto *bar = w.window.findChild<QToolBar *>(QStringLiteral("工具条1"));
+        for (int way = 0; way < 2; ++way) {
+            QString opened;
+            QString total;
+            // The window counts before it is shown: it is looked for until it is there.
+            QTimer look;
+            connect(&look, &QTimer::timeout, [&] {
+                QWidget *report = QApplication::activeModalWidget();
+                if (!report || report->objectName() != QStringLiteral("ReportWindow"))
+                    return;
+                look.stop();
+                opened = report->objectName() + QLatin1Char('/') + report->windowTitle();
+                if (auto *table = report->findChild<QTableView *>(QStringLiteral("报表")))
+                    total = table->model()->index(table->model()->rowCount() - 1, 1).data().toString();
+                report->close();
+            });
+            look.start(20);
+            if (way == 0)
+                QTest::mouseClick(bar->widgetForAction(w.window.action(MainWindow::Command::Report)), Qt::LeftButton);
+            else {
+                // The main window is the active one again once the report window has closed.
+                w.window.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w.window));
+                QTest::keyClick(&w.window, Qt::Key_R, Qt::ControlModifier);
+            }
+            QVERIFY2(opened == QStringLiteral("ReportWindow/统计报表"), way == 0 ? "the button" : "Ctrl+R");
+            QCOMPARE(total, QStringLiteral("1"));
+        }
+    }
+
     // A user's round: add a record from the toolbar, find it at the top, change it by double-click
     // under a sorted view, then delete a selection from the toolbar.
     void addChangeAndDeleteThroughTheWindow()
@@ -698,7 +750,8 @@ private Q_SLOTS:
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
         const qint64 low = 1, middle = Q_INT64_C(2147483648), high = Q_INT64_C(4294967297);
-        const QString insert = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
+        const QString insert
+            = QStringLiteral("insert into main_qzpt_com (id, addtime, yps, tel) values (?, '2016-05-01', ?, ?)");
         QVERIFY(w.store.execute(insert, { low, QStringLiteral("张三"), QStringLiteral("1381") }));
         QVERIFY(w.store.execute(insert, { middle, QStringLiteral("李四"), QStringLiteral("1382") }));
         QVERIFY(w.store.execute(insert, { high, QStringLiteral("王五"), QStringLiteral("1383") }));
@@ -714,7 +767,8 @@ private Q_SLOTS:
         QCOMPARE(t->model()->index(rowOf(QStringLiteral("王五")), 0).data().toString(), QString::number(high));
         QCOMPARE(w.window.list().model()->recordAt(rowOf(QStringLiteral("李四"))).id, middle);
         const auto applicantOf = [&w](qint64 id) {
-            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id }).join(QLatin1Char(','));
+            return w.store.rows(QStringLiteral("select yps from main_qzpt_com where id = ?"), { id })
+                .join(QLatin1Char(','));
         };
         const auto change = [&](const QString &from, const QString &to) {
             t->setCurrentIndex(t->model()->index(rowOf(from), 1));

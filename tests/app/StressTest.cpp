@@ -26,6 +26,15 @@
 #include <memory>
 
 namespace {
+// The last message the commands beside the import showed: the import's own notice of the lines it
+// did not store may come between, whenever it ends.
+QString lastPrompt(const ScriptedPrompts &prompts)
+{
+    QStringList texts = prompts.texts();
+    while (!texts.isEmpty() && texts.last().contains(QStringLiteral("行没有导入")))
+        texts.removeLast();
+    return texts.isEmpty() ? QString() : texts.last();
+}
 
 // Lines of the stress import; STRESS_IMPORT_LINES sets another number (see docs/DEVELOPING.md).
 int importLines()
@@ -340,7 +349,7 @@ private:
             60000));
         r.prompts.files.enqueue(backupPath);
         r.window->run(MainWindow::Command::Backup);
-        QCOMPARE(r.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
+        QCOMPARE(lastPrompt(r.prompts), QStringLiteral("数据库备份成功！！！"));
         const bool backupWhileImporting = r.window->exchange().isImporting();
 
         while (r.window->exchange().isImporting()) {
@@ -352,7 +361,7 @@ private:
                 editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(tel);
                 clickSave(editor);
             });
-            QCOMPARE(r.prompts.texts().last(), QStringLiteral("保存成功！"));
+            QCOMPARE(lastPrompt(r.prompts), QStringLiteral("保存成功！"));
             edited[key(yps, tel)] = QString();
             addsWhileImporting += r.window->exchange().isImporting();
 
@@ -367,7 +376,7 @@ private:
                     editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(remark);
                     clickSave(editor);
                 });
-                QCOMPARE(r.prompts.texts().last(), QStringLiteral("保存成功！"));
+                QCOMPARE(lastPrompt(r.prompts), QStringLiteral("保存成功！"));
                 edited[key(QStringLiteral("受害者%1").arg(2 * round), QStringLiteral("177%1").arg(2 * round))] = remark;
                 editsWhileImporting += r.window->exchange().isImporting();
 
@@ -376,7 +385,7 @@ private:
                 r.table()->clearSelection();
                 r.table()->selectRow(deletedRow);
                 r.window->run(MainWindow::Command::Delete);
-                QCOMPARE(r.prompts.texts().last(), QStringLiteral("您确定要删除选择好的这1个信息吗？"));
+                QCOMPARE(lastPrompt(r.prompts), QStringLiteral("您确定要删除选择好的这1个信息吗？"));
                 deletedKeys << key(
                     QStringLiteral("受害者%1").arg(2 * round + 1), QStringLiteral("177%1").arg(2 * round + 1));
                 deletionsWhileImporting += r.window->exchange().isImporting();

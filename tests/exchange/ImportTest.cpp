@@ -85,18 +85,19 @@ private Q_SLOTS:
             << QStringLiteral("1 0 0 0") << QStringList { QStringLiteral("2015-01-05|a|b|甲|1|c|是|d|是") };
         // A date that does not read as one would drop the record out of every date order, range
         // and chart: such a line fails as an update and the record stays as it was.
+        // A date read year first, as a Chinese locale writes it: 03/08/15 is 2003-08-15.
         QTest::newRow("update: a spreadsheet date is stored in the list's form, no date fails the line")
             << QStringList { QStringLiteral("2014-01-01|旧|旧|张三|138|旧|否|旧|否"),
                    QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") }
             << QStringList { QStringLiteral("1月份,2015/1/5,周一,新,新,张三,138,新,是,新,是"),
-                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,3/7/2015,周一,新,新,李四,139,新,是,新,是"),
                    QStringLiteral("1月份,03/08/15,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,,周一,新,新,李四,139,新,是,新,是"),
-                   QStringLiteral("1月份,2015-02-30,周一,新,新,李四,139,新,是,新,是") }
-            << QStringLiteral("0 0 1 5")
+                   QStringLiteral("1月份,待定,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,3/7/2015,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,,周一,新,新,李四,139,新,否,新,是"),
+                   QStringLiteral("1月份,2015-02-30,周一,新,新,李四,139,新,否,新,是") }
+            << QStringLiteral("0 0 2 4")
             << QStringList { QStringLiteral("2015-01-05|新|新|张三|138|新|是|新|是"),
-                   QStringLiteral("2014-01-01|旧|旧|李四|139|旧|否|旧|否") };
+                   QStringLiteral("2003-08-15|新|新|李四|139|新|是|新|是") };
         // The export writes a remark's line breaks as spaces; a line whose remark is the stored one
         // so flattened keeps the stored remark, a changed remark is stored.
         QTest::newRow("remark flattened by the export keeps its line breaks")
@@ -170,11 +171,27 @@ private Q_SLOTS:
             << header + QByteArray("1,2015-03-07") + '\0' + ",3,a,b,c,d,e,f,g,h\r\n"
             << QStringLiteral("0 1 0 0") << 1 << QStringList();
         // A lead byte that ends its field has no character to stand for: the codec leaves it out.
+        // 0x80 is the euro sign of Windows' code page 936.
         QTest::newRow("invalid GBK sequences: replacement characters, a lead byte at the end left out")
             << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张")) + "\x81\x20"
                 + gbk(QStringLiteral(",138,刘,是,")) + "\xFF\x80" + gbk(QStringLiteral(",是")) + "\xD5\r\n"
             << QStringLiteral("1 0 0 0") << 1
-            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张\uFFFD |138|刘|是|\uFFFD\uFFFD|是") };
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张\uFFFD |138|刘|是|\uFFFD€|是") };
+        QTest::newRow("Excel's CSV UTF-8: byte-order mark, UTF-8 header and lines")
+            << QByteArray("\xEF\xBB\xBF") + CsvFormat::headerText().toUtf8() + "\r\n"
+                + QStringLiteral("3月份,2015-03-07,周六,远帆,小李,小明😀,138,刘,是,欧元€,是\r\n").toUtf8()
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|小明😀|138|刘|是|欧元€|是") };
+        QTest::newRow("plain UTF-8, LF line ends")
+            << CsvFormat::headerText().toUtf8() + "\n"
+                + QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,,否\n").toUtf8()
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是||否") };
+        QTest::newRow("Windows' euro sign 0x80 in a GBK file")
+            << header + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,138,刘,是,")) + "5\x80"
+                + gbk(QStringLiteral("一天,否\r\n"))
+            << QStringLiteral("1 0 0 0") << 1
+            << QStringList { QStringLiteral("2015-03-07|远帆|小李|张三|138|刘|是|5€一天|否") };
         QTest::newRow("UTF-8 byte-order mark before the header: the first line is skipped as always")
             << QByteArray("\xEF\xBB\xBF") + header + line + "\r\n"
             << QStringLiteral("1 0 0 0") << 1 << QStringList { row };
@@ -249,12 +266,167 @@ private Q_SLOTS:
         QCOMPARE(shown, table);
     }
 
+    // The date forms that LibreOffice Calc, Excel and WPS write in a Chinese locale; a text that
+    // names no year, or no day, stays a failure and is reported as such.
+    void readsTheDatesSpreadsheetsWrite_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("stored"); // empty: the line fails
+        QTest::newRow("Calc's own, two-digit year") << QStringLiteral("27年1月4日") << QStringLiteral("2027-01-04");
+        QTest::newRow("long Chinese form") << QStringLiteral("2027年1月4日") << QStringLiteral("2027-01-04");
+        QTest::newRow("Excel's short form") << QStringLiteral("2027/1/4") << QStringLiteral("2027-01-04");
+        QTest::newRow("Excel's with a time") << QStringLiteral("2027/1/4 0:00") << QStringLiteral("2027-01-04");
+        QTest::newRow("dots") << QStringLiteral("2027.1.4") << QStringLiteral("2027-01-04");
+        QTest::newRow("dashes, no zeros") << QStringLiteral("2027-1-4") << QStringLiteral("2027-01-04");
+        QTest::newRow("two-digit year, slashes") << QStringLiteral("27/1/4") << QStringLiteral("2027-01-04");
+        QTest::newRow("two-digit year, dashes") << QStringLiteral("27-01-04") << QStringLiteral("2027-01-04");
+        QTest::newRow("two-digit year, dots") << QStringLiteral("27.1.4") << QStringLiteral("2027-01-04");
+        QTest::newRow("two-digit year 00") << QStringLiteral("00年2月29日") << QStringLiteral("2000-02-29");
+        QTest::newRow("no year") << QStringLiteral("1月8日") << QString();
+        QTest::newRow("no day") << QStringLiteral("2027年1月") << QString();
+        QTest::newRow("one-digit year") << QStringLiteral("7/1/4") << QString();
+        QTest::newRow("no such day") << QStringLiteral("27年2月29日") << QString();
+    }
+
+    void readsTheDatesSpreadsheetsWrite()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, stored);
+        TestDatabase t;
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        CsvImport::run(t.records(), file({ QStringLiteral("1月份,%1,周一,远帆,小李,张三,138,刘,是,,否").arg(date) }),
+            progress, &failures);
+        QCOMPARE(t.rows(QStringLiteral("select addtime from main_qzpt_com")),
+            stored.isEmpty() ? QStringList() : QStringList { stored });
+        QCOMPARE(int(failures.size()), stored.isEmpty() ? 1 : 0);
+        if (!failures.empty()) {
+            QCOMPARE(failures.front().fault, LineFault::UnreadableDate);
+            QCOMPARE(failures.front().line, 2);
+            QCOMPARE(failures.front().fields.at(1), date);
+        }
+    }
+
+    // Each line not stored is handed back with its fields and why, whatever decided it: the import
+    // itself or the store.
+    void reportsEveryLineNotStored()
+    {
+        TestDatabase t;
+        QVERIFY(t.execute(QStringLiteral("insert into main_qzpt_com (addtime,yps,tel,yndg,yngs) "
+                                         "values ('2014-01-01','老王','100','否','否')")));
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        const QByteArray bytes = file({
+            QStringLiteral("1月份,2027-01-04,周一,远帆,小李,张三,138,刘,是,,否"),
+            QStringLiteral(""),
+            QStringLiteral("1月份,2027-01-04,周一,远帆"),
+            QStringLiteral("1月份,2027-01-04,周一,远帆,小李,O'Neil,139,刘,是,,否"),
+            QStringLiteral("1月份,2027-01-04,周一,远帆,小李,李四,140,刘,是,\"说'好',行\",否"),
+            QStringLiteral("1月份,待定,周一,远帆,小李,老王,100,刘,是,,否"),
+            QStringLiteral("1月份,2027-01-05,周二,远帆,小李,张三,138,刘,否,,否"),
+        });
+        QCOMPARE(CsvImport::run(t.records(), bytes, progress, &failures), CsvImport::Outcome::Finished);
+        QCOMPARE(counts(progress), QStringLiteral("1 3 1 1"));
+        QStringList told;
+        for (const ImportFailure &f : failures)
+            told << QString::number(f.line) + QLatin1Char(' ') + ImportFailure::reasonText(f.fault) + QLatin1Char(' ')
+                    + f.fields.join(QLatin1Char('|'));
+        QCOMPARE(told,
+            (QStringList { QStringLiteral("4 缺少字段 1月份|2027-01-04|周一|远帆"),
+                QStringLiteral("5 含有单引号 1月份|2027-01-04|周一|远帆|小李|O'Neil|139|刘|是||否"),
+                QStringLiteral("6 含有单引号 1月份|2027-01-04|周一|远帆|小李|李四|140|刘|是|说'好',行|否"),
+                QStringLiteral("7 日期无法识别 1月份|待定|周一|远帆|小李|老王|100|刘|是||否") }));
+    }
+
+    // A store that refuses one line's statement: that line alone is reported, as a write failure.
+    void reportsALineTheStoreRefused()
+    {
+        SKIP_ON_SERVER("the refusing trigger is the file's own SQL");
+        TestDatabase t;
+        QVERIFY(t.execute(QStringLiteral("create trigger refuse before insert on main_qzpt_com when new.yps = '拒绝' "
+                                         "begin select raise(abort, 'refused'); end")));
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        CsvImport::run(t.records(),
+            file({ QStringLiteral("1月份,2027-01-04,周一,远帆,小李,张三,138,刘,是,,否"),
+                QStringLiteral("1月份,2027-01-04,周一,远帆,小李,拒绝,139,刘,是,,否"),
+                QStringLiteral("1月份,2027-01-04,周一,远帆,小李,李四,140,刘,是,,否") }),
+            progress, &failures);
+        QCOMPARE(counts(progress), QStringLiteral("2 1 0 0"));
+        QCOMPARE(int(failures.size()), 1);
+        QCOMPARE(failures.front().line, 3);
+        QCOMPARE(ImportFailure::reasonText(failures.front().fault), QStringLiteral("数据库写入失败"));
+        QCOMPARE(failures.front().fields.at(5), QStringLiteral("拒绝"));
+    }
+
+    // LibreOffice Calc in a Chinese locale turns a list typed with the dates users type into its
+    // own forms (27年1月8日 for 1月8日, the year supplied); its CSV, saved as GBK or as UTF-8, imports whole.
+    void importsWhatCalcWrites_data()
+    {
+        QTest::addColumn<QString>("encoding"); // Calc's number for the character set
+        QTest::newRow("GBK") << QStringLiteral("85");
+        QTest::newRow("UTF-8") << QStringLiteral("76");
+    }
+
+    void importsWhatCalcWrites()
+    {
+        QFETCH(QString, encoding);
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed: Calc's own date forms cannot be made");
+        QTemporaryDir dir;
+        const QStringList typed = { QStringLiteral("2027-1-4"), QStringLiteral("2027/1/5"), QStringLiteral("1月6日"),
+            QStringLiteral("2027年1月7日"), QStringLiteral("27-1-8") };
+        QByteArray typedFile = CsvFormat::headerText().toUtf8() + "\n";
+        for (int i = 0; i < typed.size(); ++i)
+            typedFile
+                += QStringLiteral("1月份,%1,周一,远帆,小李,应聘者%2,%2,刘,是,€,否\n").arg(typed.at(i)).arg(i).toUtf8();
+        const QString in = QDir(dir.path()).filePath(QStringLiteral("typed.csv"));
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(typedFile);
+        }
+        QProcess calc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        calc.setProcessEnvironment(env);
+        calc.start(soffice,
+            { QStringLiteral("-env:UserInstallation=")
+                    + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1,,2052"),
+                QStringLiteral("--convert-to"),
+                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,%1,1,,2052").arg(encoding),
+                QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), in });
+        QVERIFY(calc.waitForFinished(120000));
+        QFile out(dir.filePath(QStringLiteral("out/typed.csv")));
+        QVERIFY2(out.open(QIODevice::ReadOnly), calc.readAllStandardError().constData());
+        const QByteArray written = out.readAll();
+        // Calc's own forms are in the file, not the ones typed.
+        const QString text = encoding == QStringLiteral("76") ? QString::fromUtf8(written) : fromGbk(written);
+        QVERIFY2(text.contains(QStringLiteral("年1月6日")), qPrintable(text));
+
+        TestDatabase t;
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        QCOMPARE(CsvImport::run(t.records(), written, progress, &failures), CsvImport::Outcome::Finished);
+        QCOMPARE(counts(progress), QStringLiteral("5 0 0 0"));
+        const int year = QDate::currentDate().year();
+        QCOMPARE(t.rows(QStringLiteral("select addtime, bs from main_qzpt_com order by tel")),
+            (QStringList { QStringLiteral("2027-01-04|€"), QStringLiteral("2027-01-05|€"),
+                QStringLiteral("%1-01-06|€").arg(year), QStringLiteral("2027-01-07|€"),
+                QStringLiteral("2027-01-08|€") }));
+    }
+
     void refusesFilesOfOtherKinds()
     {
         TestDatabase t;
         ImportProgress progress;
-        QCOMPARE(CsvImport::run(t.records(),
-                     CsvFormat::headerText().toUtf8() + "\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n", progress),
+        // Neither GBK nor UTF-8 holds the header: UTF-16, as a text editor may save.
+        QString text = CsvFormat::headerText() + QStringLiteral("\r\n1,2015-01-01,3,4,5,6,7,8,9,10,11\r\n");
+        QCOMPARE(CsvImport::run(
+                     t.records(), QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), progress),
             CsvImport::Outcome::NotAnExportFile);
         QCOMPARE(t.count(), 0);
     }

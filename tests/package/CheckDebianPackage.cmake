@@ -53,6 +53,10 @@ expect("${contents}" " \\./usr/share/doc/recruitment/changelog\\.gz\n" "changelo
 expect("${contents}" " \\./usr/share/man/man1/recruitment\\.1\\.gz\n" "manual page")
 expect("${contents}" " \\./usr/share/applications/recruitment\\.desktop\n" "desktop entry")
 expect("${contents}" " \\./usr/share/icons/hicolor/scalable/apps/recruitment\\.svg\n" "icon")
+# An installed copy keeps its data in the user's data folder: no portable copy's marker is installed.
+if(contents MATCHES "portable\\.txt")
+    message(FATAL_ERROR "the package installs the portable copy's marker:\n${contents}")
+endif()
 
 # The shipped desktop entry itself: it names the program and the icon that the package holds.
 execute_process(COMMAND "${DPKG_DEB}" -x "${packages}" "${OUT_DIR}/root" RESULT_VARIABLE result)

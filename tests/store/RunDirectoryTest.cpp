@@ -1,5 +1,8 @@
 #include "RunDirectory.h"
 #include "Database.h"
+#include "WriteProtection.h"
+
+#include <memory>
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,43 +25,38 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("recruitment"));
     }
 
-    // programFolder: "own" is a folder of its own; "under a file" has a file where one of its
-    // parents should be, which nobody can write into, administrators included; "read-only" is
-    // taken away from the owner by its permissions, which stops everybody but an administrator.
-    void choosesTheFolder_data()
+    // The kind of copy decides, never what the program folder lets this start write: a portable
+    // copy (its marker beside the program) stays beside the program also where that folder cannot
+    // be written, and an installed copy keeps its data in the user's data folder also where it
+    // could write beside the program (an administrator's start, a per-user install).
+    void choosesTheFolderByTheKindOfCopy_data()
     {
-        QTest::addColumn<QString>("programFolder");
-        QTest::addColumn<bool>("besideTheProgram");
-        QTest::newRow("a writable folder of its own") << "own" << true;
-        QTest::newRow("a folder under a file") << "under a file" << false;
-        QTest::newRow("a read-only folder") << "read-only" << false;
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("portable, writable folder") << true << true;
+        QTest::newRow("portable, read-only folder") << true << false;
+        QTest::newRow("installed, writable folder") << false << true;
+        QTest::newRow("installed, read-only folder") << false << false;
     }
 
-    void choosesTheFolder()
+    void choosesTheFolderByTheKindOfCopy()
     {
-        QFETCH(QString, programFolder);
-        QFETCH(bool, besideTheProgram);
+        QFETCH(bool, portable);
+        QFETCH(bool, writable);
         QTemporaryDir dir;
-        const QString program = QDir(dir.path()).filePath(QStringLiteral("program"));
-        QString folder = program;
-        if (programFolder == QStringLiteral("under a file")) {
-            QFile blocker(program);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-            folder = QDir(program).filePath(QStringLiteral("bin"));
-        } else {
-            QVERIFY(QDir().mkpath(program));
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        if (portable) {
+            QFile marker(QDir(folder).filePath(RunDirectory::portableMarker()));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
         }
-        const auto restore = qScopeGuard(
-            [&] { QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-        if (programFolder == QStringLiteral("read-only")) {
-            QVERIFY(QFile::setPermissions(
-                program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-            QFile tryIt(QDir(program).filePath(QStringLiteral("x")));
-            if (tryIt.open(QIODevice::WriteOnly)) {
-                tryIt.remove();
-                QSKIP("permissions do not stop this user (an administrator); the folder under a file covers it");
-            }
+        std::unique_ptr<WriteProtection> protection;
+        if (!writable) {
+            protection = std::make_unique<WriteProtection>(folder);
+            if (!protection->isActive())
+                QSKIP("this file system lets the test's user write whatever its permissions say");
         }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 #ifdef Q_OS_WIN
@@ -69,17 +67,18 @@ private Q_SLOTS:
         QVERIFY2(apart && own.endsWith(QStringLiteral("Yuanfan/recruitment")), qPrintable(own));
         QDir(own).removeRecursively(); // a first start
 
+        QCOMPARE(RunDirectory::isPortable(folder), portable);
         const QString run = RunDirectory::forProgramFolder(folder);
-        QCOMPARE(run, besideTheProgram ? folder : own);
-        QCOMPARE(QFileInfo(own).isDir(), !besideTheProgram);
-        // Trying leaves nothing behind.
-        if (besideTheProgram)
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(run, portable ? folder : own);
+        QCOMPARE(QFileInfo(own).isDir(), !portable);
+        // Choosing writes nothing beside the program.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
         // Everything else stays under the run directory: the database and its data folder.
         Database db;
-        QVERIFY(db.openInRunDirectory(run));
-        QVERIFY(QFile::exists(QDir(run).filePath(QStringLiteral("date/hrdate.qzpt"))));
+        QCOMPARE(db.openInRunDirectory(run), writable || !portable);
+        QCOMPARE(QFile::exists(QDir(run).filePath(QStringLiteral("date/hrdate.qzpt"))), writable || !portable);
+        QCOMPARE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("date"))), portable && writable);
     }
 
 private:

@@ -141,6 +141,39 @@ TestDatabase::TestDatabase(FileOpening opening)
 
 TestDatabase::~TestDatabase() = default;
 
+QString TestDatabase::serverConninfo() const
+{
+#ifdef RECRUITMENT_TESTS_WITH_SERVER
+    if (m_server)
+        return m_server->server->conninfo();
+#endif
+    return QString();
+}
+
+std::unique_ptr<RecordStore> TestDatabase::openAsViewer()
+{
+#ifdef RECRUITMENT_TESTS_WITH_SERVER
+    if (!m_server)
+        return nullptr;
+    TestServer &server = *m_server->server;
+    // The server's database serves the test program's stores in turn: each viewer is a login of its own.
+    static int viewers = 0;
+    const QString login = server.createLogin(QStringLiteral("viewer%1").arg(++viewers));
+    if (login.isEmpty())
+        return nullptr;
+    PgConnection &admin = server.admin();
+    // SELECT on the records alone: what the viewer's role grants of them, and so what the login reads.
+    if (!admin.execute("grant select on main_qzpt_com to " + admin.identifier(login)).ok())
+        return nullptr;
+    auto viewer = std::make_unique<PgRecords>(server.conninfo(login));
+    if (!viewer->openInRunDirectory(m_dir.path()))
+        return nullptr;
+    return viewer;
+#else
+    return nullptr;
+#endif
+}
+
 RecordStore &TestDatabase::records()
 {
 #ifdef RECRUITMENT_TESTS_WITH_SERVER

@@ -49,6 +49,11 @@ public:
     QString runDirectory() const { return m_dir.path(); }
     // The store the code under test is given.
     RecordStore &records();
+    // On the server: the same log opened by a login of its own that may only read the records, as a
+    // viewer: it counts, but changes nothing. None on the file, which knows no logins.
+    std::unique_ptr<RecordStore> openAsViewer();
+    // The server log's connection string, as a command line names it with --server; empty on the file.
+    QString serverConninfo() const;
     // The single-user file itself, for cases about the file; never opened on the server.
     Database &db() { return m_db; }
 
