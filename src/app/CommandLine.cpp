@@ -251,9 +251,9 @@ QString CommandLine::connectionFailure(const PgConnectFailure &failure)
     if (told.isEmpty() && failure.sqlState.isEmpty()) {
         // What went wrong before a server said anything (the network, the name, TLS) libpq tells
         // in words alone: no code, no errno, and a failed connection keeps no TLS state to ask
-        // (PQsslAttribute answers nothing). These are libpq's own texts, which stay in English
-        // (its translations are not shipped with the program on Windows, and on Linux the
-        // program's messages are read in the C locale's words only when libpq's are).
+        // (PQsslAttribute answers nothing). These are libpq's own English texts: the Windows
+        // edition's libpq has no translations; a Linux libpq that speaks the user's language
+        // falls through to the general explanation, its own words shown after it.
         struct Words {
             const char *words;
             const char *told;
