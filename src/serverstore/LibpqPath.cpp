@@ -28,8 +28,7 @@ QByteArray ansi(const QString &path)
 {
     const std::wstring wide = path.toStdWString();
     BOOL lossy = FALSE;
-    const int size
-        = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
     if (size <= 0 || lossy)
         return QByteArray();
     QByteArray out(size, '\0');
