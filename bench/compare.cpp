@@ -4,7 +4,7 @@
 // targets are those of a million records; at smaller sizes only the reloads have one (under 100 ms).
 //
 //   compare [--sizes 100000,1000000] [--runs 5] [--cache DIR] [--program PATH] [--sqlite3 PATH]
-//           [--only start,filter,search,sort,export,import,chart,report]
+//           [--only start,filter,search,sort,export,import,workbook,chart,report]
 //
 // The databases are generated once into the cache folder and reused. Each operation runs once
 // unmeasured on both sides (to warm the file cache), then `runs` times, ours and sqlite3's in turn;
@@ -15,11 +15,13 @@
 #include "CsvImport.h"
 #include "Database.h"
 #include "ExportFile.h"
+#include "ImportFile.h"
 #include "RecordGenerator.h"
 #include "RecordLoader.h"
 #include "RunDirectory.h"
 #include "Trials.h"
 #include "ViewState.h"
+#include "WorkbookExport.h"
 
 #ifdef HAVE_CHART_COUNTS
 #include "ChartCounts.h"
@@ -431,6 +433,63 @@ void compareImport(Bench &bench)
     }
 }
 
+// The workbook's export and import, against the CSV's in the same run: the same rows read, then
+// written as a workbook; the workbook of every record merged back as the CSV is.
+Sample workbookExportOnce(Bench &bench, const QString &workbook)
+{
+    bool ok = false;
+    Sample s = timed([&] {
+        const LoadResult result = reloadRows(bench.db, ViewState());
+        ok = result.ok && WorkbookExport::writeRows(workbook, result.rows);
+        return QString();
+    });
+    if (!ok)
+        s.nanoseconds = -1;
+    s.note = QStringLiteral("%1 MB").arg(QFileInfo(workbook).size() / 1e6, 0, 'f', 1);
+    return s;
+}
+
+Sample importOnce(Bench &bench, const QString &file)
+{
+    const QString directory = bench.work + QStringLiteral("/import");
+    if (!copyFile(bench.databaseFile, Database::databaseFile(directory)))
+        return Sample {};
+    Database db;
+    if (!db.open(Database::databaseFile(directory)))
+        return Sample {};
+    ImportProgress counts;
+    WorkbookImport::Result result;
+    Sample s = timed([&] {
+        result = ImportFile::run(db, file, counts);
+        return QStringLiteral("updated %1, added %2, failed %3")
+            .arg(counts.updated.load())
+            .arg(counts.added.load())
+            .arg(counts.addFailed.load() + counts.updateFailed.load());
+    });
+    if (result.outcome != CsvImport::Outcome::Finished)
+        s.nanoseconds = -1;
+    return s;
+}
+
+void compareWorkbook(Bench &bench)
+{
+    const QString workbook = bench.work + QStringLiteral("/export.xlsx");
+    const auto label
+        = [&bench](const QString &name) { return QStringLiteral("%1, %2 records").arg(name).arg(bench.records); };
+    const QString exportName = QStringLiteral("workbook export of the view (ratio to the CSV export)");
+    addTimed(bench, exportName,
+        Trials::alternate(
+            label(exportName), QStringLiteral("the CSV export"), bench.options.runs,
+            [&] { return workbookExportOnce(bench, workbook); }, [&bench] { return exportOnce(bench); }),
+        3);
+    const QString importName = QStringLiteral("workbook import of the export (ratio to the CSV import)");
+    addTimed(bench, importName,
+        Trials::alternate(
+            label(importName), QStringLiteral("the CSV import"), bench.options.runs,
+            [&] { return importOnce(bench, workbook); }, [&bench] { return importOnce(bench, bench.exportFile); }),
+        2);
+}
+
 void compareChart(Bench &bench)
 {
     const QString name = QStringLiteral("monthly chart count");
@@ -587,6 +646,8 @@ bool compareSize(const Options &options, int records)
         compareExport(bench);
     if (options.wants(QStringLiteral("import")))
         compareImport(bench);
+    if (options.wants(QStringLiteral("workbook")))
+        compareWorkbook(bench);
     if (options.wants(QStringLiteral("chart")))
         compareChart(bench);
     if (options.wants(QStringLiteral("report")))
@@ -627,7 +688,7 @@ int main(int argc, char **argv)
     const QCommandLineOption sqlite3(QStringLiteral("sqlite3"), QStringLiteral("The sqlite3 command-line tool."),
         QStringLiteral("path"), QStringLiteral("sqlite3"));
     const QCommandLineOption only(QStringLiteral("only"),
-        QStringLiteral("Operations to run: start,filter,search,sort,export,import,chart,report."),
+        QStringLiteral("Operations to run: start,filter,search,sort,export,import,workbook,chart,report."),
         QStringLiteral("list"));
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the work folder and say where it is."));
     parser.addOptions({ sizes, runs, cache, program, sqlite3, only, keep });

@@ -6,12 +6,12 @@
 #include "ParentConsole.h"
 #include "ProgramFile.h"
 #include "RecordListController.h"
+#include "RecordStore.h"
 #include "ReportCommand.h"
 #include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "UserFolderPrompts.h"
 #include "WidgetPrompts.h"
-#include "WindowThreadStore.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -76,11 +76,8 @@ int main(int argc, char *argv[])
     auto *file = dynamic_cast<Database *>(opened.store.get());
     if (file && !FileOpening::open(*file, runDirectory, prompts))
         return 0;
-    // The windows never wait for a server on their own thread: they keep painting meanwhile.
-    std::unique_ptr<WindowThreadStore> offWindow;
-    if (opened.store->team())
-        offWindow = std::make_unique<WindowThreadStore>(*opened.store);
-    RecordStore &db = offWindow ? static_cast<RecordStore &>(*offWindow) : *opened.store;
+    // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
+    RecordStore &db = *opened.store;
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
     // times a start to the full list as the whole run of the process.

@@ -2,7 +2,8 @@
 # and version details, a program without a console window, the tests run under Wine, and the
 # packages (a portable zip and an installer).
 
-# The folder that windows/toolchain.sh installed Qt, ICU, SQLite, OpenSSL and libpq into.
+# The folder that windows/toolchain.sh installed Qt, ICU, SQLite, OpenSSL, libpq, zlib, minizip
+# and libxlsxwriter into.
 get_filename_component(WINDOWS_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
 get_filename_component(WINDOWS_PREFIX "${WINDOWS_QT_PREFIX}/.." ABSOLUTE)
 

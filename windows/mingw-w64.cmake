@@ -7,7 +7,8 @@ set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 # Libraries and headers come from the MinGW sysroot and the toolchain's own prefix (RECRUITMENT_WINDOWS_PREFIX,
-# where windows/toolchain.sh installs Qt, ICU, SQLite, OpenSSL and libpq), never from the host.
+# where windows/toolchain.sh installs Qt, ICU, SQLite, OpenSSL, libpq, zlib, minizip and libxlsxwriter),
+# never from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX} $ENV{RECRUITMENT_WINDOWS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

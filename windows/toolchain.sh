@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds the libraries the Windows edition links, for x86_64-w64-mingw32, once, into a cache folder
 # outside the checkout: ICU (Qt's codecs, GB18030 among them, come from it), Qt base, Qt SVG and Qt
-# Charts 6.4.2, SQLite, OpenSSL and libpq. Each part is built only when its stamp is missing or
-# names other sources, so a second run costs seconds.
+# Charts 6.4.2, SQLite, OpenSSL, libpq, and zlib, minizip and libxlsxwriter for workbooks. Each part
+# is built only when its stamp is missing or names other sources, so a second run costs seconds.
 #
 #   windows/toolchain.sh            build what is missing
 #   windows/toolchain.sh --check    exit 0 when everything is built, 1 otherwise (builds nothing)
@@ -34,10 +34,13 @@ declare -A parts=(
     [sqlite]="sqlite3_3.40.1.orig.tar.xz"
     [openssl]="openssl_3.0.22.orig.tar.gz"
     [libpq]="postgresql-15_15.18.orig.tar.bz2"
+    [zlib]="zlib_1.2.13.dfsg.orig.tar.bz2"
+    [minizip]="minizip_1.1.orig.tar.xz"
+    [xlsxwriter]="libxlsxwriter_1.1.4.orig.tar.gz"
 )
-order="icu qtbase qtsvg qtcharts sqlite openssl libpq"
+order="icu qtbase qtsvg qtcharts sqlite openssl libpq zlib minizip xlsxwriter"
 # Debian source packages and the versions whose tarballs SHA256SUMS pins
-debian_sources="icu=72.1-3+deb12u1 qt6-base=6.4.2+dfsg-10 sqlite3=3.40.1-2+deb12u2 postgresql-15=15.18-0+deb12u1 openssl=3.0.22-1~deb12u2"
+debian_sources="icu=72.1-3+deb12u1 qt6-base=6.4.2+dfsg-10 sqlite3=3.40.1-2+deb12u2 postgresql-15=15.18-0+deb12u1 openssl=3.0.22-1~deb12u2 zlib=1:1.2.13.dfsg-1+deb12u1 minizip=1.1-8+deb12u1 libxlsxwriter=1.1.4-2"
 
 # ICU's data, cut to what the program uses of it: Qt's GB18030 converter, the Chinese collation,
 # and the few bundles these open on the way (the root and Chinese locales, likely subtags, time
@@ -209,6 +212,43 @@ build_libpq() {
     cp "$work/postgresql/src/include/postgres_ext.h" "$work/postgresql/src/include/pg_config_ext.h" "$prefix/include/"
     rm -rf "$work/postgresql"
     stamp libpq
+}
+
+# zlib and minizip as static libraries: the workbook code reads zips with minizip, and libxlsxwriter
+# writes them with the same minizip (its own copy would clash with it in one program).
+build_zlib() {
+    unpack "${parts[zlib]}" zlib
+    mkdir -p "$prefix/include" "$prefix/lib"
+    (cd "$work/zlib" && for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+        inftrees trees uncompr zutil; do $host-gcc-posix -O2 -c "$f.c" -o "$f.o" || exit 1; done \
+        && $host-ar rcs "$prefix/lib/libz.a" ./*.o && cp zlib.h zconf.h "$prefix/include/") \
+        || { echo "toolchain: zlib did not build" >&2; exit 1; }
+    rm -rf "$work/zlib"
+    stamp zlib
+}
+
+build_minizip() {
+    unpack "${parts[minizip]}" minizip
+    mkdir -p "$prefix/include/minizip" "$prefix/lib"
+    (cd "$work/minizip" && for f in ioapi unzip zip mztools iowin32; do
+        $host-gcc-posix -O2 -I"$prefix/include" -c "$f.c" -o "$f.o" || exit 1; done \
+        && $host-ar rcs "$prefix/lib/libminizip.a" ./*.o \
+        && cp ioapi.h unzip.h zip.h mztools.h iowin32.h crypt.h "$prefix/include/minizip/") \
+        || { echo "toolchain: minizip did not build" >&2; exit 1; }
+    rm -rf "$work/minizip"
+    stamp minizip
+}
+
+build_xlsxwriter() {
+    unpack "${parts[xlsxwriter]}" xlsxwriter
+    mkdir -p "$work/xlsxwriter-build"
+    (cd "$work/xlsxwriter-build" && cmake "$work/xlsxwriter" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=ON \
+        -DZLIB_ROOT="$prefix" -DMINIZIP_ROOT="$prefix" > configure.log 2>&1 \
+        && cmake --build . --parallel "$jobs" > build.log 2>&1 && cmake --install . > install.log) \
+        || { tail -40 "$work/xlsxwriter-build"/*.log >&2; exit 1; }
+    rm -rf "$work/xlsxwriter" "$work/xlsxwriter-build"
+    stamp xlsxwriter
 }
 
 fetch_debian

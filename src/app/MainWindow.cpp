@@ -14,6 +14,8 @@
 #include "RecordStore.h"
 #include "RecordTableView.h"
 #include "ReportWindow.h"
+#include "WindowKeys.h"
+#include "WindowThreadStore.h"
 #include "WorkerWait.h"
 
 #include <QCloseEvent>
@@ -23,14 +25,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -76,11 +76,12 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     std::unique_ptr<RecordListController> list, QWidget *parent)
     : QMainWindow(parent)
     , m_runDirectory(runDirectory)
-    , m_db(db)
+    , m_windowStore(std::make_unique<WindowThreadStore>(db))
+    , m_db(*m_windowStore)
     , m_prompts(prompts)
     , m_list(std::move(list))
-    , m_session { db, prompts, *m_list, runDirectory, EditorMode::New, Record(), QString() }
-    , m_exchange(std::make_unique<ExchangeCommands>(db, prompts, *m_list, runDirectory))
+    , m_session { m_db, prompts, *m_list, runDirectory, EditorMode::New, Record(), QString() }
+    , m_exchange(std::make_unique<ExchangeCommands>(m_db, prompts, *m_list, runDirectory))
 {
     // The icons are compiled into this library; a static library has to register them itself.
     Q_INIT_RESOURCE(icons);
@@ -110,8 +111,8 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     connect(m_list.get(), &RecordListController::summaryChanged, this,
         [this](const QString &text) { showPart(m_part1, text); });
     connect(m_list.get(), &RecordListController::viewChecked, this, &MainWindow::checkViewEntry);
-    connect(m_list.get(), &RecordListController::rowsAboutToBeReplaced, this, &MainWindow::rememberShownRecords);
-    connect(m_list.get(), &RecordListController::rowsReplaced, this, &MainWindow::showRememberedRecords);
+    // Every reload keeps the user's place in the list.
+    m_list->setView(m_table);
     // While rows are being read the list shows a busy cursor; the rest of the window stays usable.
     connect(m_list.get(), &RecordListController::loadingChanged, this, [this](bool loading) {
         if (loading)
@@ -300,7 +301,13 @@ void MainWindow::buildStatusBar()
     m_importProgress->setFixedSize(importProgressWidth, 16);
     m_importProgress->setTextVisible(true);
     m_importProgress->hide();
-    for (QWidget *part : std::initializer_list<QWidget *> { m_part0, m_importProgress, m_part1 }) {
+    // A deletion of many rows shows its progress the same way.
+    m_deletionProgress = new QProgressBar(bar);
+    m_deletionProgress->setObjectName(QStringLiteral("deletionProgress"));
+    m_deletionProgress->setRange(0, 100);
+    m_deletionProgress->setFixedSize(importProgressWidth, 16);
+    m_deletionProgress->hide();
+    for (QWidget *part : std::initializer_list<QWidget *> { m_part0, m_importProgress, m_deletionProgress, m_part1 }) {
         if (auto *label = qobject_cast<QLabel *>(part)) {
             // The parts show search texts as typed: a tag in them is text, never markup.
             label->setTextFormat(Qt::PlainText);
@@ -324,7 +331,9 @@ void MainWindow::buildShortcuts()
 {
     // Keys of the whole window. They belong to the window rather than to the hidden menu bar, so they
     // work whichever control has the focus, and a modal window that is open takes them away.
-    const auto windowKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
+    QList<QKeySequence> allKeys;
+    const auto windowKey = [this, &allKeys](const QList<QKeySequence> &keys, const std::function<void()> &command) {
+        allKeys << keys;
         auto *action = new QAction(this);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -341,6 +350,8 @@ void MainWindow::buildShortcuts()
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_E) }, menuEntry(m_exportView));
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_I) }, menuEntry(m_importFile));
     windowKey({ QKeySequence(Qt::CTRL | Qt::Key_R) }, [this] { run(Command::Report); });
+    for (QWidget *field : std::initializer_list<QWidget *> { m_field, m_searchText, m_firstDay, m_lastDay })
+        WindowKeys::letThrough(field, allKeys);
 
     // Keys of the record list only: Enter and Delete keep their ordinary meaning in the search row.
     const auto listKey = [this](const QList<QKeySequence> &keys, const std::function<void()> &command) {
@@ -421,9 +432,7 @@ void MainWindow::run(Command command)
         m_exchangeMenu->popup(QCursor::pos());
         break;
     case Command::Delete:
-        // The question names how many rows go; the user sees which while answering.
-        m_table->showSelection();
-        Deletion::deleteSelected(m_session, selectedRows());
+        deleteSelectedRows();
         break;
     case Command::View:
         m_viewMenu->popup(QCursor::pos());
@@ -439,70 +448,25 @@ void MainWindow::run(Command command)
     }
 }
 
-void MainWindow::rememberShownRecords()
+void MainWindow::deleteSelectedRows()
 {
-    m_shown = ShownRecords();
-    const RecordRows &rows = m_list->model()->rows();
-    const QModelIndex current = m_table->currentIndex();
-    if (current.isValid() && current.row() < rows.size()) {
-        m_shown.current = rows.id(current.row());
-        m_shown.currentColumn = current.column();
-    }
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        if (index.row() < rows.size())
-            m_shown.selected.insert(rows.id(index.row()));
-    m_shown.rows = rows.size() > 0;
-    const int top = m_table->rowAt(0);
-    if (top >= 0 && top < rows.size()) {
-        m_shown.top = rows.id(top);
-        m_shown.topOffset = m_table->rowViewportPosition(top);
-    }
-    m_shown.scroll = m_table->verticalScrollBar()->value();
-    m_shown.horizontalScroll = m_table->horizontalScrollBar()->value();
-}
-
-void MainWindow::showRememberedRecords()
-{
-    // The same records stay selected and current wherever they are now, and the record at the top
-    // of the view stays there (records a colleague added above it do not push the rows the user
-    // reads down). Nothing of it when the list was emptied before the rows came.
-    if (!m_shown.rows) {
-        m_shown = ShownRecords();
-        return;
-    }
-    const RecordRows &rows = m_list->model()->rows();
-    QItemSelection selection;
-    int currentRow = -1;
-    int topRow = -1;
-    const int lastColumn = RecordListModel::ColumnCount - 1;
-    for (int row = 0; row < rows.size(); ++row) {
-        const qint64 id = rows.id(row);
-        if (id == m_shown.current)
-            currentRow = row;
-        if (id == m_shown.top)
-            topRow = row;
-        if (m_shown.selected.contains(id)) {
-            selection.select(m_list->model()->index(row, 0), m_list->model()->index(row, lastColumn));
+    // The question names how many rows go; the user sees which while answering.
+    m_table->showSelection();
+    const QString shown = m_part0->text();
+    Deletion::deleteSelected(m_session, selectedRows(), [this, shown](int done, int total) {
+        const bool deleting = done < total;
+        if (deleting) {
+            // Short enough for the part beside the bar; the bar says how far.
+            m_part0->setText(QStringLiteral("正在删除……"));
+            m_deletionProgress->setValue(int(qint64(done) * 100 / total));
+        } else {
+            m_part0->setText(shown);
         }
-    }
-    QItemSelectionModel *model = m_table->selectionModel();
-    if (currentRow >= 0)
-        model->setCurrentIndex(
-            m_list->model()->index(currentRow, m_shown.currentColumn), QItemSelectionModel::NoUpdate);
-    model->select(selection, QItemSelectionModel::ClearAndSelect);
-    QScrollBar *vertical = m_table->verticalScrollBar();
-    if (topRow >= 0) {
-        // The bar counts rows, or pixels where the view scrolls by pixel.
-        if (m_table->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
-            vertical->setValue(topRow);
-        else
-            vertical->setValue(m_table->verticalHeader()->sectionPosition(topRow) - m_shown.topOffset);
-    } else {
-        // The record at the top is gone: the view stays where it was.
-        vertical->setValue(m_shown.scroll);
-    }
-    m_table->horizontalScrollBar()->setValue(m_shown.horizontalScroll);
-    m_shown = ShownRecords();
+        if (m_deletionProgress->isVisibleTo(this) != deleting) {
+            m_deletionProgress->setVisible(deleting);
+            applyLayout();
+        }
+    });
 }
 
 void MainWindow::backUp()
@@ -554,11 +518,7 @@ void MainWindow::modifyCurrentRow()
 
 QList<int> MainWindow::selectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return ListPlace::selectedRows(*m_table->selectionModel());
 }
 
 void MainWindow::checkViewEntry(ViewKind kind)
@@ -584,7 +544,9 @@ void MainWindow::applyLayout()
     m_title->setVisible(layout.titleVisible);
     if (layout.titleVisible)
         m_title->move(layout.titleLeft, m_title->y());
-    const int progressWidth = m_importProgress->isVisibleTo(this) ? importProgressWidth + 6 : 0;
+    int progressWidth = 0;
+    for (const QProgressBar *progress : { m_importProgress, m_deletionProgress })
+        progressWidth += progress->isVisibleTo(this) ? importProgressWidth + 6 : 0;
     m_part0->setFixedWidth(std::max(0, layout.part0Width - progressWidth));
     m_part1->setFixedWidth(layout.part1Width);
 }

@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QSet>
 #include <QThreadPool>
 #include <memory>
 
@@ -23,6 +22,7 @@ class Prompts;
 class RecordListController;
 class RecordTableView;
 class ExchangeCommands;
+class WindowThreadStore;
 
 // The main window: toolbar, search row, record list and status bar, laid out by MainLayout on every
 // resize, with the toolbar and menu commands routed to the features.
@@ -72,25 +72,13 @@ private:
     void modifyCurrentRow();
     void checkViewEntry(ViewKind kind);
     QList<int> selectedRows() const;
-    // New rows replace those shown: the records selected and current stay so, the list scrolled.
+    void deleteSelectedRows();
     void applyRights();
-    void rememberShownRecords();
-    void showRememberedRecords();
-    struct ShownRecords {
-        bool rows = false; // the list showed rows: an emptied list has nothing to keep
-        QSet<qint64> selected; // ids
-        qint64 current = -1; // id
-        int currentColumn = 1;
-        // The record at the top of the view and how far its row's top is above the view's: the
-        // list keeps it there, whatever colleagues added or removed above it meanwhile.
-        qint64 top = -1; // id
-        int topOffset = 0;
-        int scroll = 0;
-        int horizontalScroll = 0;
-    };
-    ShownRecords m_shown;
 
     QString m_runDirectory;
+    // The store as the window and its editors use it: they never wait for it on their own thread
+    // (a server's answer, or another program's lock on the file), and keep painting meanwhile.
+    std::unique_ptr<WindowThreadStore> m_windowStore;
     RecordStore &m_db;
     Prompts &m_prompts;
     std::unique_ptr<RecordListController> m_list;
@@ -109,6 +97,7 @@ private:
     QLabel *m_part0 = nullptr;
     QLabel *m_part1 = nullptr;
     QProgressBar *m_importProgress = nullptr;
+    QProgressBar *m_deletionProgress = nullptr;
     QThreadPool m_backingUp; // the backup's copy
     QMenu *m_exchangeMenu = nullptr;
     QAction *m_exportView = nullptr; // 导出当前的信息

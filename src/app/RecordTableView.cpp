@@ -56,11 +56,13 @@ void RecordTableView::showSelection()
         scrollTo(current);
         return;
     }
-    const QModelIndexList rows = selectionModel()->selectedRows(1);
-    if (rows.isEmpty())
-        return;
-    scrollTo(*std::min_element(
-        rows.cbegin(), rows.cend(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); }));
+    // From the ranges: a row at a time, tens of thousands of rows picked one by one took minutes.
+    int first = -1;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    if (first >= 0)
+        scrollTo(model()->index(first, 1, rootIndex()));
 }
 
 void RecordTableView::showCurrentRow()

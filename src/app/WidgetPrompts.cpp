@@ -50,6 +50,16 @@ QString WidgetPrompts::chooseFile(const FileDialogRequest &request)
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.selectedFilter.isEmpty())
+        dialog.selectNameFilter(request.selectedFilter);
+    // A name typed without a suffix takes that of the filter shown, once there is a choice of two.
+    if (!request.defaultSuffix.isEmpty() && request.filter.contains(QLatin1String(";;"))) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+            const qsizetype dot = filter.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0)
+                dialog.setDefaultSuffix(filter.mid(dot + 1));
+        });
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

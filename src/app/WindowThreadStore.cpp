@@ -84,6 +84,14 @@ StoreResult<> WindowThreadStore::remove(qint64 id)
     return offWindow([&] { return m_store.remove(id); });
 }
 
+void WindowThreadStore::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
+{
+    offWindow([&] {
+        m_store.removeEach(ids, outcome);
+        return true;
+    });
+}
+
 StoreResult<RecordIds> WindowThreadStore::findPair(const QString &applicant, const QString &telephone)
 {
     return offWindow([&] { return m_store.findPair(applicant, telephone); });

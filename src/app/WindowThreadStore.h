@@ -6,8 +6,9 @@
 
 // A store as the windows use it: what a window asks of the store on its own thread (a save, a
 // deletion, a backup, a record's history) runs on a worker meanwhile, so that the window keeps
-// painting and its timers keep running while the store waits for a server (a colleague's lock, a
-// slow network, a server that stopped answering until the connection gives it up). Clicks and keys
+// painting and its timers keep running while the store waits: for a server (a colleague's lock, a
+// slow network, a server that stopped answering until the connection gives it up), or for another
+// program that holds the single-user file until the file's busy timeout gives up. Clicks and keys
 // wait until the answer is in, so a command goes on with its result just as if it had waited
 // itself. Calls from other threads (the list's readings, an import) go to the store directly, as
 // do the questions that never wait (what the login may do, our sessions). It has a team's extras
@@ -29,6 +30,8 @@ public:
     StoreResult<> insert(const Record &record) override;
     StoreResult<> update(const Record &record) override;
     StoreResult<> remove(qint64 id) override;
+    // The outcomes are told on the worker that deletes.
+    void removeEach(const RecordIds &ids, const RemovalOutcome &outcome) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
     StoreResult<> readPairs(

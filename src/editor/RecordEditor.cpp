@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 using Controls::fieldLabel;
@@ -277,8 +279,9 @@ void RecordEditor::save()
     if (applicant.isEmpty())
         return;
 
-    const bool saved = m_session.list.write([&] {
-        if (!storeRecord(applicant, telephone))
+    // The list shows the saved record current afterwards, wherever the order puts it now.
+    const bool saved = m_session.list.writeShowing([&](qint64 &shown) {
+        if (!storeRecord(applicant, telephone, shown))
             return false;
         m_session.prompts.message(QStringLiteral("保存成功！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
         return true;
@@ -287,7 +290,7 @@ void RecordEditor::save()
         accept();
 }
 
-bool RecordEditor::storeRecord(const QString &applicant, const QString &telephone)
+bool RecordEditor::storeRecord(const QString &applicant, const QString &telephone, qint64 &storedId)
 {
     const auto notice = [this](const QString &text) {
         m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
@@ -322,6 +325,12 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         written = store.insert(record);
+        if (written.ok()) {
+            // The new record is the newest of its applicant and telephone, which nobody else had.
+            const StoreResult<RecordIds> added = store.findPair(applicant, telephone);
+            if (added.ok() && !added->empty())
+                storedId = *std::max_element(added->cbegin(), added->cend());
+        }
     } else {
         record.id = m_session.snapshot.id;
         record.version = m_session.snapshot.version;
@@ -338,6 +347,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         written = store.update(record);
+        storedId = record.id;
     }
     if (!written.ok())
         failure(written.fault());

@@ -40,7 +40,7 @@ private:
     void showStamp();
     void showWeekday();
     void openLookupListEditor(const QString &listName);
-    bool storeRecord(const QString &applicant, const QString &telephone);
+    bool storeRecord(const QString &applicant, const QString &telephone, qint64 &storedId);
 
     EditorSession &m_session;
     QDateEdit *m_date = nullptr;

@@ -5,10 +5,12 @@
 #include "FailedLinesFile.h"
 #include "FaultWording.h"
 #include "FileReplace.h"
+#include "ImportFile.h"
 #include "ListColumn.h"
 #include "Prompts.h"
 #include "RecordImport.h"
 #include "RecordListController.h"
+#include "WorkbookExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +31,10 @@ ExchangeCommands::ExchangeCommands(
     connect(&m_progressTimer, &QTimer::timeout, this, &ExchangeCommands::publishProgress);
     // The export command waits for its reload, the only one that writes a file, before it reads
     // what the writer found.
+    // A workbook holds every character: it needs no word on GBK.
     m_list.setExportWriter([this](const RecordRows &rows, const QString &file) {
-        return ExportFile::writeRows(file, rows, &m_outsideGbk);
+        return WorkbookExport::isWorkbookName(file) ? WorkbookExport::writeRows(file, rows)
+                                                    : ExportFile::writeRows(file, rows, &m_outsideGbk);
     });
 }
 
@@ -55,8 +59,11 @@ QString ExchangeCommands::chooseFile(bool save, const QString &title)
     FileDialogRequest request;
     request.kind = save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
     request.title = title;
-    request.filter = QStringLiteral("*.csv");
-    request.defaultSuffix = QStringLiteral("csv");
+    // The CSV first; a workbook chosen once is offered first again for the rest of the run.
+    request.filter = QStringLiteral("*.csv;;*.xlsx");
+    const bool workbook = WorkbookExport::isWorkbookName(m_lastFile);
+    request.selectedFilter = workbook ? QStringLiteral("*.xlsx") : QStringLiteral("*.csv");
+    request.defaultSuffix = workbook ? QStringLiteral("xlsx") : QStringLiteral("csv");
     request.folder = m_runDirectory;
     request.fileName = m_lastFile;
     const QString chosen = m_prompts.chooseFile(request);
@@ -106,6 +113,16 @@ void ExchangeCommands::exportCurrentView()
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
+    if (WorkbookExport::isWorkbookName(path)) {
+        // The workbook's writer takes the name itself once the file is complete.
+        ReloadRequest request;
+        request.wait = true;
+        request.exportFile = path;
+        const RecordListController::ExportOutcome outcome = m_list.reload(request);
+        if (outcome != RecordListController::ExportOutcome::None)
+            reportWrite(outcome == RecordListController::ExportOutcome::Written, path);
+        return;
+    }
     // The file is written under a name of its own beside the chosen one, which it takes once the
     // user has seen what it holds.
     const QString part = FileReplace::createPart(path);
@@ -134,18 +151,18 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
+    const RecordListModel *model = m_list.model();
+    const auto fill = [&](int i, QString(&fields)[11]) {
+        for (int c = 0; c < 11; ++c)
+            fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
+    };
+    if (WorkbookExport::isWorkbookName(path))
+        return reportWrite(WorkbookExport::write(path, int(rows.size()), fill), path);
     const QString part = FileReplace::createPart(path);
     if (part.isEmpty())
         return reportWrite(false, path);
-    const RecordListModel *model = m_list.model();
     m_outsideGbk = OutsideGbk();
-    const bool written = ExportFile::write(
-        part, int(rows.size()),
-        [&](int i, QString(&fields)[11]) {
-            for (int c = 0; c < 11; ++c)
-                fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
-        },
-        &m_outsideGbk);
+    const bool written = ExportFile::write(part, int(rows.size()), fill, &m_outsideGbk);
     if (written) {
         keepExport(part, path);
         return;
@@ -168,16 +185,13 @@ void ExchangeCommands::importFile()
     }
     RecordImport &db = m_db;
     m_pool.start([this, &db, path, progress] {
-        QByteArray bytes;
-        {
-            // Closed before the lines not stored are written: they may take this very file's name,
-            // which Windows gives no new file while the old one is open.
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
+        // A workbook or an export file's text, by what the file holds; it is closed before the lines
+        // not stored are written: they may take this very file's name, which Windows gives no new
+        // file while the old one is open.
         std::vector<ImportFailure> failures;
-        const CsvImport::Outcome outcome = CsvImport::run(db, bytes, *progress, &failures);
+        const WorkbookImport::Result result = ImportFile::run(db, path, *progress, &failures);
+        const CsvImport::Outcome outcome = result.outcome;
+        const QString refusal = result.refusal;
         // The lines not stored go beside the file, on this thread: a long list is no wait for the window.
         auto failed = std::make_shared<FailedLines>();
         failed->count = int(failures.size());
@@ -186,7 +200,8 @@ void ExchangeCommands::importFile()
             failed->written = FailedLinesFile::write(failed->path, failures);
         }
         QMetaObject::invokeMethod(
-            this, [this, progress, outcome, failed] { finishImport(progress, int(outcome), *failed); },
+            this,
+            [this, progress, outcome, failed, refusal] { finishImport(progress, int(outcome), *failed, refusal); },
             Qt::QueuedConnection);
     });
 }
@@ -203,7 +218,7 @@ void ExchangeCommands::publishProgress()
 }
 
 void ExchangeCommands::finishImport(
-    const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed)
+    const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed, const QString &refusal)
 {
     m_imports.removeOne(progress);
     if (outcome != int(CsvImport::Outcome::NotAnExportFile)) {
@@ -231,7 +246,10 @@ void ExchangeCommands::finishImport(
     Q_EMIT importFinished();
 
     // The message comes last: behind it the list already reads what the import stored.
-    if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
+    if (!refusal.isEmpty()) {
+        // A damaged workbook, or a zip that is none: said as such, not as a file of another kind.
+        m_prompts.message(refusal, QStringLiteral("提示"), Prompts::Icon::Error);
+    } else if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
         m_prompts.message(
             QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     } else if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {

@@ -14,8 +14,8 @@ class Prompts;
 class RecordListController;
 struct ImportProgress;
 
-// The commands of the "导出导入" menu: export the current view or the selected rows to a CSV file,
-// and import such a file on a worker while the window stays usable. The three share one file
+// The commands of the "导出导入" menu: export the current view or the selected rows to a CSV file or
+// a spreadsheet workbook, and import either on a worker while the window stays usable. The three share one file
 // dialog, which offers the file last chosen in it.
 class ExchangeCommands : public QObject {
     Q_OBJECT
@@ -58,7 +58,9 @@ private:
         QString path;
         bool written = false;
     };
-    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed);
+    // refusal: why a workbook could not be read at all.
+    void finishImport(const std::shared_ptr<ImportProgress> &progress, int outcome, const FailedLines &failed,
+        const QString &refusal);
 
     RecordImport &m_db;
     Prompts &m_prompts;

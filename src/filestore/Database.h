@@ -93,6 +93,7 @@ public:
     StoreResult<> insert(const Record &record) override;
     StoreResult<> update(const Record &record) override;
     StoreResult<> remove(qint64 id) override;
+    void removeEach(const RecordIds &ids, const RemovalOutcome &outcome) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
     StoreResult<> readPairs(

@@ -128,11 +128,13 @@ const QByteArray updateSql
                         "bs=case when replace(bs,char(13,10),' ') in (?6,?7) then bs else ?6 end,yngs=?8 "
                         "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
 // Whether the record holds the line's values already, with the update's values: no row when the
-// update would change nothing because the pair or the id no longer match.
+// update would change nothing because the pair or the id no longer match. A remark matches as it is
+// stored (a workbook keeps its line breaks) or as the CSV export flattens it.
 const QByteArray holdsSql = QByteArrayLiteral(
     "select addtime is ?1 collate binary and ifnull(zt,'') is ?2 collate binary and ifnull(yys,'') is ?3 collate "
     "binary and ifnull(msr,'') is ?4 collate binary and yndg is ?5 collate binary and "
-    "replace(ifnull(bs,''),char(13,10),' ') in (?6,?7) and yngs is ?8 collate binary from main_qzpt_com "
+    "(ifnull(bs,'') in (?6,?7) or replace(ifnull(bs,''),char(13,10),' ') in (?6,?7)) and yngs is ?8 collate binary "
+    "from main_qzpt_com "
     "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
 const QByteArray existsSql
     = QByteArrayLiteral("select id from main_qzpt_com where id=? and cast(yps as text) in (?,?) and "

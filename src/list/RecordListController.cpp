@@ -26,11 +26,20 @@ RecordListController::~RecordListController()
 
 bool RecordListController::write(const std::function<bool()> &write)
 {
+    return writeShowing([&write](qint64 &) { return write(); });
+}
+
+bool RecordListController::writeShowing(const std::function<bool(qint64 &shown)> &write)
+{
     const int token = pauseReloads();
-    const bool changed = write();
-    if (changed)
-        reload({ true, QString() });
-    else
+    qint64 shown = 0;
+    const bool changed = write(shown);
+    if (changed) {
+        ReloadRequest request;
+        request.wait = true;
+        request.shown = shown;
+        reload(request);
+    } else
         resumeReloads(token);
     return changed;
 }
@@ -88,8 +97,17 @@ RecordListController::ExportOutcome RecordListController::reload(const ReloadReq
 {
     const int generation = m_generation.fetch_add(1) + 1;
 
-    if (!request.live)
+    if (request.shown != 0)
+        m_shown = request.shown;
+    if (!request.live) {
+        // The place is taken from the rows shown; a reload that finds the list emptied already by
+        // one still reading keeps what that one took.
+        if (m_view && !m_model.rows().isEmpty()) {
+            m_place.remember(*m_view, m_model.rows());
+            m_placeState = m_rowsState;
+        }
         m_model.clear();
+    }
     const QStringList captions = ListViews::sortedCaptions(m_state);
     if (!captions.isEmpty())
         m_model.setCaptions(captions);
@@ -156,14 +174,29 @@ void RecordListController::applyResult(int generation, LoadResult &result, bool 
         if (!result.ok && live) {
             // The rows shown stay; the next command of the user says what is wrong.
         } else if (!result.ok) {
+            m_place.forget();
+            m_shown = 0;
             // The list was emptied for the reading: its summary goes with it, never the old counts
             // over an empty list.
             Q_EMIT summaryChanged(QString());
             // A lost connection to the server is said as such.
             FaultWording::tell(m_prompts, FaultWording::Command::Read, result.fault);
         } else {
+            // A live reload's rows replace those still shown: the place is the one the user has now.
+            if (m_view && !m_model.rows().isEmpty()) {
+                m_place.remember(*m_view, m_model.rows());
+                m_placeState = m_rowsState;
+            }
             Q_EMIT rowsAboutToBeReplaced();
             m_model.setRows(std::move(result.rows));
+            // The newest reload's rows: those of the view and order now set.
+            const bool sameView = m_placeState.kind == m_state.kind && m_placeState.searchField == m_state.searchField
+                && m_placeState.searchText == m_state.searchText && m_placeState.sortColumn == m_state.sortColumn
+                && m_placeState.sortDirection == m_state.sortDirection;
+            if (m_view)
+                m_place.restore(*m_view, m_model.rows(), m_shown, sameView);
+            m_rowsState = m_state;
+            m_shown = 0;
             Q_EMIT rowsReplaced();
             Q_EMIT summaryChanged(ListViews::summary(m_model.rows().size(), result.arrived, result.followedUp));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListPlace.h"
 #include "RecordListModel.h"
 #include "ViewState.h"
 
@@ -12,6 +13,7 @@
 
 class RecordReading;
 class Prompts;
+class QTableView;
 
 // Options of one reload. The export hand-off travels with the reload that the export command
 // starts, never as a flag that another reload could see.
@@ -22,12 +24,16 @@ struct ReloadRequest {
     // them (the window keeps its selection and scroll position across), and a reading that fails
     // is not told: the user's next command tells it.
     bool live = false;
+    // When not 0: this record is current and selected alone once the rows are in, in sight where
+    // the order puts it (the record just saved, the one after those deleted).
+    qint64 shown = 0;
 };
 
 // Runs the record-list reloads. A reload captures the view state, reads the rows on a worker and
 // hands them to the model on the user-interface thread. Each reload carries a generation number: a
 // result older than the newest started reload is dropped, so overlapping reloads leave the list as
-// the newest alone would.
+// the newest alone would. Every reload keeps the user's place in the view it is given: the records
+// selected and current stay so, and the record at the top of the view stays there.
 class RecordListController : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +48,8 @@ public:
     RecordListModel *model() { return &m_model; }
     const RecordListModel *model() const { return &m_model; }
     const ViewState &state() const { return m_state; }
+    // The table that shows the model, whose place every reload keeps.
+    void setView(QTableView *view) { m_view = view; }
 
     // Where the date-range search reads its first and last day; read at every reload while the
     // view is "时间".
@@ -70,6 +78,9 @@ public:
     // records), the list is reloaded and shown before this returns; otherwise the stopped reload
     // starts again. An export is never stopped. Returns what write returned.
     bool write(const std::function<bool()> &write);
+    // The same, for a write that names the record to show afterwards (ReloadRequest::shown) in
+    // shown; 0 keeps the place as it was.
+    bool writeShowing(const std::function<bool(qint64 &shown)> &write);
 
 Q_SIGNALS:
     void viewTextChanged(const QString &text); // status bar part 0
@@ -97,5 +108,12 @@ private:
     ExportWriter m_exportWriter;
     std::atomic<int> m_generation { 0 };
     int m_pending = 0;
+    QTableView *m_view = nullptr;
+    // The place the view had when the rows it showed were cleared for a reload, held until new rows
+    // are in; and the record such a reload is to show.
+    ListPlace m_place;
+    qint64 m_shown = 0;
+    ViewState m_rowsState; // the view and order of the rows the list shows
+    ViewState m_placeState; // those of the rows the place was taken from
     QThreadPool m_pool;
 };

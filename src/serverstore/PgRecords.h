@@ -60,6 +60,7 @@ public:
     // with StoreFault::Gone when the record no longer exists.
     StoreResult<> update(const Record &record) override;
     StoreResult<> remove(qint64 id) override;
+    void removeEach(const RecordIds &ids, const RemovalOutcome &outcome) override;
     StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override;
     StoreResult<RecordIds> findId(qint64 id) override;
     StoreResult<> readPairs(

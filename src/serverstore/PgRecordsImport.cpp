@@ -44,13 +44,13 @@ const QByteArray importTable = "create temp table import_lines (line integer, ca
                                " yngs text) on commit drop";
 
 // Whether record m holds line i's values already, as the file compares them: the date exactly,
-// NULL and empty alike for the names, the remark with its CR LF pairs read as the spaces an export
-// writes for them.
-const QByteArray holdsValues
-    = "m.addtime is not distinct from i.addtime and coalesce(m.zt,'') = i.zt and "
-      "coalesce(m.yys,'') = i.yys and coalesce(m.msr,'') = i.msr and "
-      "m.yndg is not distinct from i.yndg and replace(coalesce(m.bs,''), E'\\r\\n', ' ') = i.bs "
-      "and m.yngs is not distinct from i.yngs";
+// NULL and empty alike for the names, the remark as stored (a workbook keeps its line breaks) or with
+// its CR LF pairs read as the spaces an export writes for them.
+const QByteArray holdsValues = "m.addtime is not distinct from i.addtime and coalesce(m.zt,'') = i.zt and "
+                               "coalesce(m.yys,'') = i.yys and coalesce(m.msr,'') = i.msr and "
+                               "m.yndg is not distinct from i.yndg and (coalesce(m.bs,'') = i.bs or "
+                               "replace(coalesce(m.bs,''), E'\\r\\n', ' ') = i.bs) "
+                               "and m.yngs is not distinct from i.yngs";
 // The records that still hold a line's pair: a candidate deleted or changed meanwhile is none.
 const QByteArray stillHoldsPair = "m.id = any(i.candidates) and m.yps = i.yps and m.tel = i.tel";
 

@@ -6,6 +6,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 using PgStatements::acceptable;
 using PgStatements::fieldValues;
 
@@ -72,6 +74,46 @@ StoreResult<> PgRecords::update(const Record &record)
 StoreResult<> PgRecords::remove(qint64 id)
 {
     return doneOf(write("delete from main_qzpt_com where id=$1", { id }));
+}
+
+void PgRecords::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
+{
+    // One statement per batch: a round trip and a commit per record made a large deletion wait on
+    // the network for every row. The statement deletes all of its batch or none; a batch that fails
+    // is deleted once more record by record, each with its own outcome.
+    const size_t batchSize = 2000;
+    size_t next = 0;
+    while (next < ids.size()) {
+        const size_t end = std::min(ids.size(), next + batchSize);
+        QByteArray list = "{";
+        for (size_t i = next; i < end; ++i) {
+            if (i > next)
+                list += ',';
+            list += QByteArray::number(ids[i]);
+        }
+        list += '}';
+        const StoreResult<int> written
+            = write("delete from main_qzpt_com where id = any($1::bigint[])", { QString::fromLatin1(list) });
+        size_t i = next;
+        if (written.ok()) {
+            for (; i < end; ++i)
+                if (!outcome(i, Done()))
+                    return;
+        } else {
+            // A lock held past its limit, a lost connection or a refusal of the login would meet
+            // the first record again the same way: it is that record's outcome.
+            const StoreFault fault = written.fault();
+            if (fault == StoreFault::Busy || fault == StoreFault::Disconnected || fault == StoreFault::Denied) {
+                if (!outcome(i, StoreResult<>::failed(fault)))
+                    return;
+                ++i;
+            }
+            for (; i < end; ++i)
+                if (!outcome(i, remove(ids[i])))
+                    return;
+        }
+        next = end;
+    }
 }
 
 StoreResult<RecordIds> PgRecords::findPair(const QString &applicant, const QString &telephone)

@@ -2,13 +2,15 @@
 
 #include <QString>
 
-// Settings of a file dialog: its title, filter ("*.csv"), default suffix ("csv" or empty), the folder
-// it opens in and the file name it offers.
+// Settings of a file dialog: its title, filters ("*.csv", or "*.csv;;*.xlsx" for a choice of two), the
+// filter chosen at first, default suffix ("csv" or empty), the folder it opens in and the file name
+// it offers.
 struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
     QString title;
     QString filter;
+    QString selectedFilter; // empty: the first
     QString defaultSuffix;
     QString folder;
     QString fileName;

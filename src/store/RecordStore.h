@@ -35,10 +35,10 @@
 // |---------------------------------------------|---------------------------|------------------------------|
 // | a reload's reading, chart and report counts | the one connection, under | the reading session          |
 // | RecordReading                               | its fair lock             |                              |
-// | the windows' saves, deletions, lookup       | the same; on the window's | the writing session, on a    |
-// | lists, history, backup (WindowThreadStore's | thread; a lookup list is  | worker while the window      |
-// | worker for a shared log): RecordWriting,    | a file of its own         | turns (WindowThreadStore)    |
-// | LookupLists, TeamExtras, copyTo             |                           |                              |
+// | the windows' saves, deletions, lookup       | the same, on a worker     | the writing session, on a    |
+// | lists, history, backup (the main window's   | while the window turns;   | worker while the window      |
+// | WindowThreadStore's worker): RecordWriting, | a lookup list is a file   | turns                        |
+// | LookupLists, TeamExtras, copyTo             | of its own                |                              |
 // | an import (a worker): RecordImport          | an ImportSession: the     | the batch session            |
 // |                                             | file's write lock and the |                              |
 // |                                             | connection until it goes  |                              |

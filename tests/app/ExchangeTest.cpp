@@ -7,6 +7,7 @@
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "WorkbookExport.h"
 #include "WriteProtection.h"
 
 #include <QAction>
@@ -99,7 +100,8 @@ private Q_SLOTS:
         const FileDialogRequest &request = w.prompts.dialogs.first();
         QCOMPARE(request.title, QStringLiteral("选择导出的文件名"));
         QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
-        QCOMPARE(request.filter, QStringLiteral("*.csv"));
+        QCOMPARE(request.filter, QStringLiteral("*.csv;;*.xlsx"));
+        QCOMPARE(request.selectedFilter, QStringLiteral("*.csv"));
         QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
         QCOMPARE(request.folder, w.store.runDirectory());
         QCOMPARE(fileBytes(w.path(QStringLiteral("view.csv"))),
@@ -307,12 +309,31 @@ private Q_SLOTS:
     // A disk that takes no more stops the import at the first line it cannot store: the user is
     // told why and where, the summary counts the lines stored, and no line is counted as failed
     // for the disk's sake.
+    // A workbook stops where its sheet's row stopped, however many lines its remarks hold.
+    void importStopsOnAFullDiskAndSaysWhere_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("CSV") << false;
+        QTest::newRow("workbook, remarks of two lines") << true;
+    }
     void importStopsOnAFullDiskAndSaysWhere()
     {
+        QFETCH(bool, workbook);
         SKIP_ON_SERVER("a full disk under the file: a server's disk is the server's");
         Window w;
         QVERIFY(w.settle());
-        const QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
+        QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
+        if (workbook) {
+            path = w.path(QStringLiteral("in.xlsx"));
+            QVERIFY(WorkbookExport::write(path, 20000, [](int i, QString(&fields)[11]) {
+                const QString line
+                    = QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,一段不短的\r\n备注文字,否")
+                          .arg(i);
+                const QStringList f = line.split(QLatin1Char(','));
+                for (int c = 0; c < 11; ++c)
+                    fields[c] = f[c];
+            }));
+        }
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.
@@ -436,6 +457,74 @@ private Q_SLOTS:
         QVERIFY(w.settle());
         QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("请打开从本软件导出的信息表！") });
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("墨川提醒您："));
+        QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
+    }
+
+    // A name typed as .xlsx (whatever filter the dialog showed) is a workbook; the import reads it
+    // by its content, under any name, and the dialogs offer the workbook first from then on.
+    void workbookBothWaysThroughTheMenu_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("the current view") << false;
+        QTest::newRow("the selected rows") << true;
+    }
+    void workbookBothWaysThroughTheMenu()
+    {
+        QFETCH(bool, selected);
+        Window w;
+        // A character outside GBK: a workbook holds it, so nothing is asked.
+        w.add(QStringLiteral("2015-03-07"), QStringLiteral("张三"), QStringLiteral("02112345678"),
+            QStringLiteral("a\r\nb😀"));
+        w.add(QStringLiteral("2015-03-08"), QStringLiteral("李四"), QStringLiteral("0755"));
+        w.reload();
+        const QString path = w.path(QStringLiteral("名单.xlsx"));
+        w.prompts.files.enqueue(path);
+        if (selected) {
+            w.table()->selectAll();
+            w.trigger("导出选中的信息");
+        } else {
+            w.trigger("导出当前的信息");
+        }
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("导出文档成功！") });
+        QCOMPARE(fileBytes(path).left(2), QByteArray("PK"));
+
+        // Read back under a name that says CSV: the records are found again and updated.
+        const QString renamed = w.path(QStringLiteral("名单.csv"));
+        QVERIFY(QFile::rename(path, renamed));
+        w.prompts.files.enqueue(renamed);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.part0()->text(), QStringLiteral("【导入CSV】添加成功：0个，失败：0个。更新成功：2个，失败：0个。"));
+        QCOMPARE(w.store.rows(QStringLiteral("select tel,bs from main_qzpt_com order by id")),
+            (QStringList { QStringLiteral("02112345678|a\r\nb😀"), QStringLiteral("0755|") }));
+
+        w.trigger("导出当前的信息");
+        const FileDialogRequest &again = w.prompts.dialogs.last();
+        QCOMPARE(again.filter, QStringLiteral("*.csv;;*.xlsx"));
+        QCOMPARE(again.selectedFilter, QStringLiteral("*.csv"));
+        w.prompts.dialogs.clear();
+        w.prompts.files.enqueue(path);
+        w.trigger("导出当前的信息");
+        w.trigger("导出当前的信息");
+        QCOMPARE(w.prompts.dialogs.last().selectedFilter, QStringLiteral("*.xlsx"));
+        QCOMPARE(w.prompts.dialogs.last().defaultSuffix, QStringLiteral("xlsx"));
+    }
+
+    void damagedWorkbookIsSaidToBeSo()
+    {
+        Window w;
+        QVERIFY(w.settle());
+        const QString path = w.path(QStringLiteral("broken.xlsx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x03\x04") + QByteArray(100, 'x'));
+        f.close();
+        w.prompts.files.enqueue(path);
+        w.trigger("导入CSV表格");
+        QVERIFY(w.settle());
+        QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("这个工作簿已损坏或不完整，无法导入。") });
+        QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
     }
 

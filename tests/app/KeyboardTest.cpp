@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "InEditor.h"
 #include "LookupListEditor.h"
 #include "MainWindow.h"
 #include "RecordEditor.h"
@@ -93,16 +94,18 @@ void withWindowOnTop(Desk &desk, const QString &name, const std::function<void(Q
         act(&desk.window);
         return;
     }
+    // The window opens once the store has answered what it shows, which the window waits for with
+    // its timers running: it is looked for until it is there.
     const auto whenOnTop = [](const QString &className, const std::function<void(QWidget *)> &then) {
-        QTimer::singleShot(0, [className, then] {
-            QWidget *top = QApplication::activeModalWidget();
-            if (!top || top->metaObject()->className() != className)
-                return;
+        whenModal([className, then](QWidget *top) {
+            if (top->metaObject()->className() != className)
+                return false;
             // Counted as active only once the application has moved its focus there.
             if (QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }))
                 then(top);
             if (top->isVisible())
                 top->close();
+            return true;
         });
     };
     whenOnTop(QStringLiteral("RecordEditor"), [&](QWidget *editor) {
@@ -214,6 +217,21 @@ private Q_SLOTS:
                                 << QStringList { "triggers 导出当前的信息" };
         QTest::newRow("Ctrl+I") << main << "MainWindow/组合框1" << QKeySequence("Ctrl+I")
                                 << QStringList { "triggers 导入CSV表格" };
+        // Every key of the window works from every field of it, also those whose text box takes
+        // Ctrl+E, Ctrl+F and the like as editing keys.
+        for (const char *field : { "编辑框1", "日期框1", "日期框2", "组合框1" }) {
+            const QString target = QStringLiteral("MainWindow/") + QString::fromUtf8(field);
+            QTest::addRow("Ctrl+E from %s", field)
+                << main << target << QKeySequence("Ctrl+E") << QStringList { "triggers 导出当前的信息" };
+            QTest::addRow("Ctrl+I from %s", field)
+                << main << target << QKeySequence("Ctrl+I") << QStringList { "triggers 导入CSV表格" };
+            QTest::addRow("Ctrl+N from %s", field) << main << target << QKeySequence("Ctrl+N") << add;
+            QTest::addRow("F5 from %s", field)
+                << main << target << QKeySequence(Qt::Key_F5) << QStringList { "reload" };
+            if (target != QStringLiteral("MainWindow/编辑框1"))
+                QTest::addRow("Ctrl+F from %s", field)
+                    << main << target << QKeySequence("Ctrl+F") << QStringList { "focus 编辑框1" };
+        }
 
         QTest::newRow("editor: Ctrl+S") << editor << "RecordEditor/编辑框3" << QKeySequence("Ctrl+S")
                                         << QStringList { "message 保存成功！", "reload", "closes RecordEditor" };
@@ -376,13 +394,13 @@ private Q_SLOTS:
 
         // Return then opens the row the keys reached.
         QString applicant;
-        QTimer::singleShot(0, [&] {
-            if (QWidget *editor = QApplication::activeModalWidget()) {
-                applicant = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text();
-                editor->close();
-            }
+        QPointer<QTimer> look = whenModal([&](QWidget *editor) {
+            applicant = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text();
+            editor->close();
+            return true;
         });
         press(Qt::Key_Return);
+        stopLooking(look);
         QCOMPARE(applicant, list->model()->index(1, 6).data().toString());
 
         // A row scrolled out of sight by the wheel comes back into sight before it is opened.
@@ -392,13 +410,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         list->setFocus();
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            if (QWidget *editor = QApplication::activeModalWidget()) {
-                seen = desk.inSight(1);
-                editor->close();
-            }
+        look = whenModal([&](QWidget *editor) {
+            seen = desk.inSight(1);
+            editor->close();
+            return true;
         });
         press(Qt::Key_F2);
+        stopLooking(look);
         QVERIFY(seen);
     }
 };

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "CsvFormat.h"
 #include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
@@ -21,6 +22,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -227,17 +231,12 @@ private Q_SLOTS:
         }
 
         bool editorStayedOpen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget *editor = QApplication::activeModalWidget();
-            if (!editor)
-                return;
+        inEditor(w.window, MainWindow::Command::AddRecord, [&](QWidget *editor) {
             editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(QStringLiteral("张三"));
             editor->findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(QStringLiteral("1"));
             QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
             editorStayedOpen = editor->isVisible();
-            editor->close();
         });
-        w.window.run(MainWindow::Command::AddRecord);
         QVERIFY(editorStayedOpen);
         // The input is not to blame: the message says what is.
         QCOMPARE(w.prompts.texts(),
@@ -275,18 +274,89 @@ private Q_SLOTS:
         QCOMPARE(w.table()->model()->rowCount(), 51);
     }
 
+    // Another program holds the file: a save, a deletion and an import wait for it (here a second
+    // and a half) while the window paints and its timers run, and then say that the file is busy.
+    void windowLivesWhileTheFileIsHeld_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("save") << QStringLiteral("save");
+        QTest::newRow("deletion") << QStringLiteral("deletion");
+        QTest::newRow("import") << QStringLiteral("import");
+    }
+
+    void windowLivesWhileTheFileIsHeld()
+    {
+        SKIP_ON_SERVER("another program's lock is the file's; TeamEditionTest holds a record on the server");
+        QFETCH(QString, command);
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(fillRecords(w.store.db(), 20));
+        w.window.list().reload({ true, QString() });
+        QVERIFY(w.settle());
+        w.store.db().setBusyTimeout(1500);
+        const QString importFile = QDir(w.store.runDirectory()).filePath(QStringLiteral("导入.csv"));
+        {
+            QFile file(importFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(CsvFormat::headerLine());
+            file.write(TextCodec::toGbk(QStringLiteral("3月份,2015-03-07,周六,远帆,王五,新人,139,赵六,否,,否\r\n")));
+        }
+        OtherProgram other(Database::databaseFile(w.store.runDirectory()));
+        QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
+            qPrintable(other.errorMessage()));
+
+        int ticks = 0;
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+        int ticksWaited = 0;
+        if (command == QStringLiteral("save")) {
+            w.table()->selectRow(0);
+            inEditor(w.window, MainWindow::Command::ModifyRecord, [&](QWidget *editor) {
+                editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("改"));
+                clock.start(50);
+                QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+                ticksWaited = ticks;
+            });
+        } else if (command == QStringLiteral("deletion")) {
+            w.table()->selectRow(0);
+            clock.start(50);
+            w.window.run(MainWindow::Command::Delete);
+            ticksWaited = ticks;
+        } else {
+            w.prompts.files.enqueue(importFile);
+            clock.start(50);
+            w.window.findChild<QAction *>(QStringLiteral("导入CSV表格"))->trigger();
+            // The window's own thread is free at once; what counts is that it stays so while the
+            // import waits.
+            QTRY_VERIFY_WITH_TIMEOUT(!w.window.exchange().isImporting(), 10000);
+            ticksWaited = ticks;
+        }
+        clock.stop();
+        QVERIFY(other.run(QStringLiteral("rollback")));
+        QVERIFY2(w.prompts.texts().join(QLatin1Char(',')).contains(QStringLiteral("数据库正忙，请稍后再试！")),
+            qPrintable(w.prompts.texts().join(QLatin1Char(','))));
+        // A wait on the window's own thread would have let no tick through.
+        QVERIFY2(ticksWaited >= 10, qPrintable(QString::number(ticksWaited)));
+        QCOMPARE(w.store.count(), 20);
+    }
+
     // Records that others add while the user reads the list land above the rows shown, with no
-    // selection made and with one: the record at the top of the view stays at the top.
+    // selection made and with one: the record at the top of the view stays at the top, and the
+    // selected one stays selected and current. A colleague's change brings a live reload; F5 reads
+    // the list afresh and keeps the place as well.
     void reloadKeepsTheRowsInView_data()
     {
         QTest::addColumn<bool>("selected");
-        QTest::newRow("nothing selected") << false;
-        QTest::newRow("a record selected") << true;
+        QTest::addColumn<bool>("live");
+        QTest::newRow("nothing selected") << false << true;
+        QTest::newRow("a record selected") << true << true;
+        QTest::newRow("F5, a record selected") << true << false;
     }
 
     void reloadKeepsTheRowsInView()
     {
         QFETCH(bool, selected);
+        QFETCH(bool, live);
         Window w;
         QVERIFY(w.window.start());
         QVERIFY(w.settle());
@@ -300,6 +370,7 @@ private Q_SLOTS:
         const int topRow = table->rowAt(0);
         QVERIFY(topRow > 0);
         const qint64 topId = w.window.list().model()->rows().id(topRow);
+        const qint64 selectedId = w.window.list().model()->rows().id(topRow + 2);
         if (selected)
             table->selectRow(topRow + 2);
         // Dated after and before every other: whichever way the list is ordered, some come above.
@@ -309,10 +380,15 @@ private Q_SLOTS:
                         QString(), QStringLiteral("否") })
                 > 0);
         }
-        ReloadRequest live;
-        live.wait = true;
-        live.live = true;
-        w.window.list().reload(live);
+        if (live) {
+            ReloadRequest request;
+            request.wait = true;
+            request.live = true;
+            w.window.list().reload(request);
+        } else {
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_F5);
+        }
         QVERIFY(w.settle());
         QCoreApplication::processEvents();
         const RecordRows &rows = w.window.list().model()->rows();
@@ -323,6 +399,145 @@ private Q_SLOTS:
                 nowRow = row;
         QVERIFY(nowRow > topRow); // records did come above it
         QCOMPARE(rows.id(table->rowAt(0)), topId);
+        if (selected) {
+            QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+            QCOMPARE(rows.id(table->selectionModel()->selectedRows().first().row()), selectedId);
+            QCOMPARE(rows.id(table->currentIndex().row()), selectedId);
+        }
+    }
+
+    // Sorted anew or filtered, the list keeps the selected record selected and current, and shows it.
+    void anotherOrderKeepsTheSelectedRecordInSight_data()
+    {
+        QTest::addColumn<int>("column"); // sorted by this column; 0: the view 已到岗 instead
+        QTest::newRow("sorted by telephone") << 7;
+        QTest::newRow("sorted by date") << 2;
+        QTest::newRow("view 已到岗") << 0;
+    }
+
+    void anotherOrderKeepsTheSelectedRecordInSight()
+    {
+        QFETCH(int, column);
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(500));
+        w.window.list().reload({ true, QString() });
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        const RecordRows &rows = w.window.list().model()->rows();
+        int chosen = 200;
+        if (column == 0) {
+            // A record the filter keeps.
+            while (chosen < rows.size() - 1 && !rows.isYes(chosen, RecordRows::Yndg))
+                ++chosen;
+        }
+        const qint64 id = rows.id(chosen);
+        table->selectRow(chosen);
+        table->scrollTo(table->model()->index(chosen, 1));
+        if (column == 0)
+            w.window.list().showView(ViewKind::Arrived);
+        else
+            w.window.list().headerClicked(column);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        const int now = table->currentIndex().row();
+        QVERIFY(now >= 0);
+        QCOMPARE(rows.id(now), id);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(table->viewport()->rect().contains(table->visualRect(table->model()->index(now, 1))));
+    }
+
+    // A recruiter pages down to this week's rows (Page Down ten times), opens one with Enter,
+    // changes it and saves with Ctrl+S: the list shows the saved record current, selected and in
+    // sight, where the order puts it now. After a deletion the row that followed the deleted ones
+    // is. Sorted by date, a changed date moves the record.
+    void placeKeptAfterSaveAndDeletion_data()
+    {
+        QTest::addColumn<bool>("byDate");
+        QTest::addColumn<bool>("newDate");
+        QTest::newRow("newest first, remark changed") << false << false;
+        QTest::newRow("by date, remark changed") << true << false;
+        QTest::newRow("by date, date changed") << true << true;
+    }
+
+    void placeKeptAfterSaveAndDeletion()
+    {
+        QFETCH(bool, byDate);
+        QFETCH(bool, newDate);
+        Window w;
+        QVERIFY(w.window.start());
+        QVERIFY(w.settle());
+        QVERIFY(w.store.fill(1000));
+        w.window.list().reload({ true, QString() });
+        if (byDate)
+            w.window.list().headerClicked(2);
+        QVERIFY(w.settle());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTableView *table = w.table();
+        const RecordRows &rows = w.window.list().model()->rows();
+        const auto inSight = [table](int row) {
+            return table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 1)));
+        };
+        const auto selected = [table] {
+            QList<int> at;
+            for (const QModelIndex &index : table->selectionModel()->selectedRows())
+                at << index.row();
+            return at;
+        };
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 1));
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(table, Qt::Key_PageDown);
+        const int pagedTo = table->currentIndex().row();
+        QVERIFY2(pagedTo > 100, qPrintable(QString::number(pagedTo)));
+        const qint64 changed = rows.id(pagedTo);
+
+        bool saved = false;
+        const QPointer<QTimer> look = whenModal([&](QWidget *editor) {
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("编辑框3"))->setPlainText(QStringLiteral("本周面试"));
+            if (newDate)
+                editor->findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(QDate(1990, 1, 2));
+            // The editor's keys are its own once the application has made it the active window.
+            const bool active = QTest::qWaitFor([editor] { return QApplication::activeWindow() == editor; });
+            QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+S")));
+            saved = active && !editor->isVisible();
+            if (editor->isVisible())
+                editor->close();
+            return true;
+        });
+        QTest::keyClick(table, Qt::Key_Return);
+        stopLooking(look);
+        QVERIFY(saved);
+        QCoreApplication::processEvents();
+        const int now = table->currentIndex().row();
+        QVERIFY(now >= 0);
+        QCOMPARE(rows.id(now), changed);
+        QCOMPARE(selected(), QList<int> { now });
+        QVERIFY2(inSight(now), qPrintable(QString::number(now)));
+        if (newDate)
+            QCOMPARE(now, rows.size() - 1); // the oldest date: the end of the list
+        else
+            QCOMPARE(now, pagedTo);
+
+        // Five rows from the one saved down are deleted: the sixth is current.
+        const int first = std::min(now, rows.size() - 20);
+        table->selectionModel()->select(QItemSelection(table->model()->index(first, 0),
+                                            table->model()->index(first + 4, RecordListModel::ColumnCount - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        const qint64 following = rows.id(first + 5);
+        w.window.run(MainWindow::Command::Delete);
+        QVERIFY(w.settle());
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.size(), 995);
+        const int after = table->currentIndex().row();
+        QVERIFY(after >= 0);
+        QCOMPARE(rows.id(after), following);
+        QCOMPARE(after, first);
+        QCOMPARE(selected(), QList<int> { after });
+        QVERIFY(inSight(after));
     }
 
     void designedControls_data()
@@ -592,16 +807,15 @@ private Q_SLOTS:
 
         QString title;
         QString applicant;
-        QTimer::singleShot(0, [&] {
-            QWidget *editor = QApplication::activeModalWidget();
-            if (!editor)
-                return;
+        const QPointer<QTimer> look = whenModal([&](QWidget *editor) {
             title = editor->windowTitle();
             if (auto *edit = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1")))
                 applicant = edit->text();
             editor->close();
+            return true;
         });
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(1, 6)).center());
+        stopLooking(look);
         QCOMPARE(title, QStringLiteral("修改招聘信息"));
         QCOMPARE(applicant, QStringLiteral("张三"));
         QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
@@ -660,9 +874,9 @@ private Q_SLOTS:
         w.window.show();
         QTableView *t = w.table();
         const auto inEditor = [](const std::function<void(QWidget *)> &act) {
-            QTimer::singleShot(0, [act] {
-                if (QWidget *editor = QApplication::activeModalWidget())
-                    act(editor);
+            whenModal([act](QWidget *editor) {
+                act(editor);
+                return true;
             });
         };
         const auto typeAndSave = [](QWidget *editor, const QString &applicant, const QString &telephone) {

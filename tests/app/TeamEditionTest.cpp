@@ -11,7 +11,6 @@
 #include "ScriptedPrompts.h"
 #include "TestServer.h"
 #include "TextCodec.h"
-#include "WindowThreadStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,13 +40,12 @@ struct Recruiter {
     }
     QTemporaryDir dir;
     PgRecords store;
-    WindowThreadStore windowStore { store }; // as the program gives it to its windows
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
 
     bool start()
     {
-        window = std::make_unique<MainWindow>(dir.path(), windowStore, prompts);
+        window = std::make_unique<MainWindow>(dir.path(), store, prompts);
         return window->start() && settle();
     }
     bool settle()

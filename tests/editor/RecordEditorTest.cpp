@@ -330,6 +330,32 @@ private Q_SLOTS:
         VERIFY_LAYOUT(&editor);
     }
 
+    // A date typed part by part with Tab between the parts is stored as typed, and the Tab after the
+    // day goes on to 主体, which stays empty.
+    void typedDateIsStoredAsTyped()
+    {
+        EditorFixture f;
+        f.session.mode = EditorMode::New;
+        RecordEditor editor(f.session);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }));
+        QCOMPARE(QApplication::focusWidget(), control<QDateEdit>(&editor, "日期框1"));
+        for (const char *key : { "2026", "\t", "12", "\t", "28", "\t" }) {
+            if (QByteArray(key) == "\t")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(key));
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("组合框1"));
+        QCOMPARE(control<QComboBox>(&editor, "组合框1")->currentText(), QString());
+        QCOMPARE(control<QLabel>(&editor, "透明标签2")->text(), QStringLiteral("周一"));
+        control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("张三"));
+        control<QLineEdit>(&editor, "编辑框2")->setText(QStringLiteral("138"));
+        clickSave(editor);
+        QCOMPARE(f.store.rows(QStringLiteral("select addtime from main_qzpt_com")), QStringList { "2026-12-28" });
+    }
+
     // Tab from the first field walks each form down to "保存" and round again; a tab is never typed
     // into a text box on the way.
     void tabWalksTheFormToSave_data()
