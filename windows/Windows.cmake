@@ -17,6 +17,8 @@ if(CMAKE_CROSSCOMPILING)
     # Wine's own drive Z: is the host's root. The list's ";" stays as it is in the script.
     set(WINE_DLL_PATH "Z:${WINDOWS_QT_PREFIX}/bin;Z:${WINDOWS_PREFIX}/bin;Z:${MINGW_RUNTIME_DIR};Z:/usr/x86_64-w64-mingw32/lib")
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    # Wine's home folder during the tests, which must stay empty (windows/wine-prefix.sh).
+    set(WINE_HOME ${CMAKE_BINARY_DIR}/wine-home)
     set(WINE_FONT_DIR "Z:/usr/share/fonts/opentype/noto")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -62,8 +64,9 @@ function(windows_tests_setup tests_dir)
     if(NOT CMAKE_CROSSCOMPILING)
         return()
     endif()
-    add_test(NAME wine_PrefixCreate COMMAND ${PROJECT_SOURCE_DIR}/windows/wine-prefix.sh create ${WINE_PREFIX})
-    add_test(NAME wine_PrefixRemove COMMAND ${PROJECT_SOURCE_DIR}/windows/wine-prefix.sh remove ${WINE_PREFIX})
+    add_test(NAME wine_PrefixCreate COMMAND ${PROJECT_SOURCE_DIR}/windows/wine-prefix.sh create ${WINE_PREFIX} ${WINE_HOME})
+    # Fails when a test wrote into Wine's home folder, which stands for the user's own.
+    add_test(NAME wine_PrefixRemove COMMAND ${PROJECT_SOURCE_DIR}/windows/wine-prefix.sh remove ${WINE_PREFIX} ${WINE_HOME})
     set_tests_properties(wine_PrefixCreate PROPERTIES FIXTURES_SETUP wineprefix)
     set_tests_properties(wine_PrefixRemove PROPERTIES FIXTURES_CLEANUP wineprefix)
     get_property(tests DIRECTORY ${tests_dir} PROPERTY TESTS)
@@ -78,7 +81,7 @@ function(windows_tests_setup tests_dir)
         set_tests_properties(windows_HelpOnTerminal PROPERTIES FIXTURES_REQUIRED wineprefix
             PASS_REGULAR_EXPRESSION "用法：recruitment")
     endif()
-    foreach(mode installer user zip)
+    foreach(mode installer user zip update switch)
         add_test(NAME windows_StartFrom_${mode}
             COMMAND ${PROJECT_SOURCE_DIR}/windows/start-test.sh ${mode} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
         # Each has a prefix of its own; they run after the suite, alone.

@@ -13,7 +13,8 @@ deploy="$root/build-windows/deploy/recruitment-$version"
 setup="$root/build-windows/dist/recruitment-setup-$version.exe"
 command -v xdotool >/dev/null || apt-get install -y -qq xdotool
 work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder off and a home of its own: nothing reaches the user's home folder.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" HOME="$work/home"
 display=:$((90 + RANDOM % 9))
 cleanup() {
     wineserver -k 2>/dev/null || true
@@ -21,7 +22,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-"$root/windows/wine-prefix.sh" create "$WINEPREFIX"
+"$root/windows/wine-prefix.sh" create "$WINEPREFIX" "$HOME"
 cp -r "$deploy" "$work/run"
 "$root/build/bench/generate" 1000 "$work/run"
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &

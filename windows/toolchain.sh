@@ -42,7 +42,13 @@ order="icu qtbase qtsvg qtcharts sqlite openssl libpq zlib minizip xlsxwriter"
 # Debian source packages and the versions whose tarballs SHA256SUMS pins
 debian_sources="icu=72.1-3+deb12u1 qt6-base=6.4.2+dfsg-10 sqlite3=3.40.1-2+deb12u2 postgresql-15=15.18-0+deb12u1 openssl=3.0.22-1~deb12u2 zlib=1:1.2.13.dfsg-1+deb12u1 minizip=1.1-8+deb12u1 libxlsxwriter=1.1.4-2"
 
-built() { [ -f "$stamps/$1" ] && [ "$(cat "$stamps/$1")" = "${parts[$1]}" ]; }
+# ICU's data, cut to what the program uses of it: Qt's GB18030 converter, the Chinese collation,
+# and the few bundles these open on the way (the root and Chinese locales, likely subtags, time
+# zones). Its prebuilt archive is all the source tarball holds, so the cut is made on it. A change
+# of this list is a new ICU (the stamp holds it).
+icu_data='^(cnvalias\.icu|gb18030\.cnv|icustd\.res|icuver\.res|pool\.res|res_index\.res|root\.res|zh(_Hans(_CN)?|_CN)?\.res|likelySubtags\.res|keyTypeData\.res|metadata\.res|supplementalData\.res|zoneinfo64\.res|timezoneTypes\.res|metaZones\.res|windowsZones\.res|uts46\.nrm|nfkc\.nrm|coll/(root|res_index|ucadata|zh(_Hans(_CN)?|_CN)?)\.(res|icu))$'
+stamp_of() { if [ "$1" = icu ]; then echo "${parts[$1]} $icu_data"; else echo "${parts[$1]}"; fi; }
+built() { [ -f "$stamps/$1" ] && [ "$(cat "$stamps/$1")" = "$(stamp_of "$1")" ]; }
 
 if [ "${1:-}" = "--check" ]; then
     for p in $order; do built "$p" || exit 1; done
@@ -105,7 +111,7 @@ unpack() { # tarball, folder
     tar xf "$sources/$1" -C "$work/$2" --strip-components=1
 }
 
-stamp() { echo "${parts[$1]}" > "$stamps/$1"; log "$1 built"; }
+stamp() { stamp_of "$1" > "$stamps/$1"; log "$1 built"; }
 
 build_icu() {
     unpack "${parts[icu]}" icu
@@ -114,6 +120,14 @@ build_icu() {
     (cd "$work/icu-host" && "$work/icu/source/configure" --disable-tests --disable-samples --disable-extras \
         --disable-icuio --disable-layoutex > configure.log 2>&1 && make -j"$jobs" > make.log 2>&1) \
         || { tail -40 "$work/icu-host"/*.log >&2; exit 1; }
+    # The Windows build packs its data DLL from this archive: only the items named above stay
+    # (31 MB of data become 3 MB).
+    local archive="$work/icu/source/data/in/icudt72l.dat"
+    LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg" -l "$archive" | grep -Ev "$icu_data" \
+        > "$work/icu-host/data-removed.lst"
+    LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg" -r "$work/icu-host/data-removed.lst" "$archive" \
+        "$work/icu-host/icudt72l.dat"
+    mv -f "$work/icu-host/icudt72l.dat" "$archive"
     (cd "$work/icu-win" && "$work/icu/source/configure" --host=$host --with-cross-build="$work/icu-host" \
         --prefix="$prefix" --enable-shared --disable-static --disable-tests --disable-samples --disable-extras \
         --disable-icuio --disable-layoutex --disable-tools CC=$host-gcc-posix CXX=$host-g++-posix > configure.log 2>&1 \

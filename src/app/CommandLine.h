@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PgConnectFailure.h"
+
 #include <QString>
 #include <QStringList>
-
 
 // What the program is asked to do as it starts: open the single-user file, open a team's log on a
 // PostgreSQL server, or move a single-user log onto a server. The server comes from the command
@@ -31,7 +32,7 @@ struct CommandLine {
 
     // What a recruiter is told when the server cannot be reached: what went wrong and what to do,
     // in Chinese, with libpq's own words after it for the administrator.
-    static QString connectionFailure(const QString &libpqMessage);
+    static QString connectionFailure(const PgConnectFailure &failure);
     // Whether the server asks for a password that nothing gave (no ~/.pgpass entry, no PGPASSWORD).
-    static bool needsPassword(const QString &libpqMessage);
+    static bool needsPassword(const PgConnectFailure &failure);
 };

@@ -9,7 +9,6 @@
 #include "ServerReach.h"
 #include "ServerUpload.h"
 
-#include <QInputDialog>
 #include <QTextStream>
 
 // The team edition's: the command line and server.ini name the file or a server.
@@ -49,7 +48,7 @@ int StoreOpening::runWithoutWindow(QTextStream &out, QTextStream &err) const
     case CommandLine::Action::Upload: {
         PgConnection server;
         if (!server.open(command.conninfo)) {
-            err << CommandLine::connectionFailure(server.errorMessage()) << Qt::endl;
+            err << CommandLine::connectionFailure(server.connectFailure()) << Qt::endl;
             return 1;
         }
         return ServerUpload::run(command.uploadFile, server, out, err);
@@ -79,22 +78,31 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
     // told, and the program ends.
     auto server = std::make_unique<PgRecords>(command.conninfo);
     bool connected = server->openInRunDirectory(m_runDirectory);
-    // A login that needs a password nothing gave is asked for it; the program keeps it in its own
-    // environment for this run's connections and writes it nowhere.
-    while (!connected && CommandLine::needsPassword(server->errorMessage())) {
-        bool given = false;
-        const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接服务器"),
-            QStringLiteral("服务器要求输入密码。\n请输入登录服务器的密码："), QLineEdit::Password, QString(), &given);
-        if (!given) {
+    // A login that needs a password nothing gave is asked for it, and asked again, the login and the
+    // server named, as long as the server turns the typed password down; Cancel ends the program.
+    // The program keeps the password in its own environment for this run's connections and writes
+    // it nowhere.
+    bool asked = false;
+    while (!connected) {
+        const PgConnectFailure &failure = server->connectFailure();
+        const bool turnedDown = asked && failure.sqlState == "28P01";
+        if (!turnedDown && !CommandLine::needsPassword(failure))
+            break;
+        const QString text
+            = (turnedDown ? QStringLiteral("密码不对，请重新输入。\n\n") : QStringLiteral("服务器要求输入密码。\n\n"))
+            + QStringLiteral("登录名：%1\n服务器：%2\n\n请输入这个登录名的密码：").arg(failure.login, failure.server);
+        const QString password = prompts.password(text, QStringLiteral("连接服务器"));
+        if (password.isNull()) {
             opened.exitCode = 1;
             return opened;
         }
         qputenv("PGPASSWORD", password.toUtf8());
+        asked = true;
         server = std::make_unique<PgRecords>(command.conninfo);
         connected = server->openInRunDirectory(m_runDirectory);
     }
     if (!connected) {
-        const QString why = CommandLine::connectionFailure(server->errorMessage());
+        const QString why = CommandLine::connectionFailure(server->connectFailure());
         // Connected, but to a log of another schema version: the log is what cannot be opened.
         const bool logRefused = why.startsWith(QStringLiteral("服务器上的招聘记录库"));
         prompts.message(
@@ -137,7 +145,7 @@ StoreOpening::Opened StoreOpening::openWithoutWindow(QTextStream &err) const
     // Nobody is there to type a password: the job's login needs one in ~/.pgpass or PGPASSWORD.
     auto server = std::make_unique<PgRecords>(command.conninfo);
     if (!server->openInRunDirectory(m_runDirectory)) {
-        err << CommandLine::connectionFailure(server->errorMessage()) << Qt::endl;
+        err << CommandLine::connectionFailure(server->connectFailure()) << Qt::endl;
         opened.exitCode = 1;
         return opened;
     }

@@ -15,6 +15,11 @@ bool UserFolderPrompts::message(const QString &text, const QString &title, Icon 
     return m_shown.message(text, title, icon, buttons);
 }
 
+QString UserFolderPrompts::password(const QString &text, const QString &title)
+{
+    return m_shown.password(text, title);
+}
+
 QString UserFolderPrompts::chooseFile(const FileDialogRequest &request)
 {
     FileDialogRequest inUserFolder = request;

@@ -15,6 +15,7 @@ public:
 
     bool message(const QString &text, const QString &title, Icon icon, Buttons buttons = Buttons::Ok) override;
     QString chooseFile(const FileDialogRequest &request) override;
+    QString password(const QString &text, const QString &title) override;
 
     // The folder the desktop names the user's documents folder; the home folder where it is missing.
     static QString documentsFolder();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -63,4 +65,19 @@ QString WidgetPrompts::chooseFile(const FileDialogRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QString WidgetPrompts::password(const QString &text, const QString &title)
+{
+    QInputDialog dialog(frontWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    // An empty password is an answer too, told apart from Cancel.
+    const QString typed = dialog.textValue();
+    return typed.isNull() ? QStringLiteral("") : typed;
 }

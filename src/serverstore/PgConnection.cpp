@@ -1,6 +1,12 @@
 #include "PgConnection.h"
 
+#include "LibpqPath.h"
+
 #include <QMutexLocker>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 #include <cctype>
 
@@ -8,23 +14,36 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
-#define poll WSAPoll
 #else
 #include <poll.h>
 #endif
 
 namespace {
 
-// Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) has something
-// to read within milliseconds.
-bool readable(int fd, int milliseconds)
+// Whether the socket libpq gives (an int also on Windows, where a socket is unsigned) can be read,
+// or written, within milliseconds. On Windows a connection that fails to be made is told by select
+// among the sockets in error (WSAPoll, as libpq knows, never tells it), which counts as ready: the
+// next step of the connection finds the failure.
+bool ready(int fd, bool forWriting, int milliseconds)
 {
 #ifdef _WIN32
-    pollfd socket { SOCKET(fd), POLLIN, 0 };
+    fd_set wanted;
+    fd_set failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(SOCKET(fd), &wanted);
+    FD_SET(SOCKET(fd), &failed);
+    timeval limit { milliseconds / 1000, (milliseconds % 1000) * 1000 };
+    return select(0, forWriting ? nullptr : &wanted, forWriting ? &wanted : nullptr, &failed, &limit) > 0;
 #else
-    pollfd socket { fd, POLLIN, 0 };
-#endif
+    pollfd socket { fd, short(forWriting ? POLLOUT : POLLIN), 0 };
     return poll(&socket, 1, milliseconds) > 0;
+#endif
+}
+
+bool readable(int fd, int milliseconds)
+{
+    return ready(fd, false, milliseconds);
 }
 
 // The values of a statement in libpq's text format: one NUL-terminated text per value, or a null
@@ -95,27 +114,151 @@ void PgConnection::close()
 bool PgConnection::reconnect()
 {
     close();
+    m_failure = PgConnectFailure();
     // The string goes in as dbname, which libpq expands when it is a connection string or URI; the
     // keywords after it win over what it says, so the connection always talks UTF-8, and those
     // before it are defaults that it may change. No wait on the network is without end: a server
     // that takes the connection and never answers is given up after a few seconds, and one that
     // stops answering later is noticed by TCP keepalives and the time limit on unanswered sends.
     const QByteArray info = m_conninfo.toUtf8();
-    const char *const keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-        "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr };
-    const char *const values[] = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment", nullptr };
-    m_connection = PQconnectdbParams(keywords, values, 1);
+    std::vector<const char *> keywords = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "fallback_application_name" };
+    std::vector<const char *> values = { "5", "1", "5", "2", "3", "10000", info.constData(), "UTF8", "recruitment" };
+    // The files the string names go again after it, in the bytes libpq can open them by.
+    std::vector<QByteArray> paths;
+    if (PQconninfoOption *options = PQconninfoParse(info.constData(), nullptr)) {
+        static const char *const files[] = { "sslrootcert", "sslcert", "sslkey", "sslcrl", "sslcrldir", "passfile" };
+        for (const char *file : files) {
+            for (PQconninfoOption *option = options; option->keyword; ++option) {
+                if (!option->val || qstrcmp(option->keyword, file) != 0)
+                    continue;
+                const QByteArray bytes = LibpqPath::bytes(QString::fromUtf8(option->val));
+                if (bytes != option->val) {
+                    paths.push_back(bytes);
+                    keywords.push_back(file);
+                }
+            }
+        }
+        PQconninfoFree(options);
+    }
+    for (const QByteArray &path : paths)
+        values.push_back(path.constData());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_connection = connectAndTell(keywords.data(), values.data());
     if (!m_connection)
         return false;
-    if (PQstatus(m_connection) != CONNECTION_OK) {
-        m_errorMessage = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
-        PQfinish(m_connection);
-        m_connection = nullptr;
-        return false;
-    }
     m_errorMessage.clear();
     renewCancel();
     return true;
+}
+
+namespace {
+
+// The connection's setting of keyword, as libpq resolved it (the string, a service file, PG*).
+QByteArray settingOf(PGconn *connection, const char *keyword)
+{
+    QByteArray value;
+    if (PQconninfoOption *options = PQconninfo(connection)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
+        }
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+} // namespace
+
+PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *const *values)
+{
+    // libpq keeps the fields of the server's refusal to itself (a failed connection has no result
+    // to ask), and prints its SQLSTATE only in the verbose form of the message, which can be asked
+    // for once the connection object exists: so the connection is made step by step here, as
+    // PQconnectdbParams would make it.
+    PGconn *connection = PQconnectStartParams(keywords, values, 1);
+    if (!connection)
+        return nullptr;
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    // libpq's connect_timeout: for each host in turn, at least 2 seconds, none when 0.
+    int limit = settingOf(connection, "connect_timeout").trimmed().toInt();
+    if (limit > 0)
+        limit = std::max(limit, 2) * 1000;
+    const bool severalHosts
+        = settingOf(connection, "host").contains(',') || settingOf(connection, "hostaddr").contains(',');
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    QByteArray trying;
+    QElapsedTimer since;
+    bool timedOut = false;
+    while (PQstatus(connection) != CONNECTION_BAD && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        const QByteArray now = QByteArray(PQhost(connection)) + ':' + PQport(connection);
+        if (now != trying || !since.isValid()) {
+            trying = now;
+            since.start();
+        }
+        if (limit > 0 && since.elapsed() > limit) {
+            timedOut = true;
+            break;
+        }
+        const int fd = PQsocket(connection);
+        if (fd >= 0 && !ready(fd, polling == PGRES_POLLING_WRITING, 100))
+            continue;
+        polling = PQconnectPoll(connection);
+    }
+    if (timedOut && severalHosts) {
+        // Only libpq itself passes on from a host that never answers to the next one: it is left
+        // to do so, its refusal then told without the server's code.
+        PQfinish(connection);
+        connection = PQconnectdbParams(keywords, values, 1);
+        timedOut = false;
+        if (connection && PQstatus(connection) == CONNECTION_OK)
+            return connection;
+    }
+    if (connection && !timedOut && PQstatus(connection) == CONNECTION_OK) {
+        // The statements' errors read as they always do.
+        PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+        return connection;
+    }
+
+    m_failure.timedOut = timedOut;
+    if (connection) {
+        m_failure.passwordNeeded = PQconnectionNeedsPassword(connection) == 1;
+        m_failure.login = QString::fromUtf8(PQuser(connection));
+        m_failure.server
+            = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(connection)), QString::fromUtf8(PQport(connection)));
+        const QString said = QString::fromUtf8(PQerrorMessage(connection));
+        // The server's refusal reads "FATAL:  28P01: password authentication ...": its severity
+        // (in the server's language), then the code. With several hosts the last refusal counts.
+        for (qsizetype at = said.indexOf(QStringLiteral(":  ")); at >= 0;
+             at = said.indexOf(QStringLiteral(":  "), at + 1)) {
+            const QString code = said.mid(at + 3, 5);
+            if (code.size() == 5 && said.mid(at + 8, 2) == QStringLiteral(": ")
+                && std::all_of(
+                    code.begin(), code.end(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); }))
+                m_failure.sqlState = code.toLatin1();
+        }
+        // The verbose form adds where in the server's source the refusal was made
+        // ("LOCATION:  auth_failed, auth.c:335"), which helps nobody here.
+        QStringList lines;
+        for (const QString &line : said.split(QLatin1Char('\n'))) {
+            const QString place = line.trimmed().section(QLatin1Char(' '), -1);
+            const qsizetype colon = place.lastIndexOf(QStringLiteral(".c:"));
+            bool number = colon > 0 && colon + 3 < place.size();
+            for (qsizetype i = colon + 3; number && i < place.size(); ++i)
+                number = place.at(i).isDigit();
+            if (!number || !line.contains(QStringLiteral(", ")))
+                lines << line;
+        }
+        m_failure.message = lines.join(QLatin1Char('\n')).trimmed();
+        PQfinish(connection);
+    }
+    if (timedOut)
+        m_failure.message = QStringLiteral("%1\ntimeout expired").arg(m_failure.message).trimmed();
+    if (m_failure.message.isEmpty())
+        m_failure.message = QStringLiteral("could not connect to the server");
+    m_errorMessage = m_failure.message;
+    return nullptr;
 }
 
 void PgConnection::renewCancel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PgConnectFailure.h"
 #include "PgResult.h"
 
 #include <QByteArray>
@@ -46,6 +47,9 @@ public:
     bool reconnect();
     // Why the last open or reconnect failed, or why the connection broke.
     QString errorMessage() const;
+    // Why the last open or reconnect failed, by the server's and libpq's codes; nothing failed when
+    // it succeeded.
+    const PgConnectFailure &connectFailure() const { return m_failure; }
     // The database and the host of the open connection, as libpq reports them: for a connection
     // over a unix socket the host is the socket's folder. Empty when no connection is open.
     QString databaseName() const;
@@ -126,6 +130,9 @@ public:
     QByteArray identifier(const QString &name) const;
 
 private:
+    // Connects as PQconnectdbParams would, keeping what tells why it failed in m_failure: the
+    // connection, or null.
+    pg_conn *connectAndTell(const char *const *keywords, const char *const *values);
     void renewCancel();
     // The first result of the statement sent last, after every other one up to the null that ends
     // them. While the server works, stop is asked now and then; once it answers true the statement
@@ -152,6 +159,7 @@ private:
     pg_conn *m_connection = nullptr;
     QString m_conninfo;
     QString m_errorMessage; // of the last failed open or reconnect
+    PgConnectFailure m_failure; // of the last failed open or reconnect
     mutable QMutex m_cancelMutex; // guards m_cancel against cancel() from another thread
     pg_cancel *m_cancel = nullptr;
     int m_answerLimit = 0;

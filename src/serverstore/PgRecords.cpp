@@ -25,6 +25,7 @@ bool PgRecords::openInRunDirectory(const QString &)
         return true;
     if (!m_writer.connection.open(m_conninfo)) {
         m_errorMessage = m_writer.connection.errorMessage();
+        m_connectFailure = m_writer.connection.connectFailure();
         return false;
     }
     m_writer.used = true;
@@ -32,6 +33,7 @@ bool PgRecords::openInRunDirectory(const QString &)
     const PgResult schema = PgSchema::ensure(m_writer.connection);
     if (!schema.ok()) {
         m_errorMessage = schema.message();
+        m_connectFailure = PgConnectFailure { schema.sqlState(), false, false, schema.message() };
         return false;
     }
     limitWaits(m_writer);

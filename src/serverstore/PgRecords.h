@@ -35,6 +35,9 @@ public:
     bool isOpen() const override;
     // Why the last connection failed, in libpq's words.
     QString errorMessage() const;
+    // Why the last opening failed, by the server's and libpq's codes: the connection, or the log's
+    // schema (then in the program's words).
+    const PgConnectFailure &connectFailure() const { return m_connectFailure; }
     // The login, the database and its host, as the window title names them
     // ("alice · hr@db.example.com").
     QString where() const;
@@ -106,6 +109,7 @@ private:
 
     QString m_conninfo;
     QString m_errorMessage;
+    PgConnectFailure m_connectFailure;
     bool m_open = false;
     AccessRights m_rights;
     Session m_reader;

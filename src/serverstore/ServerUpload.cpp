@@ -29,9 +29,53 @@ public:
     {
         if (result.ok())
             return false;
-        m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。%1：%2")
-                     .arg(step, result.message())
+        // A refused right at any step: the upload sets the log's triggers and indexes aside, which
+        // its owner alone may do.
+        const QString why = result.error() == PgError::PermissionDenied
+            ? QStringLiteral("只有记录库的所有者才能上传，这个登录名没有所需的权限。")
+            : QString();
+        m_err << QStringLiteral("上传失败，没有上传任何记录和名单：服务器上的记录库是空的（表已建好）。%1%2：%3")
+                     .arg(why, step, result.message())
               << Qt::endl;
+        return true;
+    }
+
+    // Whether the login may upload: the log's owner (a member of the role that owns its table), or,
+    // where there is no log yet, a login that may create it, which then owns it. Asked before
+    // anything is changed, so that a recruiter hears who may, rather than the refusal of one of the
+    // steps on the way.
+    bool loginMayUpload()
+    {
+        const PgResult owner = m_server.execute(
+            "select pg_get_userbyid(c.relowner), pg_has_role(session_user, c.relowner, 'USAGE'), session_user"
+            " from pg_class c where c.oid = to_regclass('main_qzpt_com')");
+        if (!owner.ok()) {
+            m_err
+                << QStringLiteral("上传失败，没有上传任何记录和名单：无法查看服务器上的记录库：%1").arg(owner.message())
+                << Qt::endl;
+            return false;
+        }
+        if (owner.rowCount() == 1) {
+            if (owner.text(0, 1) == QStringLiteral("t"))
+                return true;
+            m_err << QStringLiteral("上传失败，没有上传任何记录和名单：只有记录库的所有者才能上传。"
+                                    "服务器上的记录库属于登录名 %1，登录名 %2 不能上传：请用 %1 登录后再上传。")
+                         .arg(owner.text(0, 0), owner.text(0, 2))
+                  << Qt::endl;
+            return false;
+        }
+        const PgResult creator
+            = m_server.execute("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false), session_user,"
+                               " pg_get_userbyid(d.datdba), coalesce(current_schema(), '') from pg_database d"
+                               " where d.datname = current_database()");
+        if (creator.ok() && creator.rowCount() == 1 && creator.text(0, 0) == QStringLiteral("f")) {
+            m_err << QStringLiteral("上传失败，没有上传任何记录和名单：只有记录库的所有者才能上传。"
+                                    "服务器上还没有记录库，登录名 %1 无权建立它（没有 schema %3 的 CREATE 权限）："
+                                    "请用数据库的所有者 %2 登录后再上传，或者请管理员授予 %1 这个权限。")
+                         .arg(creator.text(0, 1), creator.text(0, 2), creator.text(0, 3))
+                  << Qt::endl;
+            return false;
+        }
         return true;
     }
 
@@ -325,10 +369,17 @@ int ServerUpload::run(const QString &file, PgConnection &server, QTextStream &ou
     }
 
     Upload upload(server, out, err);
+    if (!upload.loginMayUpload())
+        return 1;
     // The tables are created in a transaction of their own: an upload that fails afterwards
     // leaves an empty log, which is as good as none.
-    if (upload.serverFails(PgSchema::ensure(server), QStringLiteral("无法在服务器上建立记录库")))
+    const PgResult schema = PgSchema::ensure(server);
+    if (!schema.ok()) {
+        // The tables are not there (or of another version): nothing is said of them.
+        err << QStringLiteral("上传失败，没有上传任何记录和名单：无法在服务器上建立记录库：%1").arg(schema.message())
+            << Qt::endl;
         return 1;
+    }
     if (upload.serverFails(server.execute("begin"), QStringLiteral("无法开始上传")))
         return 1;
     std::vector<int> listCounts;

@@ -1,3 +1,8 @@
 #include "Prompts.h"
 
 Prompts::~Prompts() = default;
+
+QString Prompts::password(const QString &, const QString &)
+{
+    return QString();
+}

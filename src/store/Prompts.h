@@ -29,4 +29,7 @@ public:
     virtual bool message(const QString &text, const QString &title, Icon icon, Buttons buttons = Buttons::Ok) = 0;
     // Returns the chosen full path, or an empty text when the user cancelled.
     virtual QString chooseFile(const FileDialogRequest &request) = 0;
+    // Asks for a password, its characters hidden: the text typed, or a null text when the user
+    // cancelled. A seam that cannot ask answers as if cancelled.
+    virtual QString password(const QString &text, const QString &title);
 };

@@ -2,11 +2,14 @@
 
 #include "Database.h"
 #include "PgConnection.h"
+#include "RefusingServer.h"
 #include "SettingsRunDirectory.h"
 #include "TestServer.h"
 
 #include <QTcpServer>
 #include <QtTest>
+
+#include <libpq-fe.h>
 
 // The program's arguments and the data folder's server.ini, read as the program starts.
 class CommandLineTest : public QObject {
@@ -20,6 +23,7 @@ private slots:
     void connectionFailureIsExplained_data();
     void connectionFailureIsExplained();
     void realFailuresAreExplained();
+    void tlsFailuresAreExplained();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -126,9 +130,16 @@ void CommandLineTest::readsSettingsFile_data()
     QTest::newRow("URI") << QByteArray(
         "[server]\nconnection=postgresql://hr@db/log?connect_timeout=5&sslmode=require\n")
                          << "postgresql://hr@db/log?connect_timeout=5&sslmode=require";
+    // libpq undoes the pairs: the path it opens is C:\certs\root.crt (checked below).
     QTest::newRow("backslashes written twice")
         << QByteArray("[server]\nconnection=host=db sslrootcert=C:\\\\certs\\\\root.crt\n")
-        << "host=db sslrootcert=C:\\certs\\root.crt";
+        << "host=db sslrootcert=C:\\\\certs\\\\root.crt";
+    QTest::newRow("quoted, backslashes written twice")
+        << QByteArray("[server]\nconnection=\"host=db1,db2 sslrootcert='C:\\\\证书\\\\root.crt'\"\n")
+        << "host=db1,db2 sslrootcert='C:\\\\证书\\\\root.crt'";
+    QTest::newRow("comments, other groups, byte order mark")
+        << QByteArray("\xEF\xBB\xBF; office\n[client]\nconnection=host=other\n[server]\n# main\nconnection=host=db\n")
+        << "host=db";
     QTest::newRow("Chinese database name")
         << QString("[server]\nconnection=host=db dbname=招聘\n").toUtf8() << "host=db dbname=招聘";
     QTest::newRow("capitals") << QByteArray("[Server]\r\nConnection=host=db dbname=log\r\n") << "host=db dbname=log";
@@ -143,68 +154,188 @@ void CommandLineTest::readsSettingsFile()
     QCOMPARE(line.message, QString());
     QCOMPARE(line.action, CommandLine::Action::Run);
     QCOMPARE(line.conninfo, conninfo);
+    // A Windows path arrives at libpq with one backslash between its folders.
+    if (conninfo.contains(QStringLiteral("sslrootcert"))) {
+        PQconninfoOption *options = PQconninfoParse(line.conninfo.toUtf8().constData(), nullptr);
+        QVERIFY(options);
+        QString path;
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, "sslrootcert") == 0)
+                path = QString::fromUtf8(option->val);
+        }
+        PQconninfoFree(options);
+        QVERIFY2(path == QStringLiteral("C:\\certs\\root.crt") || path == QStringLiteral("C:\\证书\\root.crt"),
+            qPrintable(path));
+    }
 }
 
-// What libpq says when the server cannot be reached, and what the recruiter reads: what went wrong
-// and what to do, in Chinese, libpq's own words after it.
+// What libpq and the server say when no connection is made, and what the recruiter reads: what went
+// wrong and what to do, in Chinese, libpq's own words after it. The server's refusals are told by
+// their code, whatever language and order their words have; what happens before a server speaks
+// (the network, TLS) has no code, only libpq's words.
 void CommandLineTest::connectionFailureIsExplained_data()
 {
     QTest::addColumn<QString>("libpq");
+    QTest::addColumn<QByteArray>("sqlState");
+    QTest::addColumn<bool>("passwordNeeded");
     QTest::addColumn<QString>("told");
-    QTest::newRow("wrong password") << "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  password "
-                                       "authentication failed for user \"alice\""
-                                    << "登录名或密码不对";
-    QTest::newRow("no password") << "fe_sendauth: no password supplied"
-                                 << "要求输入密码";
-    QTest::newRow("unknown login") << "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  role "
-                                      "\"bob\" does not exist"
+    QTest::newRow("wrong password") << "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  28P01: "
+                                       "password authentication failed for user \"alice\""
+                                    << QByteArray("28P01") << false << "登录名或密码不对";
+    QTest::newRow("wrong password, the server's words in Chinese")
+        << QString("致命错误:  28P01: 用户 \"alice\" Password 认证失败") << QByteArray("28P01") << false
+        << "登录名或密码不对";
+    QTest::newRow("no password") << "fe_sendauth: no password supplied" << QByteArray() << true << "要求输入密码";
+    QTest::newRow("unknown login") << "FATAL:  28000: role \"bob\" does not exist" << QByteArray("28000") << false
                                    << "没有这个登录名";
-    QTest::newRow("unknown database") << "FATAL:  database \"log\" does not exist"
+    // Its words name a database: a refusal by pg_hba.conf, not a missing database.
+    QTest::newRow("refused by pg_hba.conf")
+        << "FATAL:  28000: no pg_hba.conf entry for host \"10.0.0.7\", user \"alice\", database \"log\", no encryption"
+        << QByteArray("28000") << false << "pg_hba.conf";
+    QTest::newRow("unknown database") << "FATAL:  3D000: 数据库 \"log\" 不存在" << QByteArray("3D000") << false
                                       << "没有这个数据库";
+    QTest::newRow("no right to connect")
+        << "FATAL:  42501: permission denied for database \"log\"\nDETAIL:  User does not have CONNECT privilege."
+        << QByteArray("42501") << false << "CONNECT";
+    QTest::newRow("starting") << "FATAL:  57P03: the database system is starting up" << QByteArray("57P03") << false
+                              << "正在启动";
+    QTest::newRow("host name not on the certificate")
+        << "connection to server at \"db.example.org\" (10.0.0.5), port 5432 failed: server certificate for "
+           "\"localhost\" (and 1 other name) does not match host name \"db.example.org\""
+        << QByteArray() << false << "证书上的名字";
+    QTest::newRow("unknown certificate authority")
+        << "connection to server at \"db\" (10.0.0.5), port 5432 failed: SSL error: certificate verify failed"
+        << QByteArray() << false << "无法验证";
+    QTest::newRow("root certificate missing")
+        << "connection to server at \"db\" (10.0.0.5), port 5432 failed: root certificate file \"C:\\证书\\ca.crt\" "
+           "does "
+           "not exist\nEither provide the file or change sslmode to disable server certificate verification."
+        << QByteArray() << false << "根证书文件";
     QTest::newRow("refused") << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused\n\tIs the "
                                 "server running on that host and accepting TCP/IP connections?"
-                             << "拒绝了连接";
+                             << QByteArray() << false << "拒绝了连接";
     QTest::newRow("dead host") << "connection to server at \"10.0.0.9\", port 5432 failed: timeout expired"
-                               << "没有回应";
+                               << QByteArray() << false << "没有回应";
     QTest::newRow("unknown host") << "could not translate host name \"db\" to address: Name or service not known"
-                                  << "找不到这个服务器";
-    QTest::newRow("not allowed from here") << "FATAL:  no pg_hba.conf entry for host \"10.0.0.7\", user \"alice\""
-                                           << "pg_hba.conf";
-    QTest::newRow("something else") << "FATAL:  out of memory"
+                                  << QByteArray() << false << "找不到这个服务器";
+    QTest::newRow("something else") << "FATAL:  53200: out of memory" << QByteArray("53200") << false
                                     << "无法连接到服务器";
 }
 
 void CommandLineTest::connectionFailureIsExplained()
 {
     QFETCH(QString, libpq);
+    QFETCH(QByteArray, sqlState);
+    QFETCH(bool, passwordNeeded);
     QFETCH(QString, told);
-    const QString text = CommandLine::connectionFailure(libpq);
-    QVERIFY2(text.startsWith(told) || text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
+    PgConnectFailure failure;
+    failure.message = libpq;
+    failure.sqlState = sqlState;
+    failure.passwordNeeded = passwordNeeded;
+    const QString text = CommandLine::connectionFailure(failure);
+    QVERIFY2(text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
     // libpq's words follow for the administrator.
     QVERIFY(text.endsWith(libpq.trimmed()));
-    QCOMPARE(CommandLine::needsPassword(libpq), libpq.contains(QStringLiteral("no password")));
+    QCOMPARE(CommandLine::needsPassword(failure), passwordNeeded);
 }
 
-// The same against a real server: an unknown database, an unknown login, a port nobody listens on.
+// The same against a real server (an unknown database, an unknown login, a login without the right
+// to connect, a port nobody listens on), and against a stand-in that refuses as a server whose
+// pg_hba.conf lets nobody in would, in words that name a database, and as one whose language is
+// Chinese: the code that libpq passed on decides.
 void CommandLineTest::realFailuresAreExplained()
 {
     if (!TestServer::isConfigured())
         QSKIP("no test server: run through ctest, which starts one");
     TestServer server;
     QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    const QString outsider = server.createLogin(QStringLiteral("outsider"));
+    QVERIFY(!outsider.isEmpty());
+    const PgResult revoked = server.admin().execute(
+        "revoke connect on database " + server.admin().identifier(server.admin().databaseName()) + " from public");
+    QVERIFY2(revoked.ok(), qPrintable(revoked.message()));
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    const QList<QPair<QString, QString>> cases = {
-        { server.conninfo() + QStringLiteral(" dbname=no_such_log"), QStringLiteral("没有这个数据库") },
-        { server.conninfo(QStringLiteral("no_such_login")), QStringLiteral("没有这个登录名") },
-        { QStringLiteral("host=127.0.0.1 port=%1 dbname=log").arg(port), QStringLiteral("拒绝了连接") },
+    RefusingServer hba(
+        "28000", "no pg_hba.conf entry for host \"127.0.0.1\", user \"alice\", database \"log\", no encryption");
+    RefusingServer chinese("3D000", "数据库 \"log\" 不存在");
+    const struct {
+        QString conninfo;
+        QByteArray sqlState;
+        QString told;
+    } cases[] = {
+        { server.conninfo() + QStringLiteral(" dbname=no_such_log"), "3D000", QStringLiteral("没有这个数据库") },
+        { server.conninfo(QStringLiteral("no_such_login")), "28000", QStringLiteral("没有这个登录名") },
+        { server.conninfo(outsider), "42501", QStringLiteral("CONNECT") },
+        { QStringLiteral("host=127.0.0.1 port=%1 dbname=log").arg(port), QByteArray(), QStringLiteral("拒绝了连接") },
+        { hba.conninfo(), "28000", QStringLiteral("pg_hba.conf") },
+        { chinese.conninfo(), "3D000", QStringLiteral("没有这个数据库") },
+    };
+    for (const auto &[conninfo, sqlState, told] : cases) {
+        PgConnection db;
+        QVERIFY(!db.open(conninfo));
+        QCOMPARE(db.connectFailure().sqlState, sqlState);
+        const QString text = CommandLine::connectionFailure(db.connectFailure());
+        QVERIFY2(text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
+        // Where in the server's source the refusal was made is of no use to the reader.
+        QVERIFY2(!text.contains(QStringLiteral(".c:")), qPrintable(text));
+    }
+}
+
+// Over TLS with verify-full: a host name the server's certificate does not carry, a certificate
+// authority that did not sign it, a root certificate file that is not there; and the right one in a
+// folder whose name is Chinese, as a Windows user's folder often is, which connects.
+void CommandLineTest::tlsFailuresAreExplained()
+{
+    if (!TestServer::isConfigured())
+        QSKIP("no test server: run through ctest, which starts one");
+    TestServer server;
+    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    if (!server.conninfo().contains(QStringLiteral("host=127.0.0.1")))
+        QSKIP("the test server offers no TLS here: it listens on a unix socket only (app_CommandLineTest_tls runs "
+              "this on one that does)");
+    QFile state(qEnvironmentVariable("RECRUITMENT_TEST_SERVER"));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(state.readLine().trimmed()).section(QLatin1Char(' '), 2);
+#ifdef Q_OS_WIN
+    const QString authority = QStringLiteral("Z:") + folder + QStringLiteral("/ca.crt");
+#else
+    const QString authority = folder + QStringLiteral("/ca.crt");
+#endif
+    QTemporaryDir home;
+    const QString chineseFolder = home.filePath(QStringLiteral("张三/证书"));
+    QVERIFY(QDir().mkpath(chineseFolder));
+    const QString chineseAuthority = QDir::toNativeSeparators(chineseFolder + QStringLiteral("/ca.crt"));
+    QVERIFY(QFile::copy(authority, chineseAuthority));
+    // Backslashes written twice, as a connection string takes them.
+    const auto verified = [&](const QString &root) {
+        return server.conninfo()
+            + QStringLiteral(" sslmode=verify-full sslrootcert='%1'")
+                  .arg(QString(root).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    };
+
+    PgConnection chinese;
+    QVERIFY2(chinese.open(verified(chineseAuthority)), qPrintable(chinese.errorMessage()));
+
+    const struct {
+        QString conninfo;
+        QString told;
+    } cases[] = {
+        { QString(verified(authority))
+                .replace(
+                    QStringLiteral("host=127.0.0.1"), QStringLiteral("host=recruitment.invalid hostaddr=127.0.0.1")),
+            QStringLiteral("证书上的名字") },
+        { verified(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt"))),
+            QStringLiteral("无法验证") },
+        { verified(QString(chineseAuthority).replace(QStringLiteral("ca.crt"), QStringLiteral("none.crt"))),
+            QStringLiteral("根证书文件") },
     };
     for (const auto &[conninfo, told] : cases) {
         PgConnection db;
         QVERIFY(!db.open(conninfo));
-        const QString text = CommandLine::connectionFailure(db.errorMessage());
+        const QString text = CommandLine::connectionFailure(db.connectFailure());
         QVERIFY2(text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
     }
 }

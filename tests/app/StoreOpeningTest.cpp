@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "PgRecords.h"
 #include "RecordListController.h"
+#include "RefusingServer.h"
 #include "ScriptedPrompts.h"
 #include "SettingsRunDirectory.h"
 #include "TestServer.h"
@@ -22,6 +23,7 @@ private slots:
     void windowOrNot();
     void windowsRefusalIsShown();
     void unreachableServerIsTold();
+    void wrongPasswordIsAskedAgain();
     void opensTheFile();
     void opensTheServersLogLive();
 };
@@ -133,6 +135,40 @@ void StoreOpeningTest::unreachableServerIsTold()
     QVERIFY2(text.contains(QStringLiteral("拒绝了连接")), qPrintable(text));
     QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
     QVERIFY(!QFile::exists(Database::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
+}
+
+// A server that wants a password nothing gave: the dialog names the login and the server; a password
+// the server turns down is asked for again, as often as it is, and Cancel ends the program
+// without a further word.
+void StoreOpeningTest::wrongPasswordIsAskedAgain()
+{
+    const QByteArray before = qgetenv("PGPASSWORD");
+    qunsetenv("PGPASSWORD");
+    RefusingServer server("28P01", "password authentication failed for user \"alice\"", true);
+    SettingsRunDirectory run;
+    const StoreOpening opening({ "recruitment", "--server", server.conninfo(QStringLiteral("alice")) }, run.dir.path());
+    ScriptedPrompts prompts;
+    prompts.passwords << QStringLiteral("第一次") << QStringLiteral("second");
+    QString complained;
+    QTextStream err(&complained);
+    const StoreOpening::Opened opened = opening.open(prompts, err);
+    qputenv("PGPASSWORD", before);
+    if (before.isNull())
+        qunsetenv("PGPASSWORD");
+
+    QVERIFY(!opened.store);
+    QCOMPARE(opened.exitCode, 1);
+    QCOMPARE(server.passwords(), QStringList({ QStringLiteral("第一次"), QStringLiteral("second") }));
+    QCOMPARE(prompts.shown.size(), 3); // asked, asked again twice, cancelled: no message after it
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    for (int i = 0; i < prompts.shown.size(); ++i) {
+        const QString &text = prompts.shown[i].text;
+        QCOMPARE(prompts.shown[i].title, QStringLiteral("连接服务器"));
+        QVERIFY2(text.contains(QStringLiteral("登录名：alice")) && text.contains(where), qPrintable(text));
+        QVERIFY2(text.startsWith(i == 0 ? QStringLiteral("服务器要求输入密码") : QStringLiteral("密码不对")),
+            qPrintable(text));
+    }
+    QVERIFY(complained.isEmpty());
 }
 
 void StoreOpeningTest::opensTheFile()

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 #include <functional>
 
 #include <atomic>
@@ -20,6 +22,8 @@ class PgConnectionTest : public QObject {
 
 private slots:
     void initTestCase();
+    void statementErrorsReadAsUsual();
+    void severalHostsAreTriedInTurn();
     void valuesGoThroughUnchanged_data();
     void valuesGoThroughUnchanged();
     void rowsArriveInChunks();
@@ -432,6 +436,52 @@ void PgConnectionTest::encryptedConnection()
     PgConnection unchecked;
     QVERIFY(!unchecked.open(
         verified.arg(QString(authority).replace(QStringLiteral("ca.crt"), QStringLiteral("server.crt")))));
+}
+
+// The connection is made asking libpq for the server's code in its messages; once it stands, a
+// statement's error reads as the server words it, without the code or the server's source place.
+void PgConnectionTest::statementErrorsReadAsUsual()
+{
+    PgConnection db;
+    QVERIFY2(db.open(m_server->conninfo()), qPrintable(db.errorMessage()));
+    const PgResult failed = db.execute("select 1 / 0");
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.sqlState(), QByteArray("22012"));
+    QVERIFY2(failed.message().startsWith(QStringLiteral("ERROR:  division by zero")), qPrintable(failed.message()));
+    QVERIFY2(!failed.message().contains(QStringLiteral("22012")), qPrintable(failed.message()));
+}
+
+// A host list (a replica beside the primary, say): a first host that refuses the connection or never
+// answers is passed over for the next one, as libpq itself does.
+void PgConnectionTest::severalHostsAreTriedInTurn()
+{
+    QString host;
+    QString port;
+    PQconninfoOption *options = PQconninfoParse(m_server->conninfo().toUtf8().constData(), nullptr);
+    QVERIFY(options);
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "host") == 0 && option->val)
+            host = QString::fromUtf8(option->val);
+        if (qstrcmp(option->keyword, "port") == 0 && option->val)
+            port = QString::fromUtf8(option->val);
+    }
+    PQconninfoFree(options);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusing = closed.serverPort();
+    closed.close();
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    for (const quint16 first : { refusing, silent.serverPort() }) {
+        PgConnection db;
+        const QString hosts = m_server->conninfo()
+            + QStringLiteral(" host=127.0.0.1,%1 port=%2,%3 connect_timeout=2")
+                  .arg(host)
+                  .arg(first)
+                  .arg(port.isEmpty() ? QStringLiteral("5432") : port);
+        QVERIFY2(db.open(hosts), qPrintable(db.errorMessage()));
+        QCOMPARE(db.execute("select 1").integer(0, 0), 1);
+    }
 }
 
 // A server that takes the connection and never answers (a machine that hangs, a wrong port) is

@@ -27,6 +27,7 @@ private slots:
     void readsTheFileAsTheListDoes();
     void leavesNothingWhenItCannotFinish_data();
     void leavesNothingWhenItCannotFinish();
+    void onlyTheOwnerUploads();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -339,6 +340,44 @@ void ServerUploadTest::leavesNothingWhenItCannotFinish()
     QCOMPARE(
         admin.execute("select (select count(*) from main_qzpt_com) + (select count(*) from lookup_list)").integer(0, 0),
         before);
+}
+
+// A recruiter's upload, to a database without the log's tables (which the login may not create in
+// the schema) and to a log that another login owns: refused before anything is changed, saying
+// that the log's owner uploads, and who that is.
+void ServerUploadTest::onlyTheOwnerUploads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hrdate.qzpt"));
+    {
+        QVERIFY(Database::createEmpty(path));
+        Database db;
+        QVERIFY(db.open(path));
+        QVERIFY(fillRecords(db, 10));
+    }
+    PgConnection &admin = m_server->admin();
+    const QString recruiter = m_server->createLogin(QStringLiteral("recruiter"));
+    QVERIFY(!recruiter.isEmpty());
+    // As a new database of PostgreSQL 15 is: nobody but its owner creates in the schema public.
+    QVERIFY(admin.execute("revoke create on schema public from public").ok());
+    for (const bool logMade : { false, true }) {
+        if (logMade) {
+            QVERIFY(PgSchema::ensure(admin).ok());
+            const QByteArray login = admin.identifier(recruiter);
+            QVERIFY(admin.execute("grant select, insert, update on main_qzpt_com, lookup_list to " + login).ok());
+        }
+        PgConnection server;
+        QVERIFY2(server.open(m_server->conninfo(recruiter)), qPrintable(server.errorMessage()));
+        Streams s;
+        QCOMPARE(ServerUpload::run(path, server, s.out, s.err), 1);
+        QVERIFY2(s.errText.contains(QStringLiteral("只有记录库的所有者才能上传")), qPrintable(s.errText));
+        QVERIFY2(s.errText.contains(recruiter), qPrintable(s.errText));
+        QVERIFY2(!s.errText.contains(QStringLiteral("表已建好")), qPrintable(s.errText));
+        const PgResult tables = admin.execute("select to_regclass('main_qzpt_com') is not null");
+        QCOMPARE(tables.text(0, 0), logMade ? QStringLiteral("t") : QStringLiteral("f"));
+        if (logMade)
+            QCOMPARE(admin.execute("select count(*) from main_qzpt_com").integer(0, 0), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerUploadTest)

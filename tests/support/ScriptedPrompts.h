@@ -28,6 +28,12 @@ public:
         return files.isEmpty() ? QString() : files.dequeue();
     }
 
+    QString password(const QString &text, const QString &title) override
+    {
+        shown.append({ text, title, Icon::Question, Buttons::OkCancel });
+        return passwords.isEmpty() ? QString() : passwords.dequeue();
+    }
+
     QStringList texts() const
     {
         QStringList result;
@@ -40,4 +46,5 @@ public:
     QQueue<bool> answers; // OK (true) or Cancel (false); OK when empty
     QList<FileDialogRequest> dialogs;
     QQueue<QString> files; // chosen paths; cancel when empty
+    QQueue<QString> passwords; // typed passwords; cancel when empty
 };
