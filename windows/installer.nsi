@@ -213,6 +213,9 @@ Section "${PRODUCT}" SecProgram
     StrCpy $4 "为当前用户"
     Call RemoveOtherInstall
     SetOutPath "$INSTDIR"
+    ; A portable copy's marker (a zip unpacked over this folder) would make the installed program
+    ; keep its records beside itself: an installed copy never has one.
+    Delete "$INSTDIR\portable.txt"
     ; The list of files is written by package.sh, and the uninstaller removes the same list.
     !include "${LISTS}/files-install.nsh"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -248,6 +251,7 @@ Section "Uninstall"
     Call un.WaitUntilClosed
     !include "${LISTS}/files-uninstall.nsh"
     Delete "$INSTDIR\uninstall.exe"
+    Delete "$INSTDIR\portable.txt"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$DESKTOP\${PRODUCT}.lnk"
     ; Only empty folders go: a data folder beside the program stays with the records in it.
