@@ -4,14 +4,14 @@
 # libpq (libpq-dev); its tests start a throw-away server of their own (postgresql-15 brings initdb,
 # pg_ctl and the postgres user they run as; openssl makes the certificate of the one that offers TLS).
 # Workbooks are written with libxlsxwriter and read with minizip; the tests let LibreOffice Calc read
-# and write them as a spreadsheet user's would.
+# and write them as a spreadsheet user's would; poppler-utils reads the report's PDF back in its tests.
 #   ./deps.sh             what run.sh and test.sh need
 #   ./deps.sh --lintian   also lintian, with which the package test checks the .deb as Debian would
 #                         (a large download, so only on request)
 set -e
 PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-charts-dev libqt6svg6 qt6-translations-l10n libgl-dev \
 libsqlite3-dev sqlite3 fonts-noto-cjk libbenchmark-dev xvfb xauth imagemagick dpkg-dev desktop-file-utils \
-libpq-dev postgresql-15 openssl libxlsxwriter-dev libminizip-dev libreoffice-calc-nogui"
+libpq-dev postgresql-15 openssl libxlsxwriter-dev libminizip-dev libreoffice-calc-nogui poppler-utils"
 if [ "$1" = "--lintian" ]; then
     PACKAGES="$PACKAGES lintian"
 fi
