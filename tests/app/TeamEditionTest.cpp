@@ -32,12 +32,39 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include <signal.h>
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <unistd.h>
+#endif
 
 #include <functional>
 #include <memory>
 
 namespace {
+
+// The tests stop a process of their server as a stalled server is stopped: that takes root, and the
+// server running on this machine beside a program of it (a Windows build's tests under Wine cannot
+// signal it).
+bool mayStopServerProcesses()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
+
+// Stops (SIGSTOP) or lets go on (SIGCONT) one process of the server; true when it was done.
+bool holdServerProcess(int pid, bool hold)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    Q_UNUSED(hold);
+    return false;
+#else
+    return ::kill(pid, hold ? SIGSTOP : SIGCONT) == 0;
+#endif
+}
 
 // A recruiter's program on the team's log: the main window over the server as one login.
 struct Recruiter {
@@ -362,8 +389,8 @@ private slots:
     // the designed parts keep their places.
     void unreachableServerIsShown()
     {
-        if (geteuid() != 0)
-            QSKIP("stopping the server's process takes root");
+        if (!mayStopServerProcesses())
+            QSKIP("stopping the server's process takes root, and a program of the server's own machine");
         Recruiter mine(m_server->conninfo());
         QVERIFY(mine.start());
         mine.window->show();
@@ -383,9 +410,9 @@ private slots:
                                    .integer(0, 0)))
             > 0);
         QVERIFY(said.isEmpty());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QVERIFY(holdServerProcess(pid, true));
         QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 5000);
-        ::kill(pid, SIGCONT);
+        holdServerProcess(pid, false);
         QCOMPARE(said.first(), QStringLiteral("● 无法连接服务器"));
         QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 5000);
         QCOMPARE(said.last(), QStringLiteral("● 已重新连接服务器"));
@@ -397,8 +424,8 @@ private slots:
     // moment that the records are being read, and Esc gives the reading up with the list as it was.
     void stalledReadingKeepsTheRows()
     {
-        if (geteuid() != 0)
-            QSKIP("stopping the server's process takes root");
+        if (!mayStopServerProcesses())
+            QSKIP("stopping the server's process takes root, and a program of the server's own machine");
         Recruiter mine(m_server->conninfo());
         QVERIFY(mine.start());
         mine.window->show();
@@ -408,10 +435,10 @@ private slots:
         const std::vector<int> pids = mine.store.sessionPids();
         const auto resume = qScopeGuard([&pids] {
             for (const int pid : pids)
-                ::kill(pid, SIGCONT);
+                holdServerProcess(pid, false);
         });
         for (const int pid : pids)
-            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QVERIFY(holdServerProcess(pid, true));
         mine.window->list().reload();
         QLabel *reading = mine.window->findChild<QLabel *>(QStringLiteral("readingState"));
         QTRY_VERIFY_WITH_TIMEOUT(reading->isVisible(), 5000);
