@@ -33,7 +33,7 @@ bool PgRecords::openInRunDirectory(const QString &)
     const PgResult schema = PgSchema::ensure(m_writer.connection);
     if (!schema.ok()) {
         m_errorMessage = schema.message();
-        m_connectFailure = PgConnectFailure { schema.sqlState(), false, false, schema.message() };
+        m_connectFailure = PgConnectFailure { schema.sqlState(), false, false, schema.message(), {}, {} };
         return false;
     }
     limitWaits(m_writer);
