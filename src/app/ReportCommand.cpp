@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FaultWording.h"
+#include "FileReplace.h"
 #include "Prompts.h"
 #include "RecordStore.h"
 #include "ReportCounts.h"
@@ -167,7 +168,7 @@ int ReportCommand::run(const QString &runDirectory, QTextStream &out, QTextStrea
     } else {
         QSaveFile file(m_out);
         const QByteArray bytes = report->table.csv();
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FileReplace::commit(file);
     }
     if (!written) {
         err << QStringLiteral("无法保存文件：") << QDir::toNativeSeparators(m_out) << Qt::endl;

@@ -1,6 +1,7 @@
 #include "ReportPage.h"
 
 #include "Controls.h"
+#include "FileReplace.h"
 #include "TrendChart.h"
 
 #include <QChart>
@@ -247,7 +248,7 @@ bool writePdf(const QString &path, const Report &report, const QList<QColor> &co
         if (!paint(writer, report, colours, ledger))
             return false;
     }
-    return file.commit();
+    return FileReplace::commit(file);
 }
 
 } // namespace ReportPage

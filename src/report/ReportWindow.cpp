@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "DateText.h"
 #include "FaultWording.h"
+#include "FileReplace.h"
 #include "Prompts.h"
 #include "ReportPage.h"
 #include "ReportTableModel.h"
@@ -457,7 +458,7 @@ void ReportWindow::exportCsv()
     QSaveFile file(path);
     // The table of the page shown: the ledger's figure chosen there, or the report's.
     const QByteArray bytes = ledgerShown() ? m_ledger.csv(ledgerFigure()) : m_report.table.csv();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FileReplace::commit(file))
         m_prompts.message(QStringLiteral("导出文档成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
     else
         m_prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),

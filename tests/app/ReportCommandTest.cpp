@@ -1,5 +1,6 @@
 #include "ReportCommand.h"
 #include "Database.h"
+#include "FileSizeLimit.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -70,6 +72,40 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(read.readAllStandardOutput());
         QVERIFY2(
             text.contains(QStringLiteral("远帆物流")) && text.contains(QStringLiteral("远帆科技")), qPrintable(text));
+    }
+
+    // A report that does not fit the disk says so and leaves the file of that name as it was: a
+    // small file fails only in the write of its last buffer, as it closes.
+    void aFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << QStringLiteral("三月.csv");
+        QTest::newRow("pdf") << QStringLiteral("三月.pdf");
+    }
+
+    void aFullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = QDir(folder.path()).filePath(name);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        }
+        Ran ran;
+        {
+            const FileSizeLimit limit(64);
+            if (!limit.isActive())
+                QSKIP("no file size limit on this system");
+            ran = run({ "--report", "邀约者", "--from", "2024-03-01", "--to", "2024-03-31", "--out", path });
+        }
+        QCOMPARE(ran.code, 1);
+        QVERIFY2(ran.err.contains(QStringLiteral("无法保存文件")), qPrintable(ran.err));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { name });
     }
 
     void refusals_data()
