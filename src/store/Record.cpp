@@ -2,31 +2,20 @@
 
 namespace RecordFields {
 
-namespace {
-struct Description {
-    const char *column;
-    const char16_t *caption;
-    int exportColumn;
-    QString Record::*member;
+const Description table[Count] = {
+    { "addtime", u"日期", Kind::Date, false, 80, &Record::date },
+    { "zt", u"主体", Kind::Text, false, 100, &Record::entity },
+    { "yys", u"邀约者", Kind::Text, false, 70, &Record::inviter },
+    { "yps", u"应聘者", Kind::Text, true, 80, &Record::applicant },
+    { "tel", u"电话号码", Kind::Text, true, 100, &Record::telephone },
+    { "msr", u"面试人", Kind::Text, false, 80, &Record::interviewer },
+    { "yndg", u"是否到岗", Kind::Flag, false, 60, &Record::arrived },
+    { "bs", u"备注（未到岗原因）", Kind::Text, false, 220, &Record::remark },
+    { "yngs", u"录用跟踪", Kind::Flag, false, 60, &Record::followedUp },
+#ifdef RECRUITMENT_PROBE_FIELD
+    { "lyqd", u"来源渠道", Kind::Text, false, 80, &Record::channel },
+#endif
 };
-
-const Description fields[Count] = {
-    { "addtime", u"日期", 1, &Record::date },
-    { "zt", u"主体", 3, &Record::entity },
-    { "yys", u"邀约者", 4, &Record::inviter },
-    { "yps", u"应聘者", 5, &Record::applicant },
-    { "tel", u"电话号码", 6, &Record::telephone },
-    { "msr", u"面试人", 7, &Record::interviewer },
-    { "yndg", u"是否到岗", 8, &Record::arrived },
-    { "bs", u"备注（未到岗原因）", 9, &Record::remark },
-    { "yngs", u"录用跟踪", 10, &Record::followedUp },
-};
-}
-
-const char *column(Field field)
-{
-    return fields[field].column;
-}
 
 namespace {
 QByteArray placeholderOf(char placeholder, int field)
@@ -39,7 +28,7 @@ QByteArray columnList(const char *prefix)
 {
     QByteArray list;
     for (int f = 0; f < Count; ++f)
-        list += (f ? "," : "") + QByteArray(prefix) + fields[f].column;
+        list += (f ? "," : "") + QByteArray(prefix) + table[f].column;
     return list;
 }
 
@@ -55,28 +44,23 @@ QByteArray assignments(char placeholder)
 {
     QByteArray list;
     for (int f = 0; f < Count; ++f)
-        list += (f ? "," : "") + QByteArray(fields[f].column) + '=' + placeholderOf(placeholder, f);
+        list += (f ? "," : "") + QByteArray(table[f].column) + '=' + placeholderOf(placeholder, f);
     return list;
 }
 
 QString caption(Field field)
 {
-    return QString::fromUtf16(fields[field].caption);
-}
-
-int exportColumn(Field field)
-{
-    return fields[field].exportColumn;
+    return QString::fromUtf16(table[field].caption);
 }
 
 QString &value(Record &record, Field field)
 {
-    return record.*(fields[field].member);
+    return record.*(table[field].member);
 }
 
 const QString &value(const Record &record, Field field)
 {
-    return record.*(fields[field].member);
+    return record.*(table[field].member);
 }
 
 } // namespace RecordFields

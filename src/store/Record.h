@@ -21,21 +21,57 @@ struct Record {
     QString arrived; // 是否到岗: only "是" counts as yes
     QString remark;
     QString followedUp; // 录用跟踪: only "是" counts as yes
+#ifdef RECRUITMENT_PROBE_FIELD
+    // A field that exists only in the probe build, which proves that a field added to RecordFields
+    // and the schemas reaches every layer.
+    QString channel; // 来源渠道
+#endif
 
     static QString yes() { return QStringLiteral("是"); }
     static QString no() { return QStringLiteral("否"); }
     static bool isYes(const QString &flag) { return flag == yes(); }
 };
 
-// The fields of a record, each with its stored column, its caption in the list and its place in
-// an export line. The stored columns are short pinyin initials of the captions.
+// The fields of a record: the one description every layer follows. Each field has its stored
+// column, its caption, its kind, whether it is part of the key an import matches records by, its
+// width in the list and its place in an export line. The stored columns are short pinyin initials of
+// the captions. A field added here (and to the schemas) is stored, read, listed, exported and
+// imported by both stores; an array over the fields is sized by Count and checked by static_assert.
 namespace RecordFields {
 
-enum Field { Date, Entity, Inviter, Applicant, Telephone, Interviewer, Arrived, Remark, FollowedUp };
-constexpr int Count = 9;
+enum Field {
+    Date,
+    Entity,
+    Inviter,
+    Applicant,
+    Telephone,
+    Interviewer,
+    Arrived,
+    Remark,
+    FollowedUp,
+#ifdef RECRUITMENT_PROBE_FIELD
+    Channel,
+#endif
+    Count
+};
+
+// Text: any text; Flag: "是" or "否" (only "是" counts as yes); Date: the list's date form.
+enum class Kind { Text, Flag, Date };
+
+struct Description {
+    const char *column;
+    const char16_t *caption;
+    Kind kind;
+    bool key; // the applicant and the telephone: what an import matches records by
+    int listWidth; // pixels at scale 1; the remark's is its least, it takes what the window has left
+    QString Record::*member;
+};
+
+// In the fields' order.
+extern const Description table[Count];
 
 // "addtime", "zt", "yys", "yps", "tel", "msr", "yndg", "bs", "yngs".
-const char *column(Field field);
+inline const char *column(Field field) { return table[field].column; }
 // Every statement that names all the stored columns takes them from here, in the fields' order:
 // "addtime,zt,yys,yps,tel,msr,yndg,bs,yngs", each column after prefix ("i." gives "i.addtime,…").
 QByteArray columnList(const char *prefix = "");
@@ -46,9 +82,21 @@ QByteArray insertStatement(char placeholder);
 QByteArray assignments(char placeholder);
 // 日期, 主体, 邀约者, 应聘者, 电话号码, 面试人, 是否到岗, 备注（未到岗原因）, 录用跟踪.
 QString caption(Field field);
-// The field's place among the eleven fields of an export line, counted from 0 (month, date,
-// weekday, then the texts in the order above).
-int exportColumn(Field field);
+inline Kind kind(Field field) { return table[field].kind; }
+inline bool isKey(Field field) { return table[field].key; }
+inline int listWidth(Field field) { return table[field].listWidth; }
+
+// An export line: the month, the date and the weekday the date reads as, then every other field in
+// the fields' order.
+constexpr int ExportMonth = 0;
+constexpr int ExportWeekday = 2;
+constexpr int ExportCount = Count + 2;
+// The field's place among the fields of an export line, counted from 0.
+constexpr int exportColumn(Field field)
+{
+    return field == Date ? 1 : 3 + (int(field) - 1);
+}
+static_assert(Date == 0, "the date is the first field: an export line and the list put it first");
 
 QString &value(Record &record, Field field);
 const QString &value(const Record &record, Field field);
