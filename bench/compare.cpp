@@ -203,8 +203,8 @@ void compareStart(Bench &bench)
     const QString emptyDirectory = bench.work + QStringLiteral("/empty");
     const QString program = runDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
     const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
-    const QString file = Database::databaseFile(runDirectory);
-    QDir().mkpath(Database::dataFolder(emptyDirectory));
+    const QString file = RunDirectory::databaseFile(runDirectory);
+    QDir().mkpath(RunDirectory::dataFolder(emptyDirectory));
     // Each copy is a portable one, which keeps its records beside itself: its marker goes with it.
     const auto marker = [](const QString &folder) {
         QFile file(QDir(folder).filePath(RunDirectory::portableMarker()));
@@ -212,7 +212,7 @@ void compareStart(Bench &bench)
     };
     if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
         || !marker(runDirectory) || !marker(emptyDirectory) || !copyFile(bench.databaseFile, file)
-        || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        || !Database::createEmpty(RunDirectory::databaseFile(emptyDirectory))) {
         progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
         bench.table.push_back(untimedLine(
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
@@ -400,10 +400,10 @@ void compareImport(Bench &bench)
             alternate(
                 bench, c.name,
                 [&] {
-                    if (!prepare(Database::databaseFile(oursDirectory)))
+                    if (!prepare(RunDirectory::databaseFile(oursDirectory)))
                         return Sample {};
                     Database db;
-                    if (!db.open(Database::databaseFile(oursDirectory)))
+                    if (!db.open(RunDirectory::databaseFile(oursDirectory)))
                         return Sample {};
                     ImportProgress counts;
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
@@ -452,10 +452,10 @@ Sample workbookExportOnce(Bench &bench, const QString &workbook)
 Sample importOnce(Bench &bench, const QString &file)
 {
     const QString directory = bench.work + QStringLiteral("/import");
-    if (!copyFile(bench.databaseFile, Database::databaseFile(directory)))
+    if (!copyFile(bench.databaseFile, RunDirectory::databaseFile(directory)))
         return Sample {};
     Database db;
-    if (!db.open(Database::databaseFile(directory)))
+    if (!db.open(RunDirectory::databaseFile(directory)))
         return Sample {};
     ImportProgress counts;
     WorkbookImport::Result result;

@@ -1,7 +1,5 @@
 #include "ApplicationSetup.h"
-#include "Database.h"
-#include "EarlierRecords.h"
-#include "FileOpening.h"
+#include "FileStore.h"
 #include "MainWindow.h"
 #include "ParentConsole.h"
 #include "ProgramFile.h"
@@ -30,7 +28,7 @@ int main(int argc, char *argv[])
     ApplicationSetup::applyNames();
     const QString programFolder = ProgramFile::folder(argc, argv);
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
-    const QString taken = EarlierRecords::take(programFolder, runDirectory);
+    const QString taken = FileStore::takeEarlierRecords(programFolder, runDirectory);
     const QStringList arguments = ProgramFile::arguments(argc, argv);
     // A report for a scheduled job: written to its file without a window, the store named by the
     // rest of the command line.
@@ -73,8 +71,7 @@ int main(int argc, char *argv[])
     if (!opened.store)
         return opened.exitCode;
     // The single-user file says what is wrong when it is missing, damaged or cannot be written.
-    auto *file = dynamic_cast<Database *>(opened.store.get());
-    if (file && !FileOpening::open(*file, runDirectory, prompts))
+    if (!FileStore::openAtStart(*opened.store, runDirectory, prompts))
         return 0;
     // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
     RecordStore &db = *opened.store;
@@ -102,9 +99,9 @@ int main(int argc, char *argv[])
         return 0;
     // The file is read whole for damage once the first list is in, so that the start to a full list
     // of a million records, on two cores, is not slowed by it.
-    if (file) {
-        const auto watch = [file, &runDirectory, &prompts, &window] {
-            FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
+    if (FileStore::isFileStore(db)) {
+        const auto watch = [&db, &runDirectory, &prompts, &window] {
+            FileStore::watchForDamage(db, runDirectory, prompts, &window);
         };
         if (!window.list().isLoading()) {
             watch();

@@ -68,9 +68,9 @@ QStringList journalsOf(const QString &path)
 // What is left of an earlier log beside a missing database file.
 QStringList signsOfAnEarlierLog(const QString &runDirectory)
 {
-    const QString path = Database::databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     QStringList signs = journalsOf(path);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     for (const LookupListFile::List &list : LookupListFile::lists()) {
         const QString file = LookupListFile::path(folder, list.name);
         if (QFileInfo::exists(file))
@@ -119,8 +119,8 @@ bool restore(const QString &backup, const QString &path)
 // program ends, nothing written.
 bool askAboutMissingFile(const QString &runDirectory, const QStringList &signs, Prompts &prompts)
 {
-    const QString path = Database::databaseFile(runDirectory);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     QString found;
     for (const QString &sign : signs)
         found += QStringLiteral("\n") + shown(sign);
@@ -156,8 +156,8 @@ bool askAboutMissingFile(const QString &runDirectory, const QStringList &signs, 
 // Why the database in runDirectory could not be opened, in the user's words, with what to do.
 QString reasonNotOpened(const QString &runDirectory)
 {
-    const QString path = Database::databaseFile(runDirectory);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     const QFileInfo file(path);
     const QFileInfo folderInfo(folder);
     QString reason;
@@ -231,7 +231,7 @@ QString FileOpening::newestBackup(const QString &runDirectory)
 QString FileOpening::damagedText(const QString &runDirectory, bool stillShown)
 {
     const QString backup = newestBackup(runDirectory);
-    return QStringLiteral("数据库文件已损坏！\n\n") + shown(Database::databaseFile(runDirectory))
+    return QStringLiteral("数据库文件已损坏！\n\n") + shown(RunDirectory::databaseFile(runDirectory))
         + (stillShown ? QStringLiteral("\n\n程序不再写入这个文件，以免损坏更多记录；还能读出的记录仍然显示，"
                                        "保存、删除和导入都不能用。\n")
                       : QStringLiteral("\n\n程序没有写入这个文件。\n"))
@@ -243,7 +243,7 @@ QString FileOpening::damagedText(const QString &runDirectory, bool stillShown)
 
 void FileOpening::watchForDamage(Database &db, const QString &runDirectory, Prompts &prompts, QObject *context)
 {
-    auto *reading = new DamageReading(Database::databaseFile(runDirectory), context);
+    auto *reading = new DamageReading(RunDirectory::databaseFile(runDirectory), context);
     QObject::connect(reading->thread(), &QThread::finished, reading, [reading, &db, &prompts, runDirectory] {
         if (reading->verdict() == Integrity::Damaged) {
             db.refuseWrites();
@@ -256,7 +256,7 @@ void FileOpening::watchForDamage(Database &db, const QString &runDirectory, Prom
 
 bool FileOpening::open(Database &db, const QString &runDirectory, Prompts &prompts)
 {
-    const QString path = Database::databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     if (!QFileInfo::exists(path)) {
         const QStringList signs = signsOfAnEarlierLog(runDirectory);
         if (!signs.isEmpty() && !askAboutMissingFile(runDirectory, signs, prompts))

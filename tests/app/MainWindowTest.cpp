@@ -8,6 +8,7 @@
 #include "RecordListController.h"
 #include "RecordListModel.h"
 #include "ReportWindow.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(w.part(1)->text(), QStringLiteral("青禾招聘系统 正式版"));
         QVERIFY(w.window.start());
         if (!TestDatabase::onServer())
-            QVERIFY(QFile::exists(Database::databaseFile(w.store.runDirectory())));
+            QVERIFY(QFile::exists(RunDirectory::databaseFile(w.store.runDirectory())));
         QVERIFY(w.settle());
         QCOMPARE(w.part(0)->text(), QStringLiteral("所有信息"));
         QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
@@ -117,8 +118,8 @@ private Q_SLOTS:
         QVERIFY(prompts.shown.isEmpty());
 
         QTemporaryDir broken;
-        QVERIFY(QDir().mkpath(Database::dataFolder(broken.path())));
-        QFile garbage(Database::databaseFile(broken.path()));
+        QVERIFY(QDir().mkpath(RunDirectory::dataFolder(broken.path())));
+        QFile garbage(RunDirectory::databaseFile(broken.path()));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a database at all, just some text that fills more than a header would hold ........");
         garbage.close();
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, starts);
         Window w;
-        const QString path = Database::databaseFile(w.store.runDirectory());
+        const QString path = RunDirectory::databaseFile(w.store.runDirectory());
         {
             Database filling;
             QVERIFY(filling.openInRunDirectory(w.store.runDirectory()));
@@ -218,7 +219,7 @@ private Q_SLOTS:
         w.window.list().reload({ true, QString() });
         // The start's own reload may still be on its way out; a command would read it again.
         QTRY_VERIFY(!w.window.list().isLoading());
-        const QString path = Database::databaseFile(w.store.runDirectory());
+        const QString path = RunDirectory::databaseFile(w.store.runDirectory());
         std::unique_ptr<OtherProgram> other;
         if (deleted) {
 #ifdef Q_OS_WIN
@@ -302,7 +303,7 @@ private Q_SLOTS:
             file.write(CsvFormat::headerLine());
             file.write(TextCodec::toGbk(QStringLiteral("3月份,2015-03-07,周六,远帆,王五,新人,139,赵六,否,,否\r\n")));
         }
-        OtherProgram other(Database::databaseFile(w.store.runDirectory()));
+        OtherProgram other(RunDirectory::databaseFile(w.store.runDirectory()));
         QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
             qPrintable(other.errorMessage()));
 

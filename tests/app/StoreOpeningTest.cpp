@@ -5,6 +5,7 @@
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "RefusingServer.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "SettingsRunDirectory.h"
 #include "TestServer.h"
@@ -134,7 +135,7 @@ void StoreOpeningTest::unreachableServerIsTold()
     QVERIFY2(text.startsWith(QStringLiteral("无法连接到服务器！\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("拒绝了连接")), qPrintable(text));
     QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
-    QVERIFY(!QFile::exists(Database::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
+    QVERIFY(!QFile::exists(RunDirectory::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
 }
 
 // A server that wants a password nothing gave: the dialog names the login and the server; a password

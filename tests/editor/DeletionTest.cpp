@@ -1,5 +1,6 @@
 #include "Deletion.h"
 #include "EditorFixture.h"
+#include "RunDirectory.h"
 #include "WriteBatch.h"
 
 #include <numeric>
@@ -150,7 +151,7 @@ private Q_SLOTS:
         f.reloadList();
         f.store.db().setBusyTimeout(50);
         Database other;
-        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
+        QVERIFY(other.open(RunDirectory::databaseFile(f.store.runDirectory())));
         {
             WriteBatch held(other);
             Deletion::deleteSelected(f.session, { 0, 1, 2 });

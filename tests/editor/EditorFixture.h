@@ -4,6 +4,7 @@
 #include "EditorSession.h"
 #include "LookupListFile.h"
 #include "RecordListController.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -30,7 +31,7 @@ struct EditorFixture {
 
     QString lookupFile(const QString &name) const
     {
-        return QDir(Database::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
+        return QDir(RunDirectory::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
     }
 
     // A lookup list as the bytes of its GBK file. A single-user file keeps the list in that file; a

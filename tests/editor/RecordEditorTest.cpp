@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "LayoutCheck.h"
 #include "LookupListEditor.h"
+#include "RunDirectory.h"
 #include "WriteBatch.h"
 
 #include <QCheckBox>
@@ -282,7 +283,7 @@ private Q_SLOTS:
         f.session.snapshot.id = 1;
         f.store.db().setBusyTimeout(50);
         Database other;
-        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
+        QVERIFY(other.open(RunDirectory::databaseFile(f.store.runDirectory())));
         RecordEditor editor(f.session);
         editor.show();
         control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("新人"));

@@ -3,6 +3,7 @@
 #include "FailedLinesFile.h"
 #include "FileSizeLimit.h"
 #include "LookupListFile.h"
+#include "RunDirectory.h"
 #include "SmallFileSystem.h"
 #include "TestDatabase.h"
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
         Database lists;
         if (kind == QStringLiteral("lookup list")) {
             QVERIFY(lists.openInRunDirectory(folder));
-            folder = QFileInfo(Database::databaseFile(folder)).path();
+            folder = QFileInfo(RunDirectory::databaseFile(folder)).path();
         }
         const QDir dir(folder);
         const QString target = dir.filePath(kind == QStringLiteral("lookup list") ? QStringLiteral("主体.txt")

@@ -1,6 +1,7 @@
 #include "OtherProgram.h"
 #include "RecordListController.h"
 #include "RecordLoader.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "StoredDateForms.h"
 #include "TestDatabase.h"
@@ -397,7 +398,7 @@ private Q_SLOTS:
             QVERIFY(filling.openInRunDirectory(dir.path()));
             QVERIFY(fillRecords(filling, 40000));
         }
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         if (damaged) {
             QVERIFY(damageTablePage(path));
             QVERIFY2(rowsBeforeFailure(path) > 10000, "the damage comes after a chunk of rows");

@@ -1,5 +1,6 @@
 #include "Backup.h"
 #include "FileSizeLimit.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "WriteProtection.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QFETCH(bool, throughLink);
         TestDatabase t;
         t.insert({ "2015-03-07", "", "", QStringLiteral("张三"), "1", "", "否", "", "否" });
-        const QString live = Database::databaseFile(t.runDirectory());
+        const QString live = RunDirectory::databaseFile(t.runDirectory());
         QString chosen = live;
         if (throughLink) {
 #ifdef Q_OS_WIN
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.shown.first().title, QStringLiteral("恭喜"));
         QCOMPARE(prompts.shown.first().icon, Prompts::Icon::None);
         // A quiet database is copied byte for byte.
-        QCOMPARE(fileBytes(folder.filePath(written)), fileBytes(Database::databaseFile(t.runDirectory())));
+        QCOMPARE(fileBytes(folder.filePath(written)), fileBytes(RunDirectory::databaseFile(t.runDirectory())));
         QCOMPARE(folder.entryList(QDir::Files), QStringList { written });
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
             std::unique_ptr<WriteProtection> protection;
             if (fault == QStringLiteral("full disk")) {
                 // The database is some 300 kB: the copy stops a fifth of the way.
-                QVERIFY(QFileInfo(Database::databaseFile(t.runDirectory())).size() > 200 * 1024);
+                QVERIFY(QFileInfo(RunDirectory::databaseFile(t.runDirectory())).size() > 200 * 1024);
                 limit = std::make_unique<FileSizeLimit>(64 * 1024);
                 if (!limit->isActive())
                     QSKIP("no file size limit on this system");

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "OtherProgram.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ private Q_SLOTS:
         rows.close();
 
         // The header's schema format number (byte 44, big-endian) is 4.
-        const QByteArray header = fileBytes(Database::databaseFile(dir.path())).left(100);
+        const QByteArray header = fileBytes(RunDirectory::databaseFile(dir.path())).left(100);
         QCOMPARE(int(header.at(47)), 4);
         if (folderExists)
             QCOMPARE(fileBytes(QDir(dir.path()).filePath(QStringLiteral("date/主体.txt"))), QByteArray("A\r\n"));
@@ -89,7 +90,7 @@ private Q_SLOTS:
     void opensExistingFileUnchanged()
     {
         QTemporaryDir dir;
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         QDir(dir.path()).mkdir(QStringLiteral("date"));
         {
             OtherProgram older(path);
@@ -123,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("date"));
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -309,7 +310,7 @@ private Q_SLOTS:
         };
         const QString before = sum();
         {
-            OtherProgram other(Database::databaseFile(t.runDirectory()));
+            OtherProgram other(RunDirectory::databaseFile(t.runDirectory()));
             QVERIFY2(other.run(QStringLiteral("update main_qzpt_com set yps = yps || 'xx' where id % 7 = 0; "
                                               "insert into main_qzpt_com (yps) values ('from another program')")),
                 qPrintable(other.errorMessage()));
