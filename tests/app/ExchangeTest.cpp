@@ -1,5 +1,4 @@
 #include "CsvFormat.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "FileSizeLimit.h"
 #include "MainWindow.h"

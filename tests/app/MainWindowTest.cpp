@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 #include "CsvFormat.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
 #include "LayoutCheck.h"
@@ -94,11 +93,11 @@ private Q_SLOTS:
         SKIP_ON_SERVER("starts on files of its own: a filled one and one that is no database");
         QTemporaryDir dir;
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
             QVERIFY(fillRecords(filling, 200));
         }
-        Database db;
+        TestFile db;
         ScriptedPrompts prompts;
         MainWindow window(dir.path(), db, prompts, MainWindow::startReading(dir.path(), db, prompts));
         QCOMPARE(window.list().generation(), 1);
@@ -123,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a database at all, just some text that fills more than a header would hold ........");
         garbage.close();
-        Database unusable;
+        TestFile unusable;
         ScriptedPrompts told;
         MainWindow refused(broken.path(), unusable, told, MainWindow::startReading(broken.path(), unusable, told));
         QCOMPARE(refused.list().generation(), 0);
@@ -153,7 +152,7 @@ private Q_SLOTS:
         Window w;
         const QString path = RunDirectory::databaseFile(w.store.runDirectory());
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(w.store.runDirectory()));
             QVERIFY(fillRecords(filling, 200));
         }
@@ -258,11 +257,9 @@ private Q_SLOTS:
         w.window.run(MainWindow::Command::Backup);
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         {
-            Database backup;
+            TestFile backup;
             QVERIFY(backup.open(copy));
-            RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
-            rows.step();
-            QCOMPARE(rows.integer(0), 50);
+            QCOMPARE(backup.number(QStringLiteral("select count(*) from main_qzpt_com")), 50);
         }
         if (deleted) {
             QVERIFY(!QFile::exists(path));

@@ -1,5 +1,4 @@
 #include "ReportCommand.h"
-#include "Database.h"
 #include "FileSizeLimit.h"
 #include "RunDirectory.h"
 #include "TestDatabase.h"

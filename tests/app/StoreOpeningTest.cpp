@@ -1,13 +1,14 @@
 #include "StoreOpening.h"
 
 #include "CommandLine.h"
-#include "Database.h"
+#include "FileStore.h"
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "RefusingServer.h"
 #include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "SettingsRunDirectory.h"
+#include "TestFile.h"
 #include "TestServer.h"
 
 #include <QTcpServer>
@@ -180,7 +181,7 @@ void StoreOpeningTest::opensTheFile()
     QString complained;
     QTextStream err(&complained);
     const StoreOpening::Opened opened = opening.open(prompts, err);
-    QVERIFY(dynamic_cast<Database *>(opened.store.get()));
+    QVERIFY(FileStore::isFileStore(*opened.store));
     QCOMPARE(opened.title, QString());
     QVERIFY(!opened.keepListCurrent);
     QVERIFY(prompts.shown.isEmpty());

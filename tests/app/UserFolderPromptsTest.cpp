@@ -1,5 +1,5 @@
+#include "TestFile.h"
 #include "UserFolderPrompts.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "MainWindow.h"
 #include "RecordListController.h"
@@ -18,7 +18,7 @@ struct InstalledCopy {
     QTemporaryDir dataFolder;
     QTemporaryDir documents;
     QTemporaryDir elsewhere;
-    Database db;
+    TestFile db;
     ScriptedPrompts shown;
     UserFolderPrompts prompts { shown, documents.path() };
     MainWindow window { dataFolder.path(), db, prompts };

@@ -193,7 +193,7 @@ void ChartCountsTest::queryThatCannotRun()
     QVERIFY(
         !ChartCounts::range(store.records(), QDate(2015, 1, 1), QDate(2015, 1, 31), QStringLiteral("是否到岗占比")));
 
-    Database closed;
+    TestFile closed;
     QVERIFY(!ChartCounts::monthly(closed, 2015, QStringLiteral("到岗人数占比")));
 }
 

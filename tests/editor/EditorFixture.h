@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Database.h"
 #include "EditorSession.h"
 #include "LookupListFile.h"
 #include "RecordListController.h"

@@ -4,7 +4,7 @@
 #include "LayoutCheck.h"
 #include "LookupListEditor.h"
 #include "RunDirectory.h"
-#include "WriteBatch.h"
+#include "TestFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -282,17 +282,13 @@ private Q_SLOTS:
         f.session.mode = mode;
         f.session.snapshot.id = 1;
         f.store.db().setBusyTimeout(50);
-        Database other;
+        TestFile other;
         QVERIFY(other.open(RunDirectory::databaseFile(f.store.runDirectory())));
         RecordEditor editor(f.session);
         editor.show();
         control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("新人"));
         control<QPlainTextEdit>(&editor, "编辑框3")->setPlainText(QStringLiteral("备注"));
-        {
-            WriteBatch held(other);
-            QVERIFY(!held.isLocked());
-            clickSave(editor);
-        }
+        QVERIFY(other.holdWhile([&] { clickSave(editor); }));
         QCOMPARE(f.messages(), QStringList { QStringLiteral("提示|数据库正忙，请稍后再试！|error") });
         QVERIFY(editor.isVisible());
         QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), QStringLiteral("新人"));

@@ -3,6 +3,7 @@
 #include "CsvImport.h"
 #include "EditorFixture.h"
 #include "RecordEditor.h"
+#include "TestFile.h"
 #include "TextCodec.h"
 
 #include <QLineEdit>
@@ -70,10 +71,8 @@ private Q_SLOTS:
                     stored(r.yndg, gbk), stored(r.bs, gbk), stored(r.yngs, gbk) }));
         }
         if (kind >= 3) {
-            RecordSet blobs
-                = f.store.db().query(QStringLiteral("select count(*) from main_qzpt_com where typeof(yps)='blob'"));
-            blobs.step();
-            QCOMPARE(blobs.integer(0), kind == 3 ? 5 : 3);
+            QCOMPARE(f.store.db().number(QStringLiteral("select count(*) from main_qzpt_com where typeof(yps)='blob'")),
+                kind == 3 ? 5 : 3);
         }
         const auto names = [&f] {
             QStringList result;

@@ -1,4 +1,3 @@
-#include "Database.h"
 #include "ExportFile.h"
 #include "FailedLinesFile.h"
 #include "FileSizeLimit.h"
@@ -78,7 +77,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(folder));
         }
         // The single-user file keeps its lists in its data folder.
-        Database lists;
+        TestFile lists;
         if (kind == QStringLiteral("lookup list")) {
             QVERIFY(lists.openInRunDirectory(folder));
             folder = QFileInfo(RunDirectory::databaseFile(folder)).path();
@@ -126,7 +125,7 @@ private Q_SLOTS:
                     QSKIP("no file size limit on this system");
             }
             if (kind == QStringLiteral("lookup list")) {
-                ok = bool(lists.saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
+                ok = bool(lists.store().saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
             } else if (kind == QStringLiteral("export")) {
                 ok = ExportFile::write(target, rows, [](int row, QString(&fields)[11]) {
                     const QString values[11]

@@ -394,7 +394,7 @@ private Q_SLOTS:
         QFETCH(bool, damaged);
         QTemporaryDir dir;
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
             QVERIFY(fillRecords(filling, 40000));
         }
@@ -403,7 +403,7 @@ private Q_SLOTS:
             QVERIFY(damageTablePage(path));
             QVERIFY2(rowsBeforeFailure(path) > 10000, "the damage comes after a chunk of rows");
         }
-        Database db;
+        TestFile db;
         db.setBusyTimeout(100);
         QVERIFY(db.openInRunDirectory(dir.path()));
         std::unique_ptr<OtherProgram> other;

@@ -93,7 +93,7 @@ void ServerUploadTest::cleanup()
 void ServerUploadTest::copiesRecordsAndLists()
 {
     TestDatabase file;
-    Database &db = file.db();
+    Database &db = file.db().database();
     const QVariant null;
     // Each record holds values that COPY's text format or the server's text would spoil if they
     // were passed on as they are.
@@ -230,9 +230,9 @@ void ServerUploadTest::storedDayAsTheServerReadsIt()
     qint64 id = 0;
     for (const QVariant &date : dates)
         QVERIFY(
-            insertRecord(file.db(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
+            insertRecord(file.db().database(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
     if (fileHoldsGbk)
-        QVERIFY(insertRecord(file.db(), ++id,
+        QVERIFY(insertRecord(file.db().database(), ++id,
             { null, null, null, TextCodec::toGbk(QStringLiteral("李四")), null, null, null, null, null }));
     Streams s;
     PgConnection &server = m_server->admin();
@@ -261,10 +261,10 @@ void ServerUploadTest::readsTheFileAsTheListDoes()
     QFETCH(QString, shown);
     TestDatabase file;
     const QVariant null;
-    QVERIFY(insertRecord(file.db(), 1,
+    QVERIFY(insertRecord(file.db().database(), 1,
         { QStringLiteral("2015-03-07"), null, null, QByteArray("\xD6\xA3\xCA\xAE"), null, null, null, null, null }));
     if (fileHoldsGbk) {
-        QVERIFY(insertRecord(file.db(), 2,
+        QVERIFY(insertRecord(file.db().database(), 2,
             { QStringLiteral("2015-03-07"), null, null, TextCodec::toGbk(QStringLiteral("张三")), null, null, null,
                 null, null }));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "Database.h"
 #include "RunDirectory.h"
+#include "TestFile.h"
 
 #include <QByteArray>
 #include <QDir>
