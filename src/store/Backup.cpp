@@ -5,7 +5,6 @@
 #include "RecordStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
