@@ -61,7 +61,8 @@ int main(int argc, char **argv)
         PgConnection uploading;
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
-        if (!uploading.open(log) || ServerUpload::run(RunDirectory::databaseFile(runDirectory), uploading, out, err) != 0) {
+        if (!uploading.open(log)
+            || ServerUpload::run(RunDirectory::databaseFile(runDirectory), uploading, out, err) != 0) {
             std::fprintf(stderr, "upload failed: %s\n", qPrintable(errText));
             return 1;
         }

@@ -133,7 +133,8 @@ int main(int argc, char **argv)
         log.close();
         timer.restart();
         if (!plainMade
-            || !runPsql(logInfo, QStringLiteral("\\copy plain_copy (%1) from '%2'").arg(QString::fromLatin1(columns), text))) {
+            || !runPsql(
+                logInfo, QStringLiteral("\\copy plain_copy (%1) from '%2'").arg(QString::fromLatin1(columns), text))) {
             std::fprintf(stderr, "psql's \\copy into a plain table failed\n");
             return 1;
         }

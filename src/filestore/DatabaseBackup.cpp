@@ -1,6 +1,6 @@
 // The backup of the single-user file: a copy of the open file, made while the connection stays open.
-#include "Database.h"
 #include "CopyTarget.h"
+#include "Database.h"
 #include "FileReplace.h"
 #include "FileStatements.h"
 

@@ -101,7 +101,8 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
         QStringList copied;
         QStringList kept;
         const QStringList replaced = { QFileInfo(current).fileName() };
-        if (!copyFolder(RunDirectory::dataFolder(programFolder), RunDirectory::dataFolder(runDirectory), replaced, copied, kept)
+        if (!copyFolder(
+                RunDirectory::dataFolder(programFolder), RunDirectory::dataFolder(runDirectory), replaced, copied, kept)
             || !copyFolder(Backup::folder(programFolder), Backup::folder(runDirectory), {}, copied, kept)) {
             return text + QStringLiteral("没能把它们复制到用户的数据文件夹 ") + shown(runDirectory)
                 + QStringLiteral("，程序文件夹里的文件都没有改动。");

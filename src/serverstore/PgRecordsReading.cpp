@@ -8,7 +8,6 @@
 #include <mutex>
 
 using PgStatements::acceptable;
-using PgStatements::isNotYes;
 using PgStatements::isYes;
 using PgStatements::orderClause;
 using PgStatements::selectColumns;

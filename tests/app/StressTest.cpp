@@ -60,7 +60,8 @@ QString key(const QString &yps, const QString &tel)
 Records storedRecords(TestFile &db)
 {
     Records records;
-    for (const QString &row : db.rows(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com"))) {
+    for (const QString &row :
+        db.rows(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com"))) {
         const QStringList fields = row.split(QLatin1Char('|'));
         records[key(fields.value(3), fields.value(4))] = row;
     }
@@ -268,11 +269,12 @@ private Q_SLOTS:
             QCOMPARE(int(storedRecords(reopened).size()), lines);
             return;
         }
-        const QStringList counted = reopened
-                                        .rows(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
-                                                             "tel and yps = '新' || tel) from main_qzpt_com"))
-                                        .value(0)
-                                        .split(QLatin1Char('|'));
+        const QStringList counted
+            = reopened
+                  .rows(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
+                                       "tel and yps = '新' || tel) from main_qzpt_com"))
+                  .value(0)
+                  .split(QLatin1Char('|'));
         const int stored = counted.value(0).toInt();
         QVERIFY(stored >= summaryCounts(shownSummary).value(0));
         QVERIFY(stored < lines);

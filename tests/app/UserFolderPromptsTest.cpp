@@ -1,9 +1,9 @@
-#include "TestFile.h"
 #include "UserFolderPrompts.h"
 #include "ExchangeCommands.h"
 #include "MainWindow.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "TestFile.h"
 
 #include <QAction>
 #include <QMenu>

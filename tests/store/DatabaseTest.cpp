@@ -142,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(!t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
             { QStringLiteral("O'Neil"), QStringLiteral("1") }));
         QCOMPARE(t.count(), 0);
-        RecordSet set
-            = t.db().database().query(QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
+        RecordSet set = t.db().database().query(
+            QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
         QVERIFY(!set.isOpen());
         QCOMPARE(set.rowCount(), 0);
 
@@ -160,7 +160,8 @@ private Q_SLOTS:
         TestDatabase t;
         const QString halfPair = QStringLiteral("张") + QChar(0xD83D);
         const QStringList values { halfPair, QStringLiteral("三😀"), QString(), QStringLiteral("a") };
-        QVERIFY(t.db().database().execute(QStringLiteral("insert into main_qzpt_com (zt, yps, tel, msr) values (?, ?, ?, ?)"),
+        QVERIFY(t.db().database().execute(
+            QStringLiteral("insert into main_qzpt_com (zt, yps, tel, msr) values (?, ?, ?, ?)"),
             { values[0], values[1], values[2], values[3] }));
         RecordSet set = t.db().database().query(QStringLiteral("select zt, yps, tel, msr from main_qzpt_com"));
         set.step();
@@ -197,13 +198,15 @@ private Q_SLOTS:
     void cancelledQueryStopsAndFreesTheConnection()
     {
         TestDatabase t;
-        QVERIFY(t.db().database().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
-                                              "x < 5000) insert into main_qzpt_com (yps) select 'n' || x from c")));
+        QVERIFY(t.db().database().execute(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
+                           "x < 5000) insert into main_qzpt_com (yps) select 'n' || x from c")));
         int asked = 0;
-        RecordSet set = t.db().database().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"), {}, [&asked] {
-            ++asked;
-            return true;
-        });
+        RecordSet set
+            = t.db().database().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"), {}, [&asked] {
+                  ++asked;
+                  return true;
+              });
         QVERIFY(set.isOpen());
         set.step();
         QVERIFY(set.atEnd());
@@ -304,7 +307,8 @@ private Q_SLOTS:
             QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
                            "x < 20000) insert into main_qzpt_com (yps, tel) select 'n' || x, x from c")));
         const auto sum = [&t] {
-            RecordSet set = t.db().database().query(QStringLiteral("select count(*), sum(length(yps)) from main_qzpt_com"));
+            RecordSet set
+                = t.db().database().query(QStringLiteral("select count(*), sum(length(yps)) from main_qzpt_com"));
             set.step();
             return QStringLiteral("%1 %2").arg(set.integer(0)).arg(set.integer(1));
         };

@@ -229,8 +229,8 @@ void ServerUploadTest::storedDayAsTheServerReadsIt()
         QStringLiteral("2015-003-07"), QStringLiteral("下周三"), QStringLiteral(""), null };
     qint64 id = 0;
     for (const QVariant &date : dates)
-        QVERIFY(
-            insertRecord(file.db().database(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
+        QVERIFY(insertRecord(
+            file.db().database(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
     if (fileHoldsGbk)
         QVERIFY(insertRecord(file.db().database(), ++id,
             { null, null, null, TextCodec::toGbk(QStringLiteral("李四")), null, null, null, null, null }));
