@@ -502,7 +502,7 @@ void compareChart(Bench &bench)
             [&bench] {
                 bool ok = false;
                 Sample s = timed([&] {
-                    const auto counts = ChartCounts::monthly(bench.db, year, QStringLiteral("总人数占比"));
+                    const auto counts = ChartCounts::monthly(bench.db, year, MonthlyMeasure::All);
                     ok = counts.ok();
                     int sum = 0;
                     if (counts)
@@ -527,7 +527,7 @@ void compareChart(Bench &bench)
                 bool ok = false;
                 Sample s = timed([&] {
                     const auto range = ChartCounts::range(
-                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), ChartCounts::RangeMeasure::Arrived);
                     ok = range.ok();
                     return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                                  : QString();
