@@ -195,7 +195,8 @@ bool copyFile(const QString &from, const QString &to)
 }
 
 // The real executable in a run directory of its own, from process start until the status bar shows
-// the summary of all records; the run quits right then (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
+// the summary of all records and the program has ended as when its window is closed right then
+// (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
 // resident size beside one over an empty database gives the memory per listed record.
 void compareStart(Bench &bench)
 {
