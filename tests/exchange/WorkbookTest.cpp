@@ -141,6 +141,7 @@ struct Imported {
     WorkbookImport::Result result;
     QString counts;
     int stoppedAt = 0;
+    int percent = 0;
 };
 
 Imported importFile(RecordStore &store, const QString &path)
@@ -150,6 +151,7 @@ Imported importFile(RecordStore &store, const QString &path)
     imported.result = ImportFile::run(store, path, progress);
     imported.counts = counts(progress);
     imported.stoppedAt = progress.stoppedAtLine;
+    imported.percent = progress.percent();
     return imported;
 }
 
@@ -231,6 +233,8 @@ private Q_SLOTS:
         QCOMPARE(first.result.refusal, QString());
         QCOMPARE(first.result.outcome, CsvImport::Outcome::Finished);
         QCOMPARE(first.counts, QStringLiteral("3 0 0 0"));
+        // Unpacking the sheet and importing its rows each took their half of the progress bar.
+        QCOMPARE(first.percent, 100);
         QStringList expected = source.rows(QString::fromLatin1(allColumns));
         expected.replaceInStrings(
             QStringLiteral("王五|00123|1.5E3|是|含,逗号"), QStringLiteral("王五|00123|1.5E3|是|含,逗号"));

@@ -26,6 +26,14 @@ bool ZipArchive::contains(const QString &name)
     return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
 }
 
+qint64 ZipArchive::size(const QString &name)
+{
+    unz_file_info64 info {};
+    if (!contains(name) || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    return qint64(info.uncompressed_size);
+}
+
 std::unique_ptr<ZipPart> ZipArchive::open(
     const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart, bool readAhead)
 {

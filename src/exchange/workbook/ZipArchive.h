@@ -20,6 +20,8 @@ public:
     // False when the file is no zip that minizip can read (not one, truncated, no directory).
     bool isOpen() const { return m_zip != nullptr; }
     bool contains(const QString &name);
+    // The unpacked size the zip gives for the part (not checked against its data); 0 without it.
+    qint64 size(const QString &name);
     // The part of that name (letter case aside), or nothing when there is none or it cannot be
     // opened. Unpacking stops with an error once it passes limit bytes.
     // readAhead: unpack on a thread of the part's own while it is read (for large parts).
