@@ -40,7 +40,12 @@ QByteArray DeflateChunks::deflate(QByteArrayView data, bool last)
 
 quint32 DeflateChunks::combine(quint32 a, quint32 b, qint64 bSize)
 {
-    return quint32(crc32_combine64(uLong(a), uLong(b), z_off64_t(bSize)));
+    // z_off_t is 32 bits on Windows: a is moved past b's length a gigabyte at a time (combining with
+    // the CRC 0 moves it only), and b joins it at the last step.
+    uLong crc = uLong(a);
+    for (; bSize > (qint64(1) << 30); bSize -= qint64(1) << 30)
+        crc = crc32_combine(crc, 0, z_off_t(1) << 30);
+    return quint32(crc32_combine(crc, uLong(b), z_off_t(bSize)));
 }
 
 quint32 DeflateChunks::crcOf(QByteArrayView data)
