@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QList<int> rows;
     for (int row = 0; row < before && rows.size() < count; row += every)
         rows << row;
-    EditorSession session { db, prompts, list, runDirectory, EditorMode::New, Record(), QString() };
+    EditorSession session { db, prompts, list, runDirectory };
     QElapsedTimer timer;
     timer.start();
     Deletion::deleteSelected(session, rows);

@@ -195,7 +195,8 @@ bool copyFile(const QString &from, const QString &to)
 }
 
 // The real executable in a run directory of its own, from process start until the status bar shows
-// the summary of all records; the run quits right then (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
+// the summary of all records and the program has ended as when its window is closed right then
+// (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
 // resident size beside one over an empty database gives the memory per listed record.
 void compareStart(Bench &bench)
 {
@@ -502,7 +503,7 @@ void compareChart(Bench &bench)
             [&bench] {
                 bool ok = false;
                 Sample s = timed([&] {
-                    const auto counts = ChartCounts::monthly(bench.db, year, QStringLiteral("总人数占比"));
+                    const auto counts = ChartCounts::monthly(bench.db, year, MonthlyMeasure::All);
                     ok = counts.ok();
                     int sum = 0;
                     if (counts)
@@ -527,7 +528,7 @@ void compareChart(Bench &bench)
                 bool ok = false;
                 Sample s = timed([&] {
                     const auto range = ChartCounts::range(
-                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), ChartCounts::RangeMeasure::Arrived);
                     ok = range.ok();
                     return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                                  : QString();

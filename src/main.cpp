@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ParentConsole.h"
 #include "ProgramFile.h"
+#include "QuitWhenListed.h"
 #include "RecordListController.h"
 #include "RecordStore.h"
 #include "ReportCommand.h"
@@ -17,7 +18,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -86,18 +86,6 @@ int main(int argc, char *argv[])
             live = opened.keepListCurrent(list);
     };
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts, keepCurrent));
-    // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
-    // times a start to the full list as the whole run of the process.
-    if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
-        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app, [&window](const QString &text) {
-            if (text.isEmpty())
-                return;
-            window.repaint();
-            // What is timed ends here: the teardown of a full list is not part of it.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    }
     if (!window.start())
         return 0;
     // The file is read whole for damage once the first list is in, so that the start to a full list
@@ -125,6 +113,7 @@ int main(int argc, char *argv[])
     if (live && live->metaObject()->indexOfSignal("reachableChanged(bool)") >= 0)
         QObject::connect(live.get(), SIGNAL(reachableChanged(bool)), &window, SLOT(showServerReachable(bool)));
     window.show();
+    QuitWhenListed::arm(window);
     const int code = app.exec();
     // The live list goes before the list it keeps current.
     live.reset();

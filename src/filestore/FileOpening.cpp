@@ -18,19 +18,54 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
-// The thread that reads the file whole, waited for when its owner goes.
+// Lets another thread stop a check of the file: the check that runs is interrupted, and one that
+// has not opened the file yet does not start.
+class CheckStop {
+public:
+    // False once stopped.
+    bool begin(sqlite3 *db)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = m_stopped ? nullptr : db;
+        return !m_stopped;
+    }
+    void end()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = nullptr;
+    }
+    void stop()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        if (m_db)
+            sqlite3_interrupt(m_db);
+    }
+
+private:
+    std::mutex m_mutex;
+    sqlite3 *m_db = nullptr;
+    bool m_stopped = false;
+};
+
+FileOpening::Integrity integrityOf(const QString &path, CheckStop *stop);
+
+// The thread that reads the file whole, stopped and waited for when its owner goes: a program that
+// ends does not wait for the rest of the file.
 class DamageReading : public QObject {
 public:
     DamageReading(const QString &path, QObject *owner)
         : QObject(owner)
-        , m_thread(QThread::create([this, path] { m_verdict = int(FileOpening::integrity(path)); }))
+        , m_thread(QThread::create([this, path] { m_verdict = int(integrityOf(path, &m_stop)); }))
     {
     }
     ~DamageReading() override
     {
+        m_stop.stop();
         m_thread->wait();
         delete m_thread;
     }
@@ -38,6 +73,7 @@ public:
     FileOpening::Integrity verdict() const { return FileOpening::Integrity(m_verdict.load()); }
 
 private:
+    CheckStop m_stop;
     QThread *m_thread;
     std::atomic<int> m_verdict { int(FileOpening::Integrity::Unknown) };
 };
@@ -190,12 +226,17 @@ QString reasonNotOpened(const QString &runDirectory)
 
 } // namespace
 
-FileOpening::Integrity FileOpening::integrity(const QString &path)
+namespace {
+
+// A check that is stopped proves nothing either way: Unknown.
+FileOpening::Integrity integrityOf(const QString &path, CheckStop *stop)
 {
+    using Integrity = FileOpening::Integrity;
     sqlite3 *db = nullptr;
     Integrity result = Integrity::Unknown;
     if (sqlite3_open_v2(FileStatements::nativePath(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
+            == SQLITE_OK
+        && (!stop || stop->begin(db))) {
         sqlite3_stmt *check = nullptr;
         int rc = sqlite3_prepare_v2(db, "pragma quick_check", -1, &check, nullptr);
         if (rc == SQLITE_OK) {
@@ -216,9 +257,18 @@ FileOpening::Integrity FileOpening::integrity(const QString &path)
             && QFileInfo(path).size() % sqlite3_column_int64(pageSize, 0) != 0)
             result = Integrity::Damaged;
         sqlite3_finalize(pageSize);
+        if (stop)
+            stop->end();
     }
     sqlite3_close_v2(db);
     return result;
+}
+
+}
+
+FileOpening::Integrity FileOpening::integrity(const QString &path)
+{
+    return integrityOf(path, nullptr);
 }
 
 QString FileOpening::newestBackup(const QString &runDirectory)

@@ -826,12 +826,13 @@ private Q_SLOTS:
         QVERIFY(w.prompts.shown.isEmpty());
     }
 
+    // A following add starts with the names of the row opened.
     void doubleClickOpensTheCurrentRowForModifying()
     {
         Window w;
         QVERIFY(w.window.start());
         QVERIFY(w.store.execute(
-            QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-07','张三','1')")));
+            QStringLiteral("insert into main_qzpt_com (addtime,yys,yps,tel) values('2015-03-07','小李','张三','1')")));
         QVERIFY(w.store.execute(
             QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-08','李四','2')")));
         w.window.list().reload({ true, QString() });
@@ -852,8 +853,17 @@ private Q_SLOTS:
         stopLooking(look);
         QCOMPARE(title, QStringLiteral("修改招聘信息"));
         QCOMPARE(applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().mode, EditorMode::Modify);
+        QCOMPARE(w.window.lastOpened().applicant, QStringLiteral("张三"));
+
+        QString inviter;
+        inEditor(w.window, MainWindow::Command::AddRecord, [&](QWidget *editor) {
+            title = editor->windowTitle();
+            applicant = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text();
+            inviter = editor->findChild<QComboBox *>(QStringLiteral("组合框2"))->currentText();
+        });
+        QCOMPARE(title, QStringLiteral("新建招聘信息"));
+        QCOMPARE(applicant, QString());
+        QCOMPARE(inviter, QStringLiteral("小李"));
     }
 
     // The report window opens from its toolbar button and by Ctrl+R, over the log the window shows.

@@ -25,8 +25,7 @@ struct EditorFixture {
     TestDatabase store;
     ScriptedPrompts prompts;
     RecordListController list { store.records(), prompts };
-    EditorSession session { store.records(), prompts, list, store.runDirectory(), EditorMode::New, Record(),
-        QString() };
+    EditorSession session { store.records(), prompts, list, store.runDirectory() };
 
     QString lookupFile(const QString &name) const
     {
