@@ -29,9 +29,16 @@ namespace {
 // SQLite's memory statistics take a process-wide mutex at every allocation; nothing reads them.
 const bool memoryStatisticsOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
 
-const char *const createTableSql
-    = "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR (50), yys VARCHAR "
-      "(30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR (4), bs TEXT, yngs VARCHAR (4))";
+// "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR (50), …,
+// yngs VARCHAR (4))": the table other programs read, each field's column with its declared type.
+QByteArray createTableSql()
+{
+    QByteArray sql = "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE";
+    for (int f = 0; f < RecordFields::Count; ++f)
+        sql += QByteArray(", ") + RecordFields::column(RecordFields::Field(f)) + ' '
+            + RecordFields::fileType(RecordFields::Field(f));
+    return sql + ')';
+}
 
 TextCodec::StoredFile storedFileOf(sqlite3_context *context)
 {
@@ -165,7 +172,7 @@ Database::~Database()
 
 QByteArray Database::emptyDatabaseScript()
 {
-    return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
+    return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql() + ";";
 }
 
 bool Database::createEmpty(const QString &path)

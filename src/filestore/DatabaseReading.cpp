@@ -118,11 +118,10 @@ ViewReading Database::readViewOnce(const RecordView &view, const std::function<b
     if (!set.isOpen())
         return reading;
     // The columns are selected in the order of RecordFields::Field, after the id.
-    static constexpr int columns[RecordFields::Count] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     StoredRow stored;
     for (set.step(); !set.atEnd(); set.step()) {
         stored.id = set.integer(0);
-        set.rawBytes(columns, RecordFields::Count, stored.fields.data());
+        set.rawBytes(1, int(stored.fields.size()), stored.fields.data());
         row(stored);
     }
     reading.cancelled = set.wasInterrupted();

@@ -55,7 +55,14 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
         || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
     const bool search = view.kind == ViewKind::FieldSearch;
-    Q_ASSERT(!(flagView || search) || values.size() == 1);
+    // The same statement for COPY, which takes no values: they are read from the session's settings.
+    QByteArray copySql = sql;
+    if (flagView || search) {
+        const PgStatements::SettingValues asSettings;
+        QVariantList settings;
+        const QString copyWhere = viewCondition(view, settings);
+        copySql = selectColumns + " where " + copyWhere.toUtf8() + orderClause(ordered).toUtf8();
+    }
     StoredRow stored;
     bool handedOver = false;
     const PgResult result = read(
@@ -69,15 +76,11 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
             // may not. The date range keeps the cursor, which takes its values apart from the SQL and
             // plans for them.
             if (values.isEmpty() || flagView || search) {
-                QByteArray copySql = sql;
-                if (flagView || search) {
+                if (!values.isEmpty()) {
                     const PgResult set
-                        = connection.execute("select set_config('recruitment.view_value', $1, false)", values);
+                        = connection.execute(PgStatements::settingsStatement(int(values.size())), values);
                     if (!set.ok())
                         return set;
-                    copySql.replace("$1",
-                        flagView ? "(select current_setting('recruitment.view_value'))"
-                                 : "current_setting('recruitment.view_value')");
                 }
                 bool wellFormed = true;
                 PgResult copied = connection.readCopy(
@@ -103,7 +106,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
                     if (cancelled && cancelled())
                         return false;
                     storedRow(chunk, r, stored);
-                    stored.version = chunk.integer(r, 10);
+                    stored.version = chunk.integer(r, 1 + RecordFields::Count);
                     handedOver = true;
                     row(stored);
                     return true;

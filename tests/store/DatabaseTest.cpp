@@ -65,10 +65,15 @@ private Q_SLOTS:
         RecordSet schema = db.query(QStringLiteral("select type, name, sql from sqlite_master order by type desc"));
         schema.step();
         QCOMPARE(schema.text(0), QStringLiteral("table"));
+        // Byte for byte the table other programs read; the probe build's field after the others.
         QCOMPARE(schema.text(2),
             QStringLiteral("CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR "
                            "(50), yys VARCHAR (30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR "
-                           "(4), bs TEXT, yngs VARCHAR (4))"));
+                           "(4), bs TEXT, yngs VARCHAR (4)"
+#ifdef RECRUITMENT_PROBE_FIELD
+                           ", lyqd VARCHAR (30)"
+#endif
+                           ")"));
         schema.step();
         QCOMPARE(schema.text(0), QStringLiteral("index")); // the index the UNIQUE constraint implies
         schema.step();

@@ -200,7 +200,7 @@ int PgRecordsTest::fillMany()
     // the records are in in a moment.
     if (!admin.execute("set session_replication_role = replica").ok())
         return 0;
-    if (!admin.beginCopy("copy main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) from stdin").ok())
+    if (!admin.beginCopy("copy main_qzpt_com (" + RecordFields::columnList() + ") from stdin").ok())
         return 0;
     QByteArray lines;
     for (int c = 0; c < copies; ++c) {
