@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,16 +88,35 @@ int main(int argc, char *argv[])
     };
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts, keepCurrent));
     // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
-    // times a start to the full list as the whole run of the process.
-    if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
-        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app, [&window](const QString &text) {
-            if (text.isEmpty())
-                return;
-            window.repaint();
-            // What is timed ends here: the teardown of a full list is not part of it.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
+    // times a start to the full list as the whole run of the process. With 2, the list is then sorted
+    // by 电话号码, filtered to 未到岗 and searched for 138 in 电话号码, each step once the rows before
+    // it are shown, and the program quits after the last: bench/compare takes the peak memory of
+    // that whole run.
+    const int quitWhenListed = qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED");
+    if (quitWhenListed == 1 || quitWhenListed == 2) {
+        auto shown = std::make_shared<int>(0);
+        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app,
+            [&window, shown, steps = quitWhenListed == 2 ? 3 : 0](const QString &text) {
+                if (text.isEmpty())
+                    return;
+                window.repaint();
+                if ((*shown)++ < steps) {
+                    RecordListController *list = &window.list();
+                    const int step = *shown;
+                    QTimer::singleShot(0, list, [list, step] {
+                        if (step == 1)
+                            list->headerClicked(7);
+                        else if (step == 2)
+                            list->showView(ViewKind::NotArrived);
+                        else
+                            list->fieldSearch(RecordFields::Telephone, QStringLiteral("138"));
+                    });
+                    return;
+                }
+                // What is timed ends here: the teardown of a full list is not part of it.
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
     }
     if (!window.start())
         return 0;
