@@ -26,6 +26,14 @@
 #ifdef HAVE_CHART_COUNTS
 #include "ChartCounts.h"
 #endif
+#ifdef HAVE_CHART_WINDOW
+#include "Prompts.h"
+#include "RatioChartWindow.h"
+
+#include <QApplication>
+#include <QPieSeries>
+#include <QPieSlice>
+#endif
 #include "ReportCounts.h"
 
 #include <QCommandLineParser>
@@ -539,6 +547,40 @@ void compareChart(Bench &bench)
                     .arg(year)
                     .arg(year + 1))),
         1);
+#ifdef HAVE_CHART_WINDOW
+    // The window as the user opens it on a day of that year: built, the monthly chart of the year
+    // counted and drawn, shown and painted once. The yardstick is the same grouped count.
+    const QString windowName = QStringLiteral("chart window, first chart");
+    RatioChartWindow::setToday([] { return QDate(year, 6, 1); });
+    addTimed(bench, windowName,
+        alternate(
+            bench, windowName,
+            [&bench] {
+                // Nothing is asked of the user unless the count fails, which the line then shows.
+                struct Quiet : Prompts {
+                    bool message(const QString &, const QString &, Icon, Buttons) override { return false; }
+                    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+                } prompts;
+                double counted = 0;
+                Sample s = timed([&] {
+                    RatioChartWindow window(bench.db, prompts);
+                    window.show();
+                    window.repaint();
+                    for (const QPieSlice *slice : window.series()->slices())
+                        counted += slice->value();
+                    return QStringLiteral("%1 records in %2").arg(counted).arg(year);
+                });
+                if (counted <= 0)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select substr(addtime,6,2), count(*) from main_qzpt_com where substr(addtime,1,4)='%1' "
+                               "group by 1")
+                    .arg(year))),
+        1.5);
+    RatioChartWindow::setToday({});
+#endif
 #else
     // The chart counts are not part of this build yet: the line stays, so the table keeps its shape.
     TableLine line = untimedLine(name, bench.records, QStringLiteral("not built yet"), QStringLiteral("≤ 1"));
@@ -668,7 +710,14 @@ bool compareSize(const Options &options, int records)
 
 int main(int argc, char **argv)
 {
+#ifdef HAVE_CHART_WINDOW
+    // The chart window is built and painted off any screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Times the program's operations beside the sqlite3 tool on generated databases."));
