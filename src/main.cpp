@@ -1,10 +1,9 @@
 #include "ApplicationSetup.h"
-#include "Database.h"
-#include "EarlierRecords.h"
-#include "FileOpening.h"
+#include "FileStore.h"
 #include "MainWindow.h"
 #include "ParentConsole.h"
 #include "ProgramFile.h"
+#include "QuitWhenListed.h"
 #include "RecordListController.h"
 #include "RecordStore.h"
 #include "ReportCommand.h"
@@ -15,10 +14,8 @@
 
 #include <QApplication>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #ifdef __GLIBC__
@@ -43,7 +40,7 @@ int main(int argc, char *argv[])
     ApplicationSetup::applyNames();
     const QString programFolder = ProgramFile::folder(argc, argv);
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
-    const QString taken = EarlierRecords::take(programFolder, runDirectory);
+    const QString taken = FileStore::takeEarlierRecords(programFolder, runDirectory);
     const QStringList arguments = ProgramFile::arguments(argc, argv);
     // A report for a scheduled job: written to its file without a window, the store named by the
     // rest of the command line.
@@ -86,8 +83,7 @@ int main(int argc, char *argv[])
     if (!opened.store)
         return opened.exitCode;
     // The single-user file says what is wrong when it is missing, damaged or cannot be written.
-    auto *file = dynamic_cast<Database *>(opened.store.get());
-    if (file && !FileOpening::open(*file, runDirectory, prompts))
+    if (!FileStore::openAtStart(*opened.store, runDirectory, prompts))
         return 0;
     // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
     RecordStore &db = *opened.store;
@@ -99,44 +95,13 @@ int main(int argc, char *argv[])
             live = opened.keepListCurrent(list);
     };
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts, keepCurrent));
-    // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
-    // times a start to the full list as the whole run of the process. With 2, the list is then sorted
-    // by 电话号码, filtered to 未到岗 and searched for 138 in 电话号码, each step once the rows before
-    // it are shown, and the program quits after the last: bench/compare takes the peak memory of
-    // that whole run.
-    const int quitWhenListed = qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED");
-    if (quitWhenListed == 1 || quitWhenListed == 2) {
-        auto shown = std::make_shared<int>(0);
-        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app,
-            [&window, shown, steps = quitWhenListed == 2 ? 3 : 0](const QString &text) {
-                if (text.isEmpty())
-                    return;
-                window.repaint();
-                if ((*shown)++ < steps) {
-                    RecordListController *list = &window.list();
-                    const int step = *shown;
-                    QTimer::singleShot(0, list, [list, step] {
-                        if (step == 1)
-                            list->headerClicked(7);
-                        else if (step == 2)
-                            list->showView(ViewKind::NotArrived);
-                        else
-                            list->fieldSearch(RecordFields::Telephone, QStringLiteral("138"));
-                    });
-                    return;
-                }
-                // What is timed ends here: the teardown of a full list is not part of it.
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-    }
     if (!window.start())
         return 0;
     // The file is read whole for damage once the first list is in, so that the start to a full list
     // of a million records, on two cores, is not slowed by it.
-    if (file) {
-        const auto watch = [file, &runDirectory, &prompts, &window] {
-            FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
+    if (FileStore::isFileStore(db)) {
+        const auto watch = [&db, &runDirectory, &prompts, &window] {
+            FileStore::watchForDamage(db, runDirectory, prompts, &window);
         };
         if (!window.list().isLoading()) {
             watch();
@@ -157,6 +122,7 @@ int main(int argc, char *argv[])
     if (live && live->metaObject()->indexOfSignal("reachableChanged(bool)") >= 0)
         QObject::connect(live.get(), SIGNAL(reachableChanged(bool)), &window, SLOT(showServerReachable(bool)));
     window.show();
+    QuitWhenListed::arm(window);
     const int code = app.exec();
     // The live list goes before the list it keeps current.
     live.reset();
