@@ -145,7 +145,7 @@ void RecordEditor::showStamp()
         // only administrators read), or be no history at all because the server was lost: the
         // record is looked up, and the user told which.
         const StoreResult<RecordIds> still = m_session.db.findId(m_session.snapshot.id);
-        if (!still.ok() && still.fault() != StoreFault::None) {
+        if (!still.ok()) {
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault());
             return;
         }
@@ -325,7 +325,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     record.followedUp = m_followedUp->isChecked() ? Record::yes() : Record::no();
 
     RecordStore &store = m_session.db;
-    StoreResult<> written = StoreResult<>::failed(StoreFault::None);
+    StoreResult<> written = Done(); // what the write below answers
     if (m_session.mode == EditorMode::New) {
         const StoreResult<RecordIds> same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves

@@ -73,6 +73,12 @@ QVariantList fieldValues(const Record &record)
 }
 
 // The outcome of a statement that execute ran.
+StoreFault fileFaultOf(int rc)
+{
+    const StoreFault fault = storeFaultOf(rc);
+    return fault == StoreFault::None || fault == StoreFault::Rejected ? StoreFault::Io : fault;
+}
+
 StoreResult<> doneOf(bool ok, StoreFault fault)
 {
     if (!ok)

@@ -332,9 +332,7 @@ private:
         const PgResult result = m_connection.execute(sql, values);
         if (!result.ok()) {
             m_lost = true;
-            const StoreFault fault = PgRecords::faultOf(result);
-            if (m_fault == StoreFault::None)
-                m_fault = fault;
+            note(result);
         }
         return result;
     }
@@ -343,8 +341,10 @@ private:
     void note(const PgResult &result)
     {
         m_lost = true;
-        if (m_fault == StoreFault::None)
-            m_fault = PgRecords::faultOf(result);
+        // A line whose values a statement refused fails on its own: that is no fault of the server.
+        const StoreFault fault = PgRecords::faultOf(result);
+        if (m_fault == StoreFault::None && fault != StoreFault::Rejected)
+            m_fault = fault;
     }
 
     PgRecords &m_records;

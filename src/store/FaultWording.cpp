@@ -32,6 +32,7 @@ Told told(Command command, StoreFault fault, const QString &file)
             return { QStringLiteral("服务器中止了本次读取（超出了服务器的时间限制），请稍后再试！"), hint };
         return { QStringLiteral("数据库正忙，请稍后再试！"), hint };
     case StoreFault::None:
+    case StoreFault::Rejected:
     case StoreFault::DiskFull:
     case StoreFault::ReadOnly:
     case StoreFault::Io:
@@ -41,7 +42,7 @@ Told told(Command command, StoreFault fault, const QString &file)
     // The faults of a file and of the statement, in the words of each command.
     switch (command) {
     case Command::Save:
-        if (fault == StoreFault::None)
+        if (fault == StoreFault::Rejected)
             return { QStringLiteral("保存失败，请检查输入的内容再重试！"), reminder, Prompts::Icon::None };
         return { fault == StoreFault::DiskFull ? QStringLiteral("磁盘空间已满，无法写入数据库！")
                                                : QStringLiteral("无法写入数据库文件！"),
@@ -59,7 +60,7 @@ Told told(Command command, StoreFault fault, const QString &file)
         return { QStringLiteral("记录集没打开！"), hint };
     case Command::SaveLookupList:
         // A single-user file's list is a file of its own, which the message names.
-        if (fault != StoreFault::None && !file.isEmpty())
+        if (fault != StoreFault::Rejected && !file.isEmpty())
             return { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(file), hint };
         return { QStringLiteral("保存失败！"), hint };
     case Command::Backup:

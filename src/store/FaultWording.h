@@ -31,7 +31,7 @@ struct Told {
     }
 };
 
-// The message for fault met by command. StoreFault::None is a failure of the statement itself (a
+// The message for fault met by command. StoreFault::Rejected is a failure of the statement itself (a
 // value the store refused): the command's own failure. file names the file a backup wrote, or the
 // lookup list's file that could not be written.
 Told told(Command command, StoreFault fault, const QString &file = QString());

@@ -273,23 +273,36 @@ private Q_SLOTS:
     }
 
     // Another program holds the database while an import runs: the import stops where its stored
-    // lines end instead of waiting out the lock on every line, and says so.
+    // lines end instead of waiting out the lock on every line, and says so. An exclusive lock
+    // refuses even the reading of the records' pairs that the import starts from: that is told as
+    // the same lock, not as a file that cannot be read.
+    void importStopsWhileAnotherProgramHoldsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("writing") << QStringLiteral("begin immediate");
+        QTest::newRow("exclusive") << QStringLiteral("begin exclusive");
+    }
+
     void importStopsWhileAnotherProgramHoldsTheDatabase()
     {
         SKIP_ON_SERVER("another program's lock is one on the file");
+        QFETCH(QString, lock);
         Window w;
         QVERIFY(w.settle());
         w.store.db().setBusyTimeout(100);
         OtherProgram other(Database::databaseFile(w.store.runDirectory()));
-        QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
+        QVERIFY2(other.run(lock + QStringLiteral("; insert into main_qzpt_com (yps) values ('其他程序')")),
             qPrintable(other.errorMessage()));
         const QString path = w.importFile(2000);
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
-        QCOMPARE(w.prompts.texts(),
-            QStringList { QStringLiteral("数据库正忙，请稍后再试！\n导入已在文件的第2行停止："
-                                         "之前的各行已导入，这一行和之后的行没有导入。") });
+        QStringList told { QStringLiteral("数据库正忙，请稍后再试！\n导入已在文件的第2行停止："
+                                          "之前的各行已导入，这一行和之后的行没有导入。") };
+        // The list's reading after the import meets the exclusive lock too.
+        if (lock == QStringLiteral("begin exclusive"))
+            told << QStringLiteral("数据库正忙，请稍后再试！");
+        QCOMPARE(w.prompts.texts(), told);
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));

@@ -51,7 +51,7 @@ void FaultWordingTest::wording_data()
                                        << QStringLiteral("磁盘空间已满，无法写入数据库！") << hint << error;
     QTest::newRow("read-only, saving") << Command::Save << StoreFault::ReadOnly
                                        << QStringLiteral("无法写入数据库文件！") << hint << error;
-    QTest::newRow("refused value, saving") << Command::Save << StoreFault::None
+    QTest::newRow("refused value, saving") << Command::Save << StoreFault::Rejected
                                            << QStringLiteral("保存失败，请检查输入的内容再重试！") << reminder << none;
     QTest::newRow("read-only, importing")
         << Command::Import << StoreFault::ReadOnly << QStringLiteral("数据库文件或其所在的文件夹是只读的，无法写入！")
@@ -63,7 +63,7 @@ void FaultWordingTest::wording_data()
     QTest::newRow("unreadable, the list")
         << Command::Read << StoreFault::Io << QStringLiteral("记录集没打开！") << hint << error;
     QTest::newRow("refused, a shared list")
-        << Command::SaveLookupList << StoreFault::None << QStringLiteral("保存失败！") << hint << error;
+        << Command::SaveLookupList << StoreFault::Rejected << QStringLiteral("保存失败！") << hint << error;
 }
 
 void FaultWordingTest::wording()
@@ -82,13 +82,13 @@ void FaultWordingTest::wording()
 void FaultWordingTest::everyCellSaysSomething()
 {
     // A backup's own faults name its file.
-    QCOMPARE(FaultWording::told(Command::Backup, StoreFault::None, QStringLiteral("备份.qzpt")).text,
+    QCOMPARE(FaultWording::told(Command::Backup, StoreFault::Io, QStringLiteral("备份.qzpt")).text,
         QStringLiteral("无法保存文件：备份.qzpt"));
     // So does a single-user file's lookup list that cannot be written; a shared log's list has none.
     QCOMPARE(FaultWording::told(Command::SaveLookupList, StoreFault::Io, QStringLiteral("主体.txt")).text,
         QStringLiteral("无法保存文件：主体.txt"));
     for (int c = int(Command::Save); c <= int(Command::Backup); ++c)
-        for (int f = int(StoreFault::None); f <= int(StoreFault::Gone); ++f) {
+        for (int f = int(StoreFault::Rejected); f <= int(StoreFault::Cancelled); ++f) {
             const FaultWording::Told told = FaultWording::told(Command(c), StoreFault(f), QStringLiteral("x"));
             QVERIFY2(!told.text.isEmpty() && !told.title.isEmpty(), qPrintable(QStringLiteral("%1, %2").arg(c).arg(f)));
         }
