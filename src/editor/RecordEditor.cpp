@@ -297,7 +297,7 @@ void RecordEditor::save()
     const bool saved = m_session.list.writeShowing([&](qint64 &shown) {
         if (!storeRecord(applicant, telephone, shown))
             return false;
-        m_session.prompts.message(QStringLiteral("保存成功！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+        FaultWording::tell(m_session.prompts, FaultWording::Notice::Saved);
         return true;
     });
     if (saved)
@@ -306,9 +306,7 @@ void RecordEditor::save()
 
 bool RecordEditor::storeRecord(const QString &applicant, const QString &telephone, qint64 &storedId)
 {
-    const auto notice = [this](const QString &text) {
-        m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
-    };
+    const auto notice = [this](FaultWording::Notice notice) { FaultWording::tell(m_session.prompts, notice); };
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
     const auto failure
         = [this](StoreFault fault) { FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault); };
@@ -335,7 +333,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         if (!same->empty()) {
-            notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
+            notice(FaultWording::Notice::AlreadyExists);
             return false;
         }
         written = store.insert(record);
@@ -357,7 +355,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             if (store.team())
                 failure(StoreFault::Gone);
             else
-                notice(QStringLiteral("该记录已不存在！"));
+                notice(FaultWording::Notice::RecordMissing);
             return false;
         }
         written = store.update(record);

@@ -29,8 +29,9 @@ StoreResult<> PgRecords::readPairs(const std::function<void(qint64, const QStrin
                 sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
             return read;
         });
+    // A row that does not read as a pair is an answer that cannot be read.
     if (!result.ok() || !read)
-        return StoreResult<>::failed(faultOf(result));
+        return StoreResult<>::failed(result.ok() ? StoreFault::Io : faultOf(result));
     return Done();
 }
 
