@@ -14,13 +14,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
-#include <cerrno>
 #endif
 
 namespace {
@@ -303,7 +303,7 @@ Reach reachOf(pg_conn *failed, const char *const *keywords, const char *const *v
     }
     freeaddrinfo(found);
     if (attempt.outcome != Tcp::Connected) {
-        return refused  ? Reach::Refused
+        return refused    ? Reach::Refused
             : unreachable ? Reach::NetworkUnreachable
             : silent      ? Reach::NoAnswer
                           : Reach::Reached;

@@ -15,6 +15,7 @@ namespace PgConnectProbe {
 // failed: the connection libpq gave up on, still to be finished; keywords and values: what it was
 // started with (null-terminated), for a second look at the server's certificate. Waits up to
 // milliseconds for an answer at each step.
-PgConnectFailure::Reach reachOf(pg_conn *failed, const char *const *keywords, const char *const *values, int milliseconds);
+PgConnectFailure::Reach reachOf(
+    pg_conn *failed, const char *const *keywords, const char *const *values, int milliseconds);
 
 } // namespace PgConnectProbe

@@ -134,7 +134,8 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
     if (runner ? runner(copy) : copy()) {
         // A shared log's backup holds what a single-user copy opened from it needs; what it leaves
         // on the server is said.
-        FaultWording::tell(prompts, db.team() ? FaultWording::Notice::BackedUpFromServer : FaultWording::Notice::BackedUp);
+        FaultWording::tell(
+            prompts, db.team() ? FaultWording::Notice::BackedUpFromServer : FaultWording::Notice::BackedUp);
     } else {
         // A lost server is no fault of the disk: the table tells them apart.
         FaultWording::tell(prompts, FaultWording::Command::Backup, fault, path);

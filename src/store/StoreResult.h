@@ -21,8 +21,8 @@ public:
         : m_value(std::move(value))
     {
     }
-    // No value, for fault (never StoreFault::None); file names the file of the store that could not be written, when the
-    // user is to be told which (a lookup list's).
+    // No value, for fault (never StoreFault::None); file names the file of the store that could
+    // not be written, when the user is to be told which (a lookup list's).
     static StoreResult failed(StoreFault fault, const QString &file = QString())
     {
         Q_ASSERT(fault != StoreFault::None);

@@ -217,8 +217,8 @@ void CommandLineTest::connectionFailureIsExplained_data()
            "fehlgeschlagen"
         << QByteArray() << false << Reach::CertificateUnverified << "无法验证";
     QTest::newRow("root certificate missing, libpq in Chinese")
-        << "连接到服务器 \"db\" (10.0.0.5)，端口 5432 失败：根证书文件 \"C:\\证书\\ca.crt\" 不存在"
-        << QByteArray() << false << Reach::RootCertificateFile << "根证书文件";
+        << "连接到服务器 \"db\" (10.0.0.5)，端口 5432 失败：根证书文件 \"C:\\证书\\ca.crt\" 不存在" << QByteArray()
+        << false << Reach::RootCertificateFile << "根证书文件";
     QTest::newRow("refused, libpq in German")
         << "Verbindung zum Server auf »127.0.0.1«, Port 5433 fehlgeschlagen: Verbindungsaufbau abgelehnt"
         << QByteArray() << false << Reach::Refused << "拒绝了连接";

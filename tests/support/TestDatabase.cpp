@@ -164,7 +164,8 @@ bool TestDatabase::keepOut(Keep keep)
     }
 #endif
     m_keeper->file = std::make_unique<OtherProgram>(Database::databaseFile(runDirectory()));
-    return m_keeper->file->run(keep == Keep::Writers ? QStringLiteral("begin immediate") : QStringLiteral("begin exclusive"));
+    return m_keeper->file->run(
+        keep == Keep::Writers ? QStringLiteral("begin immediate") : QStringLiteral("begin exclusive"));
 }
 
 void TestDatabase::release()
