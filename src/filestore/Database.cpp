@@ -7,6 +7,9 @@
 
 #include "DateText.h"
 #include "ReadAheadVfs.h"
+#include "RunDirectory.h"
+#include "SingleQuote.h"
+#include "SqliteFault.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -164,16 +167,6 @@ Database::~Database()
         sqlite3_close_v2(m_db);
 }
 
-QString Database::dataFolder(const QString &runDirectory)
-{
-    return QDir(runDirectory).filePath(QStringLiteral("date"));
-}
-
-QString Database::databaseFile(const QString &runDirectory)
-{
-    return QDir(dataFolder(runDirectory)).filePath(QStringLiteral("hrdate.qzpt"));
-}
-
 QByteArray Database::emptyDatabaseScript()
 {
     return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
@@ -194,12 +187,12 @@ bool Database::createEmpty(const QString &path)
 
 bool Database::openInRunDirectory(const QString &runDirectory)
 {
-    const QString path = databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     // A file of no bytes holds no database: SQLite would open it as one without the table, and
     // every list, save and import would fail. Nothing is lost by writing the empty database there.
     const QFileInfo file(path);
     if (!file.exists()) {
-        QDir().mkpath(dataFolder(runDirectory));
+        QDir().mkpath(RunDirectory::dataFolder(runDirectory));
         createEmpty(path);
     } else if (file.isFile() && file.size() == 0) {
         createEmpty(path);
@@ -274,18 +267,6 @@ void Database::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(m_db, milliseconds);
 }
 
-bool Database::valuesAreAcceptable(const QVariantList &values)
-{
-    for (const QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString
-            && static_cast<const QString *>(v.constData())->contains(QLatin1Char('\'')))
-            return false;
-        if (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->contains('\''))
-            return false;
-    }
-    return true;
-}
-
 bool Database::execute(const QString &sql, const QVariantList &values, StoreFault *fault)
 {
     if (fault)
@@ -324,7 +305,7 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
         m_lastFault = StoreFault::Io;
         return -1;
     }
-    if (!valuesAreAcceptable(values)) {
+    if (SingleQuote::inAny(values)) {
         m_lastFault = StoreFault::Rejected;
         return -1;
     }
@@ -355,7 +336,7 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 
 std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVariantList &values)
 {
-    if (!m_db || !valuesAreAcceptable(values))
+    if (!m_db || SingleQuote::inAny(values))
         return std::nullopt;
     sqlite3_stmt *stmt = cachedStatement(sql);
     if (!stmt)
@@ -372,7 +353,7 @@ RecordSet Database::query(const QString &sql, const QVariantList &values, Record
 {
     if (!m_db)
         return RecordSet(StoreFault::Io);
-    if (!valuesAreAcceptable(values))
+    if (SingleQuote::inAny(values))
         return RecordSet(StoreFault::Rejected);
     m_mutex.lock();
     sqlite3_stmt *stmt = nullptr;

@@ -138,23 +138,9 @@ StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure
 {
     // What fails here is the file (another program's lock, a damaged page): its fault words it.
     QVariantList values;
-    QString where;
-    switch (measure) {
-    case MonthlyMeasure::All:
-        break;
-    case MonthlyMeasure::Arrived:
-        where = QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::NotArrived:
-        where = QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::FollowedUp:
-        where = QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
-        break;
-    case MonthlyMeasure::NotFollowedUp:
-        where = QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
-        break;
-    }
+    QString where = viewCondition(measuredView(measure), values);
+    if (!where.isEmpty())
+        where.prepend(QStringLiteral(" and "));
     // Dates are stored in more than one form (2015-03-07, 2015/3/7, 2015年3月7日), so the year and
     // month are read in the program, as everywhere else, not by SQLite. There are few distinct dates
     // against many records: SQLite counts per stored date, and each date is read once.

@@ -2,6 +2,7 @@
 // before a write.
 #include "Database.h"
 #include "FileStatements.h"
+#include "SingleQuote.h"
 
 #include "TextCodec.h"
 
@@ -131,7 +132,7 @@ StoreResult<RecordIds> Database::findPair(const QString &applicant, const QStrin
     RecordSet set = query(
         QStringLiteral("select id from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
         { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone }))
+    if (!set.isOpen() && SingleQuote::inAny({ applicant, telephone }))
         return RecordIds();
     return idsOf(set);
 }

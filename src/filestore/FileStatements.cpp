@@ -1,5 +1,6 @@
 // What the single-user file's statements share across Database's files.
 #include "FileStatements.h"
+#include "SqliteFault.h"
 
 #include <QDir>
 #include <QStringEncoder>

@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include "SqliteFault.h"
 #include "TextCodec.h"
 
 #include <sqlite3.h>

@@ -2,6 +2,8 @@
 
 #include "Database.h"
 #include "FileStatements.h"
+#include "SingleQuote.h"
+#include "SqliteFault.h"
 
 #include <algorithm>
 #include <utility>
@@ -59,7 +61,7 @@ std::optional<qint64> WriteBatch::integer(const QByteArray &sql, const QVariantL
 
 RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)
 {
-    if (!m_open || !Database::valuesAreAcceptable(values))
+    if (!m_open || SingleQuote::inAny(values))
         return RecordSet();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_db.m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt

@@ -3,6 +3,7 @@
 #include "PgRecords.h"
 
 #include "PgStatements.h"
+#include "SingleQuote.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -205,8 +206,8 @@ public:
         // A text with a single quote fails its statements unrun: the line fails as what it would
         // have been, without reaching the server. One that cannot be written and has no record
         // to find fails as an add.
-        const bool refused = applicant.contains('\'') || telephone.contains('\'')
-            || (!write.unwritable && (!RecordStore::acceptsTexts(r) || !acceptable(fieldValues(r))));
+        const bool refused = SingleQuote::in(applicant) || SingleQuote::in(telephone)
+            || (!write.unwritable && (SingleQuote::inAny(r) || !acceptable(fieldValues(r))));
         if (refused || (write.unwritable && write.candidates.empty())) {
             const bool asUpdate = refused && !write.unwritable && !write.candidates.empty();
             done.push_back({ write.tag, asUpdate ? LineResult::UpdateFailed : LineResult::AddFailed, -1 });

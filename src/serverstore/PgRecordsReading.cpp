@@ -8,7 +8,6 @@
 #include <mutex>
 
 using PgStatements::acceptable;
-using PgStatements::isNotYes;
 using PgStatements::isYes;
 using PgStatements::orderClause;
 using PgStatements::selectColumns;
@@ -135,22 +134,9 @@ StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasur
 {
     QVariantList values;
     QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
-    switch (measure) {
-    case MonthlyMeasure::All:
-        break;
-    case MonthlyMeasure::Arrived:
-        where += QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::NotArrived:
-        where += QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::FollowedUp:
-        where += QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
-        break;
-    case MonthlyMeasure::NotFollowedUp:
-        where += QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
-        break;
-    }
+    const QString measured = viewCondition(measuredView(measure), values);
+    if (!measured.isEmpty())
+        where += QStringLiteral(" and ") + measured;
     // A year the date boxes cannot show (a year with a fraction comes as 0) holds no record.
     if (year < 100 || year > 9999)
         return std::array<int, 12> {};

@@ -3,7 +3,7 @@
 // Every value is bound as a parameter: the text holds its placeholder alone.
 #include "PgStatements.h"
 
-#include "Database.h"
+#include "SingleQuote.h"
 
 #include <algorithm>
 
@@ -142,7 +142,7 @@ bool holdsNul(const QVariant &value)
 
 bool acceptable(const QVariantList &values)
 {
-    return Database::valuesAreAcceptable(values) && std::none_of(values.begin(), values.end(), holdsNul);
+    return !SingleQuote::inAny(values) && std::none_of(values.begin(), values.end(), holdsNul);
 }
 
 QVariantList fieldValues(const Record &record)

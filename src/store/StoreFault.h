@@ -14,7 +14,3 @@
 // None is no fault: what a fault still is before anything failed. A result that failed never
 // carries it (StoreResult's success says that nothing did).
 enum class StoreFault { None, Rejected, Busy, DiskFull, ReadOnly, Io, Disconnected, Denied, Conflict, Gone, Cancelled };
-
-// The fault behind an SQLite result code: None for one that says the statement ran, Rejected for
-// one that names no fault of the file (a constraint, a type, an error in the statement).
-StoreFault storeFaultOf(int sqliteCode);

@@ -1,10 +1,10 @@
 #include "CsvFormat.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "FileSizeLimit.h"
 #include "MainWindow.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "WorkbookExport.h"
@@ -351,7 +351,7 @@ private Q_SLOTS:
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.
-            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.store.runDirectory())).size() + 48 * 1024);
+            FileSizeLimit limit(QFileInfo(RunDirectory::databaseFile(w.store.runDirectory())).size() + 48 * 1024);
             if (!limit.isActive())
                 QSKIP("no file size limit on this system");
             w.trigger("导入CSV表格");
