@@ -103,8 +103,12 @@ const NoticeWords notices[] = {
     { Notice::Saved, "保存成功！", reminder, none, ok, 0 },
     { Notice::AlreadyExists, "该应聘者已存在！请勿重复添加！", reminder, none, ok, 0 },
     { Notice::RecordMissing, "该记录已不存在！", reminder, none, ok, 0 },
+    { Notice::NothingSelected, "至少选择一个信息才能删除！", reminder, none, ok, 0 },
+    { Notice::ConfirmDeletion, "您确定要删除选择好的这%1个信息吗？", reminder, question, okCancel, 0 },
+    { Notice::LookupListSaved, "保存%1成功！", reminder, none, ok, 0 },
     { Notice::Exported, "导出文档成功！", "恭喜：", none, ok, 0 },
     { Notice::FileNotSaved, "无法保存文件：%1", hint, error, ok, 1 },
+    { Notice::PdfSaved, "保存PDF成功！", "恭喜：", none, ok, 0 },
     { Notice::OutsideGbk,
         "导出的文件中有%1个字符不在GBK字符集中，在%2条记录里：%3。\n按GBK读取这个文件的表格程序会把它们显示成“??”，"
         "改过后再导入时，应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？",

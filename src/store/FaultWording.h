@@ -42,9 +42,13 @@ enum class Notice {
     Saved, // 保存成功！
     AlreadyExists, // a new record's applicant and telephone are stored already
     RecordMissing, // the record changed is no longer in the single-user file
+    NothingSelected, // a deletion with no row selected
+    ConfirmDeletion, // %1: the number of records selected
+    LookupListSaved, // %1: the list's name
     // Export and import.
     Exported,
     FileNotSaved, // %1: the file
+    PdfSaved, // the report's PDF
     OutsideGbk, // %1 characters outside GBK in %2 records (%3: their applicants); keep the file?
     NotAnExportFile,
     ImportRefused, // %1: why the file cannot be imported (a damaged workbook)

@@ -1,6 +1,7 @@
 // The one table of what a command tells the user of a fault of the store.
 #include "FaultWording.h"
 
+#include <QDir>
 #include <QtTest>
 
 using FaultWording::Command;
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void wording_data();
     void wording();
     void everyCellSaysSomething();
+    void noticesTakeTheirArguments();
 };
 
 void FaultWordingTest::wording_data()
@@ -92,6 +94,31 @@ void FaultWordingTest::everyCellSaysSomething()
             const FaultWording::Told told = FaultWording::told(Command(c), StoreFault(f), QStringLiteral("x"));
             QVERIFY2(!told.text.isEmpty() && !told.title.isEmpty(), qPrintable(QStringLiteral("%1, %2").arg(c).arg(f)));
         }
+}
+
+// Every message of the table says something; its arguments go in as given, in one pass (a path
+// that holds a % stays as it is), a file's path in the system's form.
+void FaultWordingTest::noticesTakeTheirArguments()
+{
+    using FaultWording::Notice;
+    for (int n = int(Notice::Saved); n <= int(Notice::LogNeedsUpgrade); ++n) {
+        const FaultWording::Told told = FaultWording::told(Notice(n), { "1", "2", "3", "4" });
+        QVERIFY2(!told.text.isEmpty() && !told.title.isEmpty() && !told.text.contains(QLatin1Char('%')),
+            qPrintable(QString::number(n)));
+    }
+    for (int c = int(FaultWording::Connection::WrongPassword); c <= int(FaultWording::Connection::Unknown); ++c)
+        QVERIFY(!FaultWording::told(FaultWording::Connection(c)).isEmpty());
+
+    const QString path = QStringLiteral("/备份/100%2.csv");
+    QCOMPARE(FaultWording::told(Notice::FailedLinesWritten, { QStringLiteral("3"), path }).text,
+        QStringLiteral("有3行没有导入，这些行和未导入的原因已写入：\n") + QDir::toNativeSeparators(path)
+            + QStringLiteral("\n改正后可再次导入这个文件。"));
+    const FaultWording::Told asked = FaultWording::told(Notice::ConfirmDeletion, { QStringLiteral("12") });
+    QCOMPARE(asked.text, QStringLiteral("您确定要删除选择好的这12个信息吗？"));
+    QCOMPARE(asked.buttons, Prompts::Buttons::OkCancel);
+    // Who may upgrade an old log: the owner by name, or, not known, the log's owner.
+    QVERIFY(FaultWording::told(Notice::LogNeedsUpgrade, { "3", "5", "hr_admin", "" }).text.contains("登录名 hr_admin"));
+    QVERIFY(FaultWording::told(Notice::LogNeedsUpgrade, { "3", "5", "", "" }).text.contains("记录库的所有者"));
 }
 
 QTEST_GUILESS_MAIN(FaultWordingTest)
