@@ -132,6 +132,8 @@ const NoticeWords notices[] = {
         "数据库备份成功！！！\n\n主体、邀约者、面试人三个名单已保存在备份文件旁边（主体.txt、邀约者.txt、面试人.txt）。"
         "\n修改记录（谁在何时添加、修改、删除了什么）不在备份里，仍保存在服务器上。",
         congratulation, none, ok, 0 },
+    { Notice::NoRecordFile, "找不到记录文件：%1", hint, error, ok, 1 },
+    { Notice::ReportWritten, "统计报表已写入：%1", hint, information, ok, 1 },
     { Notice::ArgumentsRefused, "%1", hint, error, ok, 0 },
     { Notice::PasswordNeeded, "服务器要求输入密码。\n\n登录名：%1\n服务器：%2\n\n请输入这个登录名的密码：", connecting,
         question, okCancel, 0 },

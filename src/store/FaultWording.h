@@ -65,6 +65,9 @@ enum class Notice {
     BackupFileInUse, // %1: the file
     BackedUp,
     BackedUpFromServer, // also says where the lists are and what stays on the server
+    // The report the command line writes, told on standard error and output.
+    NoRecordFile, // %1: the single-user file that is not there
+    ReportWritten, // %1: the report's file
     // Opening the store the command line names.
     ArgumentsRefused, // %1: what the command line cannot follow
     PasswordNeeded, // %1: the login, %2: the server
