@@ -399,6 +399,16 @@ CsvImport::Outcome Importer::run()
 
 }
 
+int ImportProgress::percent() const
+{
+    const qint64 total = bytesTotal;
+    const int lines = total > 0 ? int(std::min<qint64>(bytesDone * 100 / total, 100)) : 0;
+    const qint64 sheets = unpackTotal;
+    if (sheets <= 0)
+        return lines;
+    return int(std::min<qint64>(unpackDone * 50 / sheets, 50)) + lines / 2;
+}
+
 QString ImportProgress::summary() const
 {
     return QStringLiteral("【导入CSV】添加成功：") + QString::number(added) + QStringLiteral("个，失败：")
