@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -374,24 +375,94 @@ void compareExport(Bench &bench)
         1);
 }
 
-// The export of every record merged back into a copy of the database that holds them: every line
-// updates. The yardstick imports the same file with sqlite3's .import into a fresh table of a copy.
+// The file the import lines merge: the export of every record, a tenth of them (every tenth id)
+// with another remark and the other 是否到岗 than the database holds, as a file sent back after
+// a round of calls would have them. Written once per size into the work folder, with a UTF-8 copy
+// for the sqlite3 tool, which reads no GBK.
+bool writeImportFile(Bench &bench, const QString &file, const QString &utf8File)
+{
+    const QString changed = bench.work + QStringLiteral("/changed.qzpt");
+    if (!copyFile(bench.databaseFile, changed))
+        return false;
+    {
+        Database db;
+        if (!db.open(changed)
+            || !db.execute(QStringLiteral("update main_qzpt_com set bs=?, yndg=case when yndg=? then ? else ? end "
+                                          "where id % 10 = 0"),
+                { QStringLiteral("复试通过，下周一报到"), QStringLiteral("是"), QStringLiteral("否"),
+                    QStringLiteral("是") }))
+            return false;
+        const LoadResult rows = reloadRows(db, ViewState());
+        if (!rows.ok || !ExportFile::writeRows(file, rows.rows))
+            return false;
+    }
+    QFile::remove(changed);
+    QFile in(file);
+    QFile out(utf8File);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QStringDecoder gbk("GB18030");
+    const QString text = gbk.decode(in.readAll());
+    return !gbk.hasError() && out.write(text.toUtf8()) >= 0;
+}
+
+// The import's merge as SQL for the sqlite3 tool: the file into a temporary table (its header line
+// skipped), then in one transaction the records whose pair matches a line and whose values differ
+// updated with the line's values (all but the pair; the date read as a date, a flag 是 or else 否,
+// a remark equal to the stored one with its CR LF pairs as spaces keeping the stored one, an empty
+// field equal to a NULL), and the lines whose pair matches no record added. A line with a single
+// quote or without a date is not stored. The table is kept in memory and indexed by the pair, which
+// both statements join on: the fastest of the forms tried (a left join or `not exists` for the
+// adds, the table on disk, an automatic index each statement took longer).
+QStringList sqliteMerge(const QString &utf8File)
+{
+    const QString flag = QStringLiteral("case when s.%1='是' then '是' else '否' end");
+    const QString arrived = flag.arg(QLatin1String("yndg"));
+    const QString followedUp = flag.arg(QLatin1String("yngs"));
+    const QString storable
+        = QStringLiteral("date(s.d) is not null and instr(s.zt||s.yys||s.yps||s.tel||s.msr||s.bs,'''')=0");
+    const QString holds = QStringLiteral(
+        "ifnull(r.addtime,'')=date(s.d) and ifnull(r.zt,'')=s.zt and ifnull(r.yys,'')=s.yys and "
+        "ifnull(r.msr,'')=s.msr and ifnull(r.yndg,'')=%1 and (ifnull(r.bs,'')=s.bs or "
+        "replace(ifnull(r.bs,''),char(13,10),' ')=s.bs) and ifnull(r.yngs,'')=%2")
+                              .arg(arrived, followedUp);
+    const QString update = QStringLiteral(
+        "update main_qzpt_com as r set addtime=date(s.d), zt=s.zt, yys=s.yys, msr=s.msr, yndg=%1, "
+        "bs=case when replace(r.bs,char(13,10),' ')=s.bs then r.bs else s.bs end, yngs=%2 from s "
+        "where r.yps=s.yps and r.tel=s.tel and %3 and not (%4);")
+                               .arg(arrived, followedUp, storable, holds);
+    const QString insert = QStringLiteral(
+        "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) select date(s.d), s.zt, s.yys, "
+        "s.yps, s.tel, s.msr, %1, s.bs, %2 from s where s.rowid not in (select s.rowid from main_qzpt_com r "
+        "join s on r.yps=s.yps and r.tel=s.tel) and %3;")
+                               .arg(arrived, followedUp, storable);
+    return { QStringLiteral("pragma temp_store=memory"),
+        QStringLiteral("create temp table s (m,d,w,zt,yys,yps,tel,msr,yndg,bs,yngs)"),
+        QStringLiteral(".import --csv --skip 1 %1 s").arg(utf8File), QStringLiteral("create index temp.s_pair on s (yps,tel)"),
+        QStringLiteral("begin; ") + update + insert + QStringLiteral(" commit;") };
+}
+
+// The import file merged into a copy of the database that holds its records (a tenth of the lines
+// update their record, the others find it holding their values and write nothing), and into an
+// empty database (every line is added). The yardstick is sqlite3 doing the same merge in SQL on a
+// copy of the same database.
 void compareImport(Bench &bench)
 {
-    if (!QFileInfo::exists(bench.exportFile) && exportOnce(bench).nanoseconds < 0) {
-        progress(QStringLiteral("cannot write the export file %1").arg(bench.exportFile));
-        bench.table.push_back(untimedLine(
-            QStringLiteral("import of the export"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 1")));
-        return;
-    }
-    // Into the records the file came from, every line updates its record (or finds it holding the
-    // line's values); into an empty database every line is added, which is what the sqlite3 tool's
-    // .import does in both.
+    const QString importFile = bench.work + QStringLiteral("/import.csv");
+    const QString utf8File = bench.work + QStringLiteral("/import-utf8.csv");
     const struct {
         QString name;
         bool intoRecords;
-    } cases[] = { { QStringLiteral("import of the export"), true },
+    } cases[] = { { QStringLiteral("import of the export, a tenth changed"), true },
         { QStringLiteral("import of the export, empty database"), false } };
+    if (!writeImportFile(bench, importFile, utf8File)) {
+        progress(QStringLiteral("cannot write the import file %1").arg(importFile));
+        for (const auto &c : cases)
+            bench.table.push_back(
+                untimedLine(c.name, bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
+        return;
+    }
+    const QStringList merge = sqliteMerge(utf8File);
     for (const auto &c : cases) {
         const QString oursDirectory = bench.work + QStringLiteral("/import");
         const QString theirsFile = bench.work + QStringLiteral("/sqlite3-import.qzpt");
@@ -414,7 +485,7 @@ void compareImport(Bench &bench)
                     ImportProgress counts;
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
                     Sample s = timed([&] {
-                        QFile file(bench.exportFile);
+                        QFile file(importFile);
                         // As the command does: the lines not stored are kept for their file.
                         std::vector<ImportFailure> failures;
                         if (file.open(QIODevice::ReadOnly))
@@ -431,11 +502,9 @@ void compareImport(Bench &bench)
                 [&] {
                     if (!prepare(theirsFile))
                         return Sample {};
-                    return sqlite3(bench, theirsFile,
-                        { QStringLiteral(".mode csv"),
-                            QStringLiteral(".import %1 main_qzpt_com_import").arg(bench.exportFile) });
+                    return sqlite3(bench, theirsFile, merge);
                 }),
-            1);
+            0.75);
     }
 }
 

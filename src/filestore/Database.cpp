@@ -307,13 +307,18 @@ sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
 
 int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 {
+    if (m_db && SingleQuote::inAny(values)) {
+        m_lastFault = StoreFault::Rejected;
+        return -1;
+    }
+    return runBound(sql, [&values](sqlite3_stmt *stmt) { return bindValues(stmt, values); });
+}
+
+int Database::runBound(const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &bind)
+{
     m_lastFault = StoreFault::None;
     if (!m_db) {
         m_lastFault = StoreFault::Io;
-        return -1;
-    }
-    if (SingleQuote::inAny(values)) {
-        m_lastFault = StoreFault::Rejected;
         return -1;
     }
     sqlite3_stmt *stmt = cachedStatement(sql);
@@ -326,7 +331,7 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
         m_lastFault = StoreFault::Io;
         return -1;
     }
-    bool ok = bindValues(stmt, values);
+    bool ok = bind(stmt);
     if (!ok)
         m_lastFault = StoreFault::Rejected;
     if (ok) {

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -121,6 +122,9 @@ private:
     friend class WriteBatch;
     // Runs one statement on the locked connection; the number of rows it changed, or -1 on failure.
     int runLocked(const QByteArray &sql, const QVariantList &values);
+    // The same with the values bound by bind, which answers false when one would not bind; the
+    // caller keeps the single-quote rule.
+    int runBound(const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &bind);
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);

@@ -62,6 +62,19 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
     return true;
 }
 
+void appendUtf8(const QString &text, QByteArray &out)
+{
+    if (hasSurrogates(text)) {
+        out += text.toUtf8();
+        return;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+}
+
 bool isBusy(int rc)
 {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;

@@ -18,6 +18,9 @@ QByteArray nativePath(const QString &path);
 // Binds the values in order: NULL, an integer, the bytes of a QByteArray as text, any other value
 // as UTF-8 text. False when SQLite refused one.
 bool bindValues(sqlite3_stmt *stmt, const QVariantList &values);
+// Appends the UTF-8 bytes that bindValues binds for the text (a lone surrogate as '?'), for a
+// statement whose texts are bound from one buffer.
+void appendUtf8(const QString &text, QByteArray &out);
 // Whether SQLite's result code says that another connection holds the file.
 bool isBusy(int rc);
 // The record's fields as the values of a statement that names every column, in their order.

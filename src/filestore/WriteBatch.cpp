@@ -6,6 +6,7 @@
 #include "SqliteFault.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <sqlite3.h>
@@ -199,6 +200,22 @@ QByteArray holdsStatement()
     return "select " + holds + " from main_qzpt_com" + pairCondition(id);
 }
 
+// The records of a full group of held adds, each with its id first.
+constexpr int addGroup = 64;
+
+QByteArray groupInsertStatement()
+{
+    QByteArray row = "(?";
+    for (int f = 0; f < RecordFields::Count; ++f)
+        row += ",?";
+    row += ')';
+    QByteArray rows;
+    for (int i = 0; i < addGroup; ++i)
+        rows += (i ? "," : "") + row;
+    return "insert into main_qzpt_com (id," + RecordFields::columnList() + ") values" + rows;
+}
+
+const QByteArray groupInsertSql = groupInsertStatement();
 const QByteArray updateSql = updateStatement();
 const QByteArray holdsSql = holdsStatement();
 const QByteArray existsSql = "select id from main_qzpt_com" + pairCondition(1);
@@ -285,8 +302,67 @@ void WriteBatch::write(const LineWrite &write, std::vector<LineOutcome> &done)
         outcome.result = LineResult::Updated;
     } else {
         // No candidate, or every one was deleted or changed meanwhile: the pair is new after all.
-        outcome.addedId = insert(line.record);
-        outcome.result = outcome.addedId < 0 ? LineResult::AddFailed : LineResult::Added;
+        m_held.push_back({ line.record, write.tag });
+        if (m_held.size() >= size_t(addGroup))
+            addHeld(done);
+        return;
     }
     done.push_back(outcome);
+}
+
+void WriteBatch::addHeld(std::vector<LineOutcome> &done)
+{
+    size_t next = 0;
+    if (m_held.size() == size_t(addGroup)) {
+        const std::optional<qint64> top = integer("select coalesce(max(rowid), 0) from main_qzpt_com", {});
+        if (top && *top <= std::numeric_limits<qint64>::max() - addGroup) {
+            // The group's texts are encoded into one buffer and bound from it as they stand.
+            m_texts.clear();
+            m_spans.clear();
+            bool quoted = false;
+            for (const HeldAdd &held : m_held) {
+                quoted = quoted || SingleQuote::inAny(held.record);
+                for (int f = 0; f < RecordFields::Count; ++f) {
+                    const qsizetype start = m_texts.size();
+                    FileStatements::appendUtf8(RecordFields::value(held.record, RecordFields::Field(f)), m_texts);
+                    m_spans.emplace_back(start, m_texts.size() - start);
+                }
+            }
+            const auto bind = [&](sqlite3_stmt *stmt) {
+                int place = 1;
+                auto span = m_spans.cbegin();
+                for (int i = 0; i < addGroup; ++i) {
+                    if (sqlite3_bind_int64(stmt, place++, *top + 1 + i) != SQLITE_OK)
+                        return false;
+                    for (int f = 0; f < RecordFields::Count; ++f, ++span) {
+                        if (sqlite3_bind_text(stmt, place++, m_texts.constData() + span->first, int(span->second),
+                                SQLITE_STATIC)
+                            != SQLITE_OK)
+                            return false;
+                    }
+                }
+                return true;
+            };
+            const int added = quoted ? -1 : m_db.runBound(groupInsertSql, bind);
+            if (added < 0 && !quoted)
+                noteFault(m_db.m_lastFault);
+            if (added == addGroup) {
+                for (int i = 0; i < addGroup; ++i)
+                    done.push_back({ m_held[size_t(i)].tag, LineResult::Added, *top + 1 + i });
+                next = m_held.size();
+            } else if (m_fault != StoreFault::None || transactionLost()) {
+                // Which of the lines the store could not take is not known: none has an outcome.
+                m_held.clear();
+                return;
+            }
+        }
+    }
+    for (; next < m_held.size(); ++next) {
+        LineOutcome outcome;
+        outcome.tag = m_held[next].tag;
+        outcome.addedId = insert(m_held[next].record);
+        outcome.result = outcome.addedId < 0 ? LineResult::AddFailed : LineResult::Added;
+        done.push_back(outcome);
+    }
+    m_held.clear();
 }

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Database;
@@ -45,10 +46,11 @@ public:
     StoreFault fault() const override { return m_fault; }
     bool commit() override;
 
-    // The record operations of an import. A line is stored at once, statement by
-    // statement: nothing is held back for flush().
+    // The record operations of an import. A line that updates is stored at once, statement by
+    // statement; one that adds a record is held back and added with others in one statement, when
+    // enough are held and at flush().
     void write(const LineWrite &write, std::vector<LineOutcome> &done) override;
-    void flush(std::vector<LineOutcome> &) override { }
+    void flush(std::vector<LineOutcome> &done) override { addHeld(done); }
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override;
 
 private:
@@ -64,6 +66,18 @@ private:
     // remark, line breaks and all. An empty field equals a NULL text.
     int updateFromLine(qint64 id, const ImportedLine &line);
     void noteFault(StoreFault fault);
+    // Adds the records held back: a full group in one statement, with the ids SQLite would give them
+    // one by one (the batch holds the write lock, so no other writer takes one meanwhile); a group
+    // whose statement refused its values, and the rest, one by one, each with its own outcome.
+    void addHeld(std::vector<LineOutcome> &done);
+
+    struct HeldAdd {
+        Record record;
+        int tag = 0;
+    };
+    std::vector<HeldAdd> m_held;
+    QByteArray m_texts; // the UTF-8 texts of a group of adds, bound from here
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans; // where each of them starts, and its length
 
     Database &m_db;
     QMutexLocker<FairLock> m_locker;

@@ -359,6 +359,40 @@ private Q_SLOTS:
         QCOMPARE(failures.front().fields.at(5), QStringLiteral("拒绝"));
     }
 
+    // The lines that add records are stored many at a time: a line the file's store refuses among
+    // them fails alone, with its line, and every record added comes back with its own id, so that
+    // the same pairs further on in the file update those records instead of adding them again.
+    void addsRecordsManyAtATime()
+    {
+        TestDatabase t;
+        const bool refusing = !TestDatabase::onServer();
+        if (refusing) {
+            QVERIFY(t.execute(QStringLiteral("create trigger refuse before insert on main_qzpt_com when new.yps = "
+                                             "'拒绝' begin select raise(abort, 'refused'); end")));
+        }
+        const int count = 300;
+        const int refused = 150;
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            const QString applicant = i == refused ? QStringLiteral("拒绝") : QStringLiteral("应聘者%1").arg(i);
+            lines << QStringLiteral("1月份,2015-01-05,周一,远帆,小李,%1,%2,刘经理,是,初试,否").arg(applicant).arg(i);
+        }
+        for (int i = 0; i < count; ++i) {
+            if (i != refused)
+                lines << QStringLiteral("2月份,2015-02-05,周四,远帆,小李,应聘者%1,%1,刘经理,是,复试,否").arg(i);
+        }
+        ImportProgress progress;
+        std::vector<ImportFailure> failures;
+        QCOMPARE(CsvImport::run(t.records(), file(lines), progress, &failures), CsvImport::Outcome::Finished);
+        const int added = refusing ? count - 1 : count;
+        QCOMPARE(counts(progress), QStringLiteral("%1 %2 %3 0").arg(added).arg(count - added).arg(count - 1));
+        QCOMPARE(t.count(), added);
+        QCOMPARE(t.count(QStringLiteral(" where bs='复试' and addtime='2015-02-05'")), count - 1);
+        QCOMPARE(int(failures.size()), count - added);
+        if (refusing)
+            QCOMPARE(failures.front().line, refused + 2);
+    }
+
     // LibreOffice Calc in a Chinese locale turns a list typed with the dates users type into its
     // own forms (27年1月8日 for 1月8日, the year supplied); its CSV, saved as GBK or as UTF-8, imports whole.
     void importsWhatCalcWrites_data()
