@@ -350,11 +350,18 @@ std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVari
 {
     if (!m_db || SingleQuote::inAny(values))
         return std::nullopt;
+    return integerBound(sql, [&values](sqlite3_stmt *stmt) { return bindValues(stmt, values); });
+}
+
+std::optional<qint64> Database::integerBound(const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &bind)
+{
+    if (!m_db)
+        return std::nullopt;
     sqlite3_stmt *stmt = cachedStatement(sql);
     if (!stmt)
         return std::nullopt;
     std::optional<qint64> result;
-    if (bindValues(stmt, values) && sqlite3_step(stmt) == SQLITE_ROW)
+    if (bind(stmt) && sqlite3_step(stmt) == SQLITE_ROW)
         result = sqlite3_column_int64(stmt, 0);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);

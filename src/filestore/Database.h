@@ -126,6 +126,7 @@ private:
     // caller keeps the single-quote rule.
     int runBound(const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &bind);
     std::optional<qint64> integerLocked(const QByteArray &sql, const QVariantList &values);
+    std::optional<qint64> integerBound(const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &bind);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
     static void changeHook(void *self, int operation, const char *, const char *, long long rowid);
     // The copy of copyTo; fault says why it failed when the store knows.

@@ -220,18 +220,69 @@ const QByteArray updateSql = updateStatement();
 const QByteArray holdsSql = holdsStatement();
 const QByteArray existsSql = "select id from main_qzpt_com" + pairCondition(1);
 
-QVariantList lineValues(qint64 id, const ImportedLine &line)
+// Calls each with the values of a line's holds or update statement in their places' order: the
+// written fields (the remark's GBK bytes after it), the id, the applicant's text and bytes, the
+// telephone's.
+template <typename Each> void eachLineValue(qint64 id, const ImportedLine &line, Each &&each)
 {
-    QVariantList values;
     eachWritten([&](RecordFields::Field field, int) {
-        values << RecordFields::value(line.record, field);
+        each(RecordFields::value(line.record, field));
         if (field == RecordFields::Remark)
-            values << line.remarkBytes;
+            each(line.remarkBytes);
     });
-    values << id << line.record.applicant << line.applicantBytes << line.record.telephone << line.telephoneBytes;
-    return values;
+    each(id);
+    each(line.record.applicant);
+    each(line.applicantBytes);
+    each(line.record.telephone);
+    each(line.telephoneBytes);
 }
 
+bool quotedBytes(const ImportedLine &line)
+{
+    return line.applicantBytes.contains('\'') || line.telephoneBytes.contains('\'') || line.remarkBytes.contains('\'');
+}
+
+}
+
+bool WriteBatch::bindLine(sqlite3_stmt *stmt, qint64 id, const ImportedLine &line)
+{
+    // The texts are encoded into the batch's buffer first, then bound from it as they stand, with
+    // the line's own bytes, which outlive the statement's step too.
+    m_texts.clear();
+    m_spans.clear();
+    struct Encode {
+        WriteBatch &batch;
+        void operator()(const QString &text)
+        {
+            const qsizetype start = batch.m_texts.size();
+            FileStatements::appendUtf8(text, batch.m_texts);
+            batch.m_spans.emplace_back(start, batch.m_texts.size() - start);
+        }
+        void operator()(const QByteArray &) { }
+        void operator()(qint64) { }
+    };
+    eachLineValue(id, line, Encode { *this });
+    struct Bind {
+        WriteBatch &batch;
+        sqlite3_stmt *stmt;
+        int place = 1;
+        size_t span = 0;
+        bool ok = true;
+        void operator()(const QString &)
+        {
+            const auto &[start, length] = batch.m_spans[span++];
+            ok = ok
+                && sqlite3_bind_text(stmt, place++, batch.m_texts.constData() + start, int(length), SQLITE_STATIC)
+                    == SQLITE_OK;
+        }
+        void operator()(const QByteArray &bytes)
+        {
+            ok = ok && sqlite3_bind_text(stmt, place++, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
+        }
+        void operator()(qint64 value) { ok = ok && sqlite3_bind_int64(stmt, place++, value) == SQLITE_OK; }
+    } bind { *this, stmt };
+    eachLineValue(id, line, bind);
+    return bind.ok;
 }
 
 qint64 WriteBatch::insert(const Record &record)
@@ -259,12 +310,23 @@ bool WriteBatch::holdsPair(qint64 id, const ImportedLine &line)
 
 bool WriteBatch::holdsLine(qint64 id, const ImportedLine &line)
 {
-    return integer(holdsSql, lineValues(id, line)) == 1;
+    if (!m_open || SingleQuote::inAny(line.record) || quotedBytes(line))
+        return false;
+    return m_db.integerBound(holdsSql, [&](sqlite3_stmt *stmt) { return bindLine(stmt, id, line); }) == 1;
 }
 
 int WriteBatch::updateFromLine(qint64 id, const ImportedLine &line)
 {
-    return execute(updateSql, lineValues(id, line));
+    if (!m_open)
+        return -1;
+    if (SingleQuote::inAny(line.record) || quotedBytes(line)) {
+        noteFault(StoreFault::Rejected);
+        return -1;
+    }
+    const int n = m_db.runBound(updateSql, [&](sqlite3_stmt *stmt) { return bindLine(stmt, id, line); });
+    if (n < 0)
+        noteFault(m_db.m_lastFault);
+    return n;
 }
 
 void WriteBatch::write(const LineWrite &write, std::vector<LineOutcome> &done)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Database;
+struct sqlite3_stmt;
 
 // Holds the connection for a run of statements inside one transaction, so that a long import
 // commits in batches instead of once per line. Each statement still succeeds or fails on its own.
@@ -66,6 +67,8 @@ private:
     // remark, line breaks and all. An empty field equals a NULL text.
     int updateFromLine(qint64 id, const ImportedLine &line);
     void noteFault(StoreFault fault);
+    // Binds the values of the holds or update statement of record id and the line.
+    bool bindLine(sqlite3_stmt *stmt, qint64 id, const ImportedLine &line);
     // Adds the records held back: a full group in one statement, with the ids SQLite would give them
     // one by one (the batch holds the write lock, so no other writer takes one meanwhile); a group
     // whose statement refused its values, and the rest, one by one, each with its own outcome.
