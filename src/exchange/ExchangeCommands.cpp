@@ -152,8 +152,8 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     if (path.isEmpty())
         return;
     const RecordListModel *model = m_list.model();
-    const auto fill = [&](int i, QString(&fields)[11]) {
-        for (int c = 0; c < 11; ++c)
+    const auto fill = [&](int i, QString(&fields)[RecordFields::ExportCount]) {
+        for (int c = 0; c < RecordFields::ExportCount; ++c)
             fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
     };
     if (WorkbookExport::isWorkbookName(path))
