@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Record.h"
+
 #include <QDialog>
 
 #include <array>
@@ -44,6 +46,8 @@ private:
     bool storeRecord(const QString &applicant, const QString &telephone, qint64 &storedId);
 
     EditorSession &m_session;
+    std::array<QWidget *, RecordFields::Count> m_boxes {}; // each field's box, by RecordFields::Field
+    int m_formHeight = 0; // the window's height without the stamp
     QDateEdit *m_date = nullptr;
     QLabel *m_weekday = nullptr;
     QComboBox *m_entity = nullptr;
