@@ -46,7 +46,7 @@ Database &store(int records)
     return data->db;
 }
 
-void monthly(benchmark::State &state, const QString &measure)
+void monthly(benchmark::State &state, MonthlyMeasure measure)
 {
     Database &db = store(int(state.range(0)));
     for (auto _ : state) {
@@ -64,12 +64,12 @@ void monthly(benchmark::State &state, const QString &measure)
 
 void BM_MonthlyAll(benchmark::State &state)
 {
-    monthly(state, QStringLiteral("总人数占比"));
+    monthly(state, MonthlyMeasure::All);
 }
 
 void BM_MonthlyNotArrived(benchmark::State &state)
 {
-    monthly(state, QStringLiteral("未到岗人数占比"));
+    monthly(state, MonthlyMeasure::NotArrived);
 }
 
 void BM_RangeArrivedOneYear(benchmark::State &state)
@@ -77,7 +77,7 @@ void BM_RangeArrivedOneYear(benchmark::State &state)
     Database &db = store(int(state.range(0)));
     for (auto _ : state) {
         const auto range
-            = ChartCounts::range(db, QDate(2016, 1, 1), QDate(2016, 12, 31), QStringLiteral("是否到岗占比"));
+            = ChartCounts::range(db, QDate(2016, 1, 1), QDate(2016, 12, 31), ChartCounts::RangeMeasure::Arrived);
         if (!range) {
             state.SkipWithError("query failed");
             break;

@@ -16,6 +16,7 @@
 #ifdef HAVE_SERVER
 #include "PgConnection.h"
 #include "PgRecords.h"
+#include "RunDirectory.h"
 #include "ServerUpload.h"
 #endif
 
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
         PgConnection uploading;
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
-        if (!uploading.open(log) || ServerUpload::run(Database::databaseFile(runDirectory), uploading, out, err) != 0) {
+        if (!uploading.open(log)
+            || ServerUpload::run(RunDirectory::databaseFile(runDirectory), uploading, out, err) != 0) {
             std::fprintf(stderr, "upload failed: %s\n", qPrintable(errText));
             return 1;
         }
@@ -78,7 +80,7 @@ int main(int argc, char **argv)
     QList<int> rows;
     for (int row = 0; row < before && rows.size() < count; row += every)
         rows << row;
-    EditorSession session { db, prompts, list, runDirectory, EditorMode::New, Record(), QString() };
+    EditorSession session { db, prompts, list, runDirectory };
     QElapsedTimer timer;
     timer.start();
     Deletion::deleteSelected(session, rows);

@@ -7,6 +7,7 @@
 #include "CsvFormat.h"
 #include "CsvImport.h"
 #include "Database.h"
+#include "RunDirectory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
     }
     file.close();
 
-    QFile::remove(Database::databaseFile(runDirectory));
+    QFile::remove(RunDirectory::databaseFile(runDirectory));
     Database db;
     if (!db.openInRunDirectory(runDirectory)) {
         std::fprintf(stderr, "cannot open the database under %s\n", qPrintable(runDirectory));

@@ -12,6 +12,7 @@
 #include "ApplicationSetup.h"
 #include "Database.h"
 #include "MainWindow.h"
+#include "RunDirectory.h"
 #include "WindowThreadStore.h"
 #include "LiveList.h"
 #include "PgChangeFeed.h"
@@ -188,7 +189,7 @@ int fill(const QString &conninfo, int records)
         return 1;
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    if (ServerUpload::run(Database::databaseFile(work.path()), log, out, err) != 0) {
+    if (ServerUpload::run(RunDirectory::databaseFile(work.path()), log, out, err) != 0) {
         std::fprintf(stderr, "upload failed: %s\n", qPrintable(errText));
         return 1;
     }

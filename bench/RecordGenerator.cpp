@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "RunDirectory.h"
 #include "WriteBatch.h"
 
 #include <QDir>
@@ -11,8 +12,8 @@ namespace RecordGenerator {
 
 bool createDatabase(const QString &runDirectory, int records)
 {
-    QDir().mkpath(Database::dataFolder(runDirectory));
-    const QString path = Database::databaseFile(runDirectory);
+    QDir().mkpath(RunDirectory::dataFolder(runDirectory));
+    const QString path = RunDirectory::databaseFile(runDirectory);
     QFile::remove(path);
     if (!Database::createEmpty(path))
         return false;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "RecordGenerator.h"
+#include "RunDirectory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,7 +98,7 @@ void printTable(const std::vector<QStringList> &rows, int firstRight, int lastRi
 QString cachedDatabase(const QString &cache, int records)
 {
     const QString runDirectory = cache + QStringLiteral("/") + QString::number(records);
-    const QString file = Database::databaseFile(runDirectory);
+    const QString file = RunDirectory::databaseFile(runDirectory);
     if (QFileInfo::exists(file))
         return file;
     const QString partial = runDirectory + QStringLiteral(".partial");

@@ -10,6 +10,7 @@
 #include "PgConnection.h"
 #include "PgSchema.h"
 #include "RecordGenerator.h"
+#include "RunDirectory.h"
 #include "ServerUpload.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not generate the records\n");
         return 1;
     }
-    const QString file = Database::databaseFile(work.path());
+    const QString file = RunDirectory::databaseFile(work.path());
     const QString text = QDir(work.path()).filePath(QStringLiteral("records.copy"));
     const QString name = QStringLiteral("upload_bench_%1").arg(QCoreApplication::applicationPid());
     // A keyword given twice counts as given last.
@@ -132,7 +133,8 @@ int main(int argc, char **argv)
         log.close();
         timer.restart();
         if (!plainMade
-            || !runPsql(logInfo, QStringLiteral("\\copy plain_copy (%1) from '%2'").arg(QString::fromLatin1(columns), text))) {
+            || !runPsql(
+                logInfo, QStringLiteral("\\copy plain_copy (%1) from '%2'").arg(QString::fromLatin1(columns), text))) {
             std::fprintf(stderr, "psql's \\copy into a plain table failed\n");
             return 1;
         }

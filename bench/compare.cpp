@@ -195,7 +195,8 @@ bool copyFile(const QString &from, const QString &to)
 }
 
 // The real executable in a run directory of its own, from process start until the status bar shows
-// the summary of all records; the run quits right then (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
+// the summary of all records and the program has ended as when its window is closed right then
+// (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
 // resident size beside one over an empty database gives the memory per listed record.
 void compareStart(Bench &bench)
 {
@@ -203,8 +204,8 @@ void compareStart(Bench &bench)
     const QString emptyDirectory = bench.work + QStringLiteral("/empty");
     const QString program = runDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
     const QString emptyProgram = emptyDirectory + QStringLiteral("/") + QFileInfo(bench.options.program).fileName();
-    const QString file = Database::databaseFile(runDirectory);
-    QDir().mkpath(Database::dataFolder(emptyDirectory));
+    const QString file = RunDirectory::databaseFile(runDirectory);
+    QDir().mkpath(RunDirectory::dataFolder(emptyDirectory));
     // Each copy is a portable one, which keeps its records beside itself: its marker goes with it.
     const auto marker = [](const QString &folder) {
         QFile file(QDir(folder).filePath(RunDirectory::portableMarker()));
@@ -212,7 +213,7 @@ void compareStart(Bench &bench)
     };
     if (!copyFile(bench.options.program, program) || !copyFile(bench.options.program, emptyProgram)
         || !marker(runDirectory) || !marker(emptyDirectory) || !copyFile(bench.databaseFile, file)
-        || !Database::createEmpty(Database::databaseFile(emptyDirectory))) {
+        || !Database::createEmpty(RunDirectory::databaseFile(emptyDirectory))) {
         progress(QStringLiteral("cannot prepare the program's run directories under %1").arg(bench.work));
         bench.table.push_back(untimedLine(
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
@@ -400,10 +401,10 @@ void compareImport(Bench &bench)
             alternate(
                 bench, c.name,
                 [&] {
-                    if (!prepare(Database::databaseFile(oursDirectory)))
+                    if (!prepare(RunDirectory::databaseFile(oursDirectory)))
                         return Sample {};
                     Database db;
-                    if (!db.open(Database::databaseFile(oursDirectory)))
+                    if (!db.open(RunDirectory::databaseFile(oursDirectory)))
                         return Sample {};
                     ImportProgress counts;
                     CsvImport::Outcome outcome = CsvImport::Outcome::NotAnExportFile;
@@ -452,10 +453,10 @@ Sample workbookExportOnce(Bench &bench, const QString &workbook)
 Sample importOnce(Bench &bench, const QString &file)
 {
     const QString directory = bench.work + QStringLiteral("/import");
-    if (!copyFile(bench.databaseFile, Database::databaseFile(directory)))
+    if (!copyFile(bench.databaseFile, RunDirectory::databaseFile(directory)))
         return Sample {};
     Database db;
-    if (!db.open(Database::databaseFile(directory)))
+    if (!db.open(RunDirectory::databaseFile(directory)))
         return Sample {};
     ImportProgress counts;
     WorkbookImport::Result result;
@@ -502,7 +503,7 @@ void compareChart(Bench &bench)
             [&bench] {
                 bool ok = false;
                 Sample s = timed([&] {
-                    const auto counts = ChartCounts::monthly(bench.db, year, QStringLiteral("总人数占比"));
+                    const auto counts = ChartCounts::monthly(bench.db, year, MonthlyMeasure::All);
                     ok = counts.ok();
                     int sum = 0;
                     if (counts)
@@ -527,7 +528,7 @@ void compareChart(Bench &bench)
                 bool ok = false;
                 Sample s = timed([&] {
                     const auto range = ChartCounts::range(
-                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                        bench.db, QDate(year, 1, 1), QDate(year, 12, 31), ChartCounts::RangeMeasure::Arrived);
                     ok = range.ok();
                     return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                                  : QString();

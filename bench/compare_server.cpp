@@ -220,7 +220,7 @@ void compareCharts(Bench &bench)
         [&bench] {
             bool ok = false;
             Sample s = timed([&] {
-                const auto counts = ChartCounts::monthly(*bench.store, year, QStringLiteral("总人数占比"));
+                const auto counts = ChartCounts::monthly(*bench.store, year, MonthlyMeasure::All);
                 ok = counts.ok();
                 int sum = 0;
                 for (const int c : counts.valueOr(std::array<int, 12> {}))
@@ -241,7 +241,7 @@ void compareCharts(Bench &bench)
             bool ok = false;
             Sample s = timed([&] {
                 const auto range = ChartCounts::range(
-                    *bench.store, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("是否到岗占比"));
+                    *bench.store, QDate(year, 1, 1), QDate(year, 12, 31), ChartCounts::RangeMeasure::Arrived);
                 ok = range.ok();
                 return range ? QStringLiteral("%1 of %2 arrived").arg(range->yes).arg(range->yes + range->no)
                              : QString();

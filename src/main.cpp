@@ -1,10 +1,9 @@
 #include "ApplicationSetup.h"
-#include "Database.h"
-#include "EarlierRecords.h"
-#include "FileOpening.h"
+#include "FileStore.h"
 #include "MainWindow.h"
 #include "ParentConsole.h"
 #include "ProgramFile.h"
+#include "QuitWhenListed.h"
 #include "RecordListController.h"
 #include "RecordStore.h"
 #include "ReportCommand.h"
@@ -17,7 +16,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -30,7 +28,7 @@ int main(int argc, char *argv[])
     ApplicationSetup::applyNames();
     const QString programFolder = ProgramFile::folder(argc, argv);
     const QString runDirectory = RunDirectory::forProgramFolder(programFolder);
-    const QString taken = EarlierRecords::take(programFolder, runDirectory);
+    const QString taken = FileStore::takeEarlierRecords(programFolder, runDirectory);
     const QStringList arguments = ProgramFile::arguments(argc, argv);
     // A report for a scheduled job: written to its file without a window, the store named by the
     // rest of the command line.
@@ -73,8 +71,7 @@ int main(int argc, char *argv[])
     if (!opened.store)
         return opened.exitCode;
     // The single-user file says what is wrong when it is missing, damaged or cannot be written.
-    auto *file = dynamic_cast<Database *>(opened.store.get());
-    if (file && !FileOpening::open(*file, runDirectory, prompts))
+    if (!FileStore::openAtStart(*opened.store, runDirectory, prompts))
         return 0;
     // The window reaches the store through a WindowThreadStore of its own, never waiting on its thread.
     RecordStore &db = *opened.store;
@@ -86,25 +83,13 @@ int main(int argc, char *argv[])
             live = opened.keepListCurrent(list);
     };
     MainWindow window(runDirectory, db, prompts, MainWindow::startReading(runDirectory, db, prompts, keepCurrent));
-    // RECRUITMENT_QUIT_WHEN_LISTED=1: paint the first summary of the list, then quit. bench/compare
-    // times a start to the full list as the whole run of the process.
-    if (qEnvironmentVariableIntValue("RECRUITMENT_QUIT_WHEN_LISTED") == 1) {
-        QObject::connect(&window.list(), &RecordListController::summaryChanged, &app, [&window](const QString &text) {
-            if (text.isEmpty())
-                return;
-            window.repaint();
-            // What is timed ends here: the teardown of a full list is not part of it.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    }
     if (!window.start())
         return 0;
     // The file is read whole for damage once the first list is in, so that the start to a full list
     // of a million records, on two cores, is not slowed by it.
-    if (file) {
-        const auto watch = [file, &runDirectory, &prompts, &window] {
-            FileOpening::watchForDamage(*file, runDirectory, prompts, &window);
+    if (FileStore::isFileStore(db)) {
+        const auto watch = [&db, &runDirectory, &prompts, &window] {
+            FileStore::watchForDamage(db, runDirectory, prompts, &window);
         };
         if (!window.list().isLoading()) {
             watch();
@@ -125,6 +110,7 @@ int main(int argc, char *argv[])
     if (live && live->metaObject()->indexOfSignal("reachableChanged(bool)") >= 0)
         QObject::connect(live.get(), SIGNAL(reachableChanged(bool)), &window, SLOT(showServerReachable(bool)));
     window.show();
+    QuitWhenListed::arm(window);
     const int code = app.exec();
     // The live list goes before the list it keeps current.
     live.reset();

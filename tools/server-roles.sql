@@ -54,7 +54,12 @@ $$;
 grant select on main_qzpt_com, lookup_list, record_history to recruitment_viewer;
 revoke insert, update, delete, truncate, trigger, references on main_qzpt_com, lookup_list, record_history
     from recruitment_viewer, recruitment_recruiter, recruitment_admin;
-grant insert (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs),
-    update (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs) on main_qzpt_com to recruitment_recruiter;
+-- The records' columns as the log names them.
+do $$
+begin
+    execute format('grant insert (%1$s), update (%1$s) on main_qzpt_com to recruitment_recruiter',
+        recruitment_record_columns());
+end
+$$;
 grant execute on function main_qzpt_com_lock_for_import() to recruitment_recruiter;
 grant execute on function main_qzpt_com_delete(bigint), lookup_list_save(text, text) to recruitment_admin;

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
-#include "Database.h"
 #include "PgConnection.h"
+#include "RunDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +122,7 @@ std::optional<QString> settingsConninfo(const QString &path)
 
 QString CommandLine::settingsFile(const QString &runDirectory)
 {
-    return QDir(Database::dataFolder(runDirectory)).filePath(QStringLiteral("server.ini"));
+    return QDir(RunDirectory::dataFolder(runDirectory)).filePath(QStringLiteral("server.ini"));
 }
 
 CommandLine CommandLine::parse(const QStringList &arguments, const QString &runDirectory)

@@ -64,16 +64,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 // The import's progress bar takes its width from part 0 while it is shown.
 const int importProgressWidth = 120;
 
-// The pixels of the list's width that its frame and vertical scroll bar take from the columns.
-const int listFrameWidth = 25;
-
-// What the remark's column takes of a list width width: what the other columns leave.
-int remarkWidth(int width)
-{
-    for (int c = 0; c < ListColumn::Count; ++c)
-        width -= c == ListColumn::Remark ? 0 : ListColumn::width(c);
-    return std::max(0, width - listFrameWidth);
-}
 
 }
 
@@ -90,7 +80,7 @@ MainWindow::MainWindow(const QString &runDirectory, RecordStore &db, Prompts &pr
     , m_db(*m_windowStore)
     , m_prompts(prompts)
     , m_list(std::move(list))
-    , m_session { m_db, prompts, *m_list, runDirectory, EditorMode::New, Record(), QString() }
+    , m_session { m_db, prompts, *m_list, runDirectory }
     , m_exchange(std::make_unique<ExchangeCommands>(m_db, prompts, *m_list, runDirectory))
 {
     // The icons are compiled into this library; a static library has to register them itself.
@@ -291,8 +281,7 @@ void MainWindow::buildMenus()
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("查看状态"));
     m_viewMenu->setObjectName(QStringLiteral("查看状态"));
-    for (const ViewKind kind :
-        { ViewKind::All, ViewKind::Arrived, ViewKind::NotArrived, ViewKind::FollowedUp, ViewKind::NotFollowedUp }) {
+    for (const ViewKind kind : ListViews::entryViews()) {
         // A separator before each pair of filters.
         if (kind == ViewKind::Arrived || kind == ViewKind::FollowedUp)
             m_viewMenu->addSeparator();
@@ -348,11 +337,12 @@ void MainWindow::buildStatusBar()
         }
         bar->addWidget(part);
     }
-    // Over the right end of part 1, which keeps its designed place and width: shown only while the
-    // server of a shared log cannot be reached, and for a few seconds once it is back.
+    // Over the right end of part 0: shown while a reading takes longer than a moment.
     m_readingState = new QLabel(QStringLiteral("正在读取记录…（按Esc取消）"), m_part0);
     m_readingState->setObjectName(QStringLiteral("readingState"));
     m_readingState->hide();
+    // Over the right end of part 1, which keeps its designed place and width: shown only while the
+    // server of a shared log cannot be reached, and for a few seconds once it is back.
     m_serverState = new QLabel(m_part1);
     m_serverState->setObjectName(QStringLiteral("serverState"));
     m_serverState->setTextFormat(Qt::PlainText);
@@ -460,7 +450,7 @@ void MainWindow::run(Command command)
         return;
     switch (command) {
     case Command::AddRecord:
-        RecordEditor::openForNew(m_session, this);
+        RecordEditor::openForNew(m_session, m_lastOpened, this);
         break;
     case Command::ModifyRecord:
         modifyCurrentRow();
@@ -574,7 +564,7 @@ void MainWindow::modifyCurrentRow()
 {
     m_table->showCurrentRow();
     const QModelIndex current = m_table->currentIndex();
-    RecordEditor::openForCurrentRow(m_session, this, current.isValid() ? current.row() : -1);
+    m_lastOpened = RecordEditor::openForCurrentRow(m_session, current.isValid() ? current.row() : -1, this);
 }
 
 QList<int> MainWindow::selectedRows() const
@@ -601,7 +591,7 @@ void MainWindow::applyLayout()
     const MainLayout layout = MainLayout::forWindow(outer.width(), outer.height());
     m_table->resize(layout.listWidth, layout.listHeight);
     // The remark takes what the other columns leave.
-    m_table->setColumnWidth(ListColumn::Remark, remarkWidth(m_table->width()));
+    m_table->setColumnWidth(ListColumn::Remark, MainLayout::remarkWidthOf(m_table->width()));
     m_title->setVisible(layout.titleVisible);
     if (layout.titleVisible)
         m_title->move(layout.titleLeft, m_title->y());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorSession.h"
+#include "Record.h"
 #include "RecordView.h"
 
 #include <QHash>
@@ -54,6 +55,10 @@ public:
 
     RecordListController &list() { return *m_list; }
     EditorSession &session() { return m_session; }
+    // The row last opened for modification during this run, as the list showed it (the date in the
+    // list's form); an empty record when the last modify found no current row. A new record starts
+    // with its names.
+    const Record &lastOpened() const { return m_lastOpened; }
     ExchangeCommands &exchange() { return *m_exchange; }
 
 public Q_SLOTS:
@@ -78,6 +83,9 @@ private:
     void checkViewEntry(ViewKind kind);
     QList<int> selectedRows() const;
     void deleteSelectedRows();
+    // Once the store is open: the commands a team's login may not run (adding a record, deleting,
+    // backing up, importing) are greyed, each tooltip saying why, and a login that may not change
+    // records sees its level in the title's tooltip. A single-user file allows everything.
     void applyRights();
     QLabel *m_readingState = nullptr; // over part 0's right end: a reading takes its time, Esc gives it up
     QLabel *m_serverState = nullptr; // over part 1's right end: the server cannot be reached, or is back
@@ -90,6 +98,7 @@ private:
     Prompts &m_prompts;
     std::unique_ptr<RecordListController> m_list;
     EditorSession m_session;
+    Record m_lastOpened;
     QHash<Command, QAction *> m_commands;
     std::unique_ptr<ExchangeCommands> m_exchange;
 

@@ -1,11 +1,48 @@
 #include "RecordTableView.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 RecordTableView::RecordTableView(QWidget *parent)
     : QTableView(parent)
 {
+}
+
+ListView::Scroll RecordTableView::scrolled() const
+{
+    Scroll scroll;
+    scroll.topRow = rowAt(0);
+    if (scroll.topRow >= 0)
+        scroll.topOffset = rowViewportPosition(scroll.topRow);
+    scroll.vertical = verticalScrollBar()->value();
+    scroll.atTop = scroll.vertical == verticalScrollBar()->minimum();
+    scroll.horizontal = horizontalScrollBar()->value();
+    return scroll;
+}
+
+void RecordTableView::scrollBack(const Scroll &scroll)
+{
+    // The scroll bars learn the new number of rows at the next layout, which a scroll made now would
+    // come before.
+    doItemsLayout();
+    QScrollBar *vertical = verticalScrollBar();
+    if (scroll.atTop)
+        vertical->setValue(vertical->minimum());
+    else if (scroll.topRow >= 0)
+        // The bar counts rows, or pixels where the table scrolls by pixel.
+        vertical->setValue(verticalScrollMode() == ScrollPerItem
+                ? scroll.topRow
+                : verticalHeader()->sectionPosition(scroll.topRow) - scroll.topOffset);
+    else
+        vertical->setValue(scroll.vertical);
+    horizontalScrollBar()->setValue(scroll.horizontal);
+}
+
+void RecordTableView::showCell(int row, int column, bool centred)
+{
+    scrollTo(model()->index(row, column), centred ? PositionAtCenter : EnsureVisible);
 }
 
 QModelIndex RecordTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

@@ -1,12 +1,12 @@
 #include "ReportCommand.h"
 
-#include "Database.h"
 #include "FaultWording.h"
 #include "FileReplace.h"
 #include "Prompts.h"
 #include "RecordStore.h"
 #include "ReportCounts.h"
 #include "ReportPage.h"
+#include "RunDirectory.h"
 #include "StoreOpening.h"
 #include "TrendChart.h"
 
@@ -144,8 +144,8 @@ int ReportCommand::run(const QString &runDirectory, QTextStream &out, QTextStrea
         return opened.exitCode;
     RecordStore &store = *opened.store;
     // A job never makes an empty log where there was none: a missing file is told.
-    if (!store.team() && !QFileInfo::exists(Database::databaseFile(runDirectory))) {
-        err << QStringLiteral("找不到记录文件：") << QDir::toNativeSeparators(Database::databaseFile(runDirectory))
+    if (!store.team() && !QFileInfo::exists(RunDirectory::databaseFile(runDirectory))) {
+        err << QStringLiteral("找不到记录文件：") << QDir::toNativeSeparators(RunDirectory::databaseFile(runDirectory))
             << Qt::endl;
         return 1;
     }

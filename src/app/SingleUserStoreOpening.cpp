@@ -1,6 +1,6 @@
 #include "StoreOpening.h"
 
-#include "Database.h"
+#include "FileStore.h"
 
 #include <QObject>
 
@@ -31,13 +31,13 @@ int StoreOpening::runWithoutWindow(QTextStream &, QTextStream &) const
 StoreOpening::Opened StoreOpening::open(Prompts &, QTextStream &) const
 {
     Opened opened;
-    opened.store = std::make_unique<Database>();
+    opened.store = FileStore::create();
     return opened;
 }
 
 StoreOpening::Opened StoreOpening::openWithoutWindow(QTextStream &) const
 {
     Opened opened;
-    opened.store = std::make_unique<Database>();
+    opened.store = FileStore::create();
     return opened;
 }

@@ -1,7 +1,7 @@
 #include "StoreOpening.h"
 
 #include "CommandLine.h"
-#include "Database.h"
+#include "FileStore.h"
 #include "LiveList.h"
 #include "PgConnection.h"
 #include "PgRecords.h"
@@ -70,7 +70,7 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
         return opened;
     }
     if (command.conninfo.isEmpty()) {
-        opened.store = std::make_unique<Database>();
+        opened.store = FileStore::create();
         return opened;
     }
 
@@ -139,7 +139,7 @@ StoreOpening::Opened StoreOpening::openWithoutWindow(QTextStream &err) const
         return opened;
     }
     if (command.conninfo.isEmpty()) {
-        opened.store = std::make_unique<Database>();
+        opened.store = FileStore::create();
         return opened;
     }
     // Nobody is there to type a password: the job's login needs one in ~/.pgpass or PGPASSWORD.

@@ -64,6 +64,12 @@ StoreResult<> WindowThreadStore::copyTo(const QString &path)
     return offWindow([&] { return m_store.copyTo(path); });
 }
 
+// On the window's thread, as ever: the target's leftovers are a file's, not the store's connection.
+bool WindowThreadStore::clearCopyTarget(const QString &path)
+{
+    return m_store.clearCopyTarget(path);
+}
+
 bool WindowThreadStore::isDatabaseFile(const QString &path) const
 {
     return m_store.isDatabaseFile(path);

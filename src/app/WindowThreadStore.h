@@ -26,6 +26,7 @@ public:
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override;
     StoreResult<> copyTo(const QString &path) override;
+    bool clearCopyTarget(const QString &path) override;
     bool isDatabaseFile(const QString &path) const override;
     StoreResult<> insert(const Record &record) override;
     StoreResult<> update(const Record &record) override;

@@ -82,10 +82,14 @@ void label(QWidget *parent, const char *name, const QString &text, int left, int
     place(new QLabel(text, parent), name, left, top, width, 24);
 }
 
-QComboBox *dropDownList(QWidget *parent, const char *name, const QStringList &items, int left, int top, int width)
+// A box of the measures, each shown by its caption and holding its value.
+template <class Measure>
+QComboBox *dropDownList(
+    QWidget *parent, const char *name, const std::vector<Measure> &measures, int left, int top, int width)
 {
     auto *combo = place(new QComboBox(parent), name, left, top, width, 20);
-    combo->addItems(items);
+    for (const Measure measure : measures)
+        combo->addItem(ChartCounts::caption(measure), int(measure));
     combo->setCurrentIndex(0);
     return combo;
 }
@@ -166,10 +170,7 @@ void RatioChartWindow::buildMonthlyRow()
     m_year->addItems({ QStringLiteral("2015"), QStringLiteral("2016"), QStringLiteral("2017") });
     m_year->lineEdit()->setFont(pixelFont(12));
     label(this, "透明标签2", QStringLiteral("年每个月的"), 110, 8, 64);
-    m_monthlyMeasure = dropDownList(this, "组合框2",
-        { QStringLiteral("总人数占比"), QStringLiteral("到岗人数占比"), QStringLiteral("未到岗人数占比"),
-            QStringLiteral("录用跟踪占比"), QStringLiteral("未录用跟踪占比") },
-        173, 10, 112);
+    m_monthlyMeasure = dropDownList(this, "组合框2", ChartCounts::monthlyMeasures(), 173, 10, 112);
     m_monthlyButton = button(this, "按钮1", QStringLiteral("确定"), 293, 8, 40);
     m_printButton = button(this, "按钮14", QStringLiteral("打印"), 403, 8, 72);
     m_printButton->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
@@ -183,8 +184,7 @@ void RatioChartWindow::buildRangeRow()
     label(this, "透明标签4", QStringLiteral("到"), 169, 38, 24);
     m_lastDay = datePicker(this, "日期框2", 184, 40);
     label(this, "透明标签5", QStringLiteral("的"), 297, 38, 24);
-    m_rangeMeasure = dropDownList(
-        this, "组合框3", { QStringLiteral("是否到岗占比"), QStringLiteral("是否录用跟踪占比") }, 312, 40, 120);
+    m_rangeMeasure = dropDownList(this, "组合框3", ChartCounts::rangeMeasures(), 312, 40, 120);
     m_rangeButton = button(this, "按钮2", QStringLiteral("确定"), 435, 38, 40);
 }
 
@@ -281,7 +281,7 @@ void RatioChartWindow::monthlyChart()
     const bool whole = std::abs(typed - std::round(typed)) <= 1e-7;
     const int year = whole ? int(std::round(typed)) : 0;
 
-    const QString measure = m_monthlyMeasure->currentText();
+    const auto measure = MonthlyMeasure(m_monthlyMeasure->currentData().toInt());
     const StoreResult<std::array<int, 12>> counts
         = runAndWait(m_counting, [this, year, measure] { return ChartCounts::monthly(m_store, year, measure); });
     if (!counts) {
@@ -303,8 +303,8 @@ void RatioChartWindow::monthlyChart()
         items.append(
             { DateText::monthText(month), ChartColours::toColor(colours.at(month - 1)), values.at(month - 1) });
     showItems(items,
-        (whole ? QString::number(year) : yearText) + QStringLiteral("年每个月的") + measure + QStringLiteral("（共")
-            + people(total) + QStringLiteral("）"));
+        (whole ? QString::number(year) : yearText) + QStringLiteral("年每个月的") + ChartCounts::caption(measure)
+            + QStringLiteral("（共") + people(total) + QStringLiteral("）"));
 }
 
 void RatioChartWindow::tellUncounted(StoreFault fault)
@@ -317,7 +317,7 @@ void RatioChartWindow::rangeChart()
 {
     const QDate first = m_firstDay->date();
     const QDate last = m_lastDay->date();
-    const QString measure = m_rangeMeasure->currentText();
+    const auto measure = ChartCounts::RangeMeasure(m_rangeMeasure->currentData().toInt());
     const StoreResult<ChartCounts::Range> counts = runAndWait(
         m_counting, [this, first, last, measure] { return ChartCounts::range(m_store, first, last, measure); });
     if (!counts) {
@@ -329,8 +329,9 @@ void RatioChartWindow::rangeChart()
             { double(counts->yes), double(counts->no) });
     showItems({ { counts->yesName, ChartColours::toColor(colours.at(0)), double(counts->yes) },
                   { counts->noName, ChartColours::toColor(colours.at(1)), double(counts->no) } },
-        DateText::dateText(first) + QStringLiteral("到") + DateText::dateText(last) + QStringLiteral("的") + measure
-            + QStringLiteral("（共") + people(counts->yes + counts->no) + QStringLiteral("）"));
+        DateText::dateText(first) + QStringLiteral("到") + DateText::dateText(last) + QStringLiteral("的")
+            + ChartCounts::caption(measure) + QStringLiteral("（共") + people(counts->yes + counts->no)
+            + QStringLiteral("）"));
 }
 
 void RatioChartWindow::printChart()

@@ -15,11 +15,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-LookupListEditor::LookupListEditor(EditorSession &session, QComboBox *recordEditorCombo, QWidget *parent)
+LookupListEditor::LookupListEditor(EditorSession &session, const QString &listName, QComboBox *recordEditorCombo,
+    EditorMode mode, const QString &preferred, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_recordEditorCombo(recordEditorCombo)
-    , m_listName(session.lookupListName)
+    , m_mode(mode)
+    , m_preferred(preferred)
+    , m_listName(listName)
 {
     setObjectName(QStringLiteral("LookupListEditor"));
     buildControls();
@@ -80,8 +83,8 @@ void LookupListEditor::tellSaved()
     m_session.prompts.message(QStringLiteral("保存") + m_listName + QStringLiteral("成功！"),
         QStringLiteral("墨川提醒您："), Prompts::Icon::None);
     if (m_recordEditorCombo) {
-        LookupList::fillComboFromText(m_recordEditorCombo, LookupList::listText(m_session, m_listName), m_session.mode,
-            LookupList::preferredValue(m_session.snapshot, m_listName));
+        LookupList::fillComboFromText(
+            m_recordEditorCombo, LookupList::listText(m_session, m_listName), m_mode, m_preferred);
     }
     accept();
 }

@@ -125,9 +125,11 @@ std::vector<FormRow> formRows()
 
 } // namespace
 
-RecordEditor::RecordEditor(EditorSession &session, QWidget *parent)
+RecordEditor::RecordEditor(EditorSession &session, EditorMode mode, const Record &record, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
+    , m_mode(mode)
+    , m_record(record)
 {
     setObjectName(QStringLiteral("RecordEditor"));
     buildControls();
@@ -172,9 +174,9 @@ void RecordEditor::showStamp()
     // A log on a server tells who added the record and who changed it last, under the form, with
     // its history a click away. The window grows by the line; a single-user file keeps no stamps.
     TeamExtras *team = m_session.db.team();
-    if (m_session.mode != EditorMode::Modify || !team)
+    if (m_mode != EditorMode::Modify || !team)
         return;
-    const StoreResult<RecordStamp> stamp = team->stamp(m_session.snapshot.id);
+    const StoreResult<RecordStamp> stamp = team->stamp(m_record.id);
     if (!stamp.ok() || !stamp->found)
         return;
     const auto when = [](const QDateTime &at) { return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
@@ -195,11 +197,11 @@ void RecordEditor::showStamp()
     }
     setTabOrder(m_save, historyButton);
     connect(historyButton, &QPushButton::clicked, this, [this, team] {
-        const StoreResult<std::vector<HistoryEntry>> entries = team->history(m_session.snapshot.id);
+        const StoreResult<std::vector<HistoryEntry>> entries = team->history(m_record.id);
         // A history that is empty may belong to a record a colleague deleted meanwhile (whose history
         // only administrators read), or be no history at all because the server was lost: the
         // record is looked up, and the user told which.
-        const StoreResult<RecordIds> still = m_session.db.findId(m_session.snapshot.id);
+        const StoreResult<RecordIds> still = m_session.db.findId(m_record.id);
         if (!still.ok() && still.fault() != StoreFault::None) {
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault());
             return;
@@ -209,7 +211,7 @@ void RecordEditor::showStamp()
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, StoreFault::Gone);
             return;
         }
-        QString title = m_session.snapshot.applicant + QLatin1Char(' ') + m_session.snapshot.telephone;
+        QString title = m_record.applicant + QLatin1Char(' ') + m_record.telephone;
         if (deleted)
             title += QStringLiteral("（该记录已被他人删除）");
         HistoryWindow window(entries.valueOr(std::vector<HistoryEntry>()), title, this);
@@ -304,11 +306,11 @@ void RecordEditor::buildControls()
 
 void RecordEditor::fill()
 {
-    setWindowTitle(editorModeCaption(m_session.mode) + QStringLiteral("招聘信息"));
+    setWindowTitle(editorModeCaption(m_mode) + QStringLiteral("招聘信息"));
 
-    const Record &snapshot = m_session.snapshot;
+    const Record &snapshot = m_record;
     // The lookup lists' boxes are filled from their lists below.
-    for (int f = 0; f < RecordFields::Count && m_session.mode == EditorMode::Modify; ++f) {
+    for (int f = 0; f < RecordFields::Count && m_mode == EditorMode::Modify; ++f) {
         const QString &value = RecordFields::value(snapshot, RecordFields::Field(f));
         QWidget *box = m_boxes[size_t(f)];
         if (auto *date = qobject_cast<QDateEdit *>(box))
@@ -322,7 +324,7 @@ void RecordEditor::fill()
     }
 
     for (const QString &name : { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("面试人") }) {
-        LookupList::fillComboFromText(lookupCombo(name), LookupList::listText(m_session, name), m_session.mode,
+        LookupList::fillComboFromText(lookupCombo(name), LookupList::listText(m_session, name), m_mode,
             LookupList::preferredValue(snapshot, name));
     }
 
@@ -347,8 +349,8 @@ QComboBox *RecordEditor::lookupCombo(const QString &listName) const
 
 void RecordEditor::openLookupListEditor(const QString &listName)
 {
-    m_session.lookupListName = listName;
-    LookupListEditor editor(m_session, lookupCombo(listName), this);
+    LookupListEditor editor(
+        m_session, listName, lookupCombo(listName), m_mode, LookupList::preferredValue(m_record, listName), this);
     editor.exec();
 }
 
@@ -405,7 +407,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
 
     RecordStore &store = m_session.db;
     StoreResult<> written = StoreResult<>::failed(StoreFault::None);
-    if (m_session.mode == EditorMode::New) {
+    if (m_mode == EditorMode::New) {
         const StoreResult<RecordIds> same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves
         // nothing: nothing is stored.
@@ -425,8 +427,8 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
                 storedId = *std::max_element(added->cbegin(), added->cend());
         }
     } else {
-        record.id = m_session.snapshot.id;
-        record.version = m_session.snapshot.version;
+        record.id = m_record.id;
+        record.version = m_record.version;
         const StoreResult<RecordIds> existing = store.findId(record.id);
         if (!existing.ok()) {
             failure(existing.fault());
@@ -452,22 +454,16 @@ QString editorModeCaption(EditorMode mode)
     return mode == EditorMode::Modify ? QStringLiteral("修改") : QStringLiteral("新建");
 }
 
-void RecordEditor::openForNew(EditorSession &session, QWidget *parent)
+void RecordEditor::openForNew(EditorSession &session, const Record &lastOpened, QWidget *parent)
 {
-    session.mode = EditorMode::New;
-    RecordEditor editor(session, parent);
+    RecordEditor editor(session, EditorMode::New, lastOpened, parent);
     editor.exec();
 }
 
-void RecordEditor::openForCurrentRow(EditorSession &session, QWidget *parent, int currentRow)
+Record RecordEditor::openForCurrentRow(EditorSession &session, int currentRow, QWidget *parent)
 {
-    session.mode = EditorMode::Modify;
-    const RecordListModel *model = session.list.model();
-    Record &snapshot = session.snapshot;
-    snapshot = model->recordAt(currentRow);
-    if (snapshot.id < 1)
-        session.mode = EditorMode::New;
-
-    RecordEditor editor(session, parent);
+    const Record row = session.list.model()->recordAt(currentRow);
+    RecordEditor editor(session, row.id < 1 ? EditorMode::New : EditorMode::Modify, row, parent);
     editor.exec();
+    return row;
 }

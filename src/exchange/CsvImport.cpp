@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "KeyTable.h"
 #include "RecordStore.h"
+#include "SingleQuote.h"
 
 #include <QElapsedTimer>
 
@@ -18,11 +19,6 @@ constexpr int batchMilliseconds = 30;
 constexpr int batchLines = 5000;
 
 using Result = LineResult;
-
-bool hasQuote(const QString &text)
-{
-    return text.contains(QLatin1Char('\''));
-}
 
 class Importer {
 public:
@@ -255,7 +251,7 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
     line.remarkBytes = fields[RecordFields::exportColumn(RecordFields::Remark)];
 
     // A quote in the pair makes the lookup fail, and the line then fails as an add.
-    if (hasQuote(r.applicant) || hasQuote(r.telephone))
+    if (SingleQuote::in(r.applicant) || SingleQuote::in(r.telephone))
         return note(Result::AddFailed, LineFault::SingleQuote);
 
     const quint64 hash = KeyTable::hashOf(r.applicant, r.telephone);
@@ -267,7 +263,7 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
     m_keys.find(hash, m_write.candidates);
     // A date that does not read as one would drop the record out of every date order, range and
     // chart: the line fails and a record keeps its date, as an add without a date fails.
-    m_write.unwritable = !date.isValid() || !RecordStore::acceptsTexts(r);
+    m_write.unwritable = !date.isValid() || SingleQuote::inAny(r);
     const LineFault fault = !m_write.unwritable ? LineFault::StoreRefused
         : date.isValid()                        ? LineFault::SingleQuote
                                                 : LineFault::UnreadableDate;
@@ -408,6 +404,16 @@ CsvImport::Outcome Importer::run()
     return outcome;
 }
 
+}
+
+int ImportProgress::percent() const
+{
+    const qint64 total = bytesTotal;
+    const int lines = total > 0 ? int(std::min<qint64>(bytesDone * 100 / total, 100)) : 0;
+    const qint64 sheets = unpackTotal;
+    if (sheets <= 0)
+        return lines;
+    return int(std::min<qint64>(unpackDone * 50 / sheets, 50)) + lines / 2;
 }
 
 QString ImportProgress::summary() const

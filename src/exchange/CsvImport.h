@@ -18,6 +18,9 @@ struct ImportProgress {
     std::atomic<int> lines { 0 }; // data lines counted so far
     std::atomic<qint64> bytesDone { 0 };
     std::atomic<qint64> bytesTotal { 0 };
+    // A workbook's sheets unpacked so far, of the bytes they hold: read before its rows are imported.
+    std::atomic<qint64> unpackDone { 0 };
+    std::atomic<qint64> unpackTotal { 0 };
     std::atomic<bool> stop { false }; // asks the worker to end after the current line
     // Where the import ended before the file's end: the file's line (the header is line 1) that
     // was not taken, and why when the store could not take it. Written by the worker before it
@@ -27,6 +30,8 @@ struct ImportProgress {
 
     // 【导入CSV】添加成功：3个，失败：0个。更新成功：2个，失败：1个。
     QString summary() const;
+    // How much of the import is done, 0 to 100: of a workbook, unpacking its sheets takes the first half.
+    int percent() const;
 };
 
 // Merges an export file into the table: a line whose applicant and telephone match stored records

@@ -10,7 +10,10 @@
 #include "Prompts.h"
 #include "RecordImport.h"
 #include "RecordListController.h"
+#include "RecordListModel.h"
+#include "RecordRows.h"
 #include "WorkbookExport.h"
+#include "WorkerWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,18 +154,24 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     const QString path = chooseFile(true, QStringLiteral("选择导出的文件名"));
     if (path.isEmpty())
         return;
-    const RecordListModel *model = m_list.model();
-    const auto fill = [&](int i, QString(&fields)[RecordFields::ExportCount]) {
+    // Written on a worker while the window keeps painting, from the rows the list holds now: the
+    // model keeps these for the worker and shows newer ones in rows of its own.
+    const std::shared_ptr<const RecordRows> held = m_list.model()->sharedRows();
+    const auto fill = [held, rows](int i, QString(&fields)[RecordFields::ExportCount]) {
         for (int c = 0; c < RecordFields::ExportCount; ++c)
-            fields[c] = model->cellText(rows.at(i), ListColumn::Month + c);
+            fields[c] = held->cellText(rows.at(i), ListColumn::Month + c);
     };
-    if (WorkbookExport::isWorkbookName(path))
-        return reportWrite(WorkbookExport::write(path, int(rows.size()), fill), path);
+    if (WorkbookExport::isWorkbookName(path)) {
+        const bool written
+            = runAndWait(m_pool, [&] { return WorkbookExport::write(path, int(rows.size()), fill); });
+        return reportWrite(written, path);
+    }
     const QString part = FileReplace::createPart(path);
     if (part.isEmpty())
         return reportWrite(false, path);
     m_outsideGbk = OutsideGbk();
-    const bool written = ExportFile::write(part, int(rows.size()), fill, &m_outsideGbk);
+    const bool written
+        = runAndWait(m_pool, [&] { return ExportFile::write(part, int(rows.size()), fill, &m_outsideGbk); });
     if (written) {
         keepExport(part, path);
         return;
@@ -213,8 +222,7 @@ void ExchangeCommands::publishProgress()
     const ImportProgress &progress = *m_imports.constLast();
     if (progress.lines > 0)
         Q_EMIT importSummaryChanged(progress.summary());
-    const qint64 total = progress.bytesTotal;
-    Q_EMIT importProgressChanged(total > 0 ? int(progress.bytesDone * 100 / total) : 0);
+    Q_EMIT importProgressChanged(progress.percent());
 }
 
 void ExchangeCommands::finishImport(

@@ -86,24 +86,24 @@ bool writeRows(const QString &path, const RecordRows &rows, int sheetRows)
     QByteArray weekdays[8];
     for (int d = 1; d <= 7; ++d)
         weekdays[d] = DateText::weekdayText(QDate(2024, 1, d)).toUtf8(); // 1 January 2024 was a Monday
-    for (int row = 0; row < rows.size() && workbook.isOpen(); ++row) {
+    // On the writer's threads, several rows at once: the rows and these texts are only read.
+    const bool written = workbook.writeRows(rows.size(), [&](int row, WorkbookWriter::RowCells &cells) {
         const qint32 packed = rows.packedDate(row);
         if (packed != 0) {
             const int y = packed / 10000;
             const int m = packed / 100 % 100;
             const int d = packed % 100;
-            workbook.setText(RecordFields::ExportMonth, months[m]);
-            workbook.setDate(dateColumn, y, m, d);
-            workbook.setText(RecordFields::ExportWeekday, weekdays[QDate(y, m, d).dayOfWeek()]);
+            cells.setText(RecordFields::ExportMonth, months[m]);
+            cells.setDate(dateColumn, y, m, d);
+            cells.setText(RecordFields::ExportWeekday, weekdays[QDate(y, m, d).dayOfWeek()]);
         }
         for (int f = 0; f < RecordRows::FieldCount; ++f) {
             const RecordFields::Field field = RecordRows::recordField(f);
             const QByteArray text = utf8Of(rows.fieldBytes(row, RecordRows::Field(f)));
-            workbook.setText(RecordFields::exportColumn(field), RecordFields::holdsLineBreaks(field) ? cellText(text) : text);
+            cells.setText(RecordFields::exportColumn(field), RecordFields::holdsLineBreaks(field) ? cellText(text) : text);
         }
-        workbook.endRow();
-    }
-    return workbook.isOpen() && workbook.finish();
+    });
+    return written && workbook.finish();
 }
 
 } // namespace WorkbookExport

@@ -55,6 +55,8 @@ Result run(RecordImport &db, const QString &path, ImportProgress &progress, std:
     bool stopped = false;
     CsvFormat::LineWriter writer;
     QString fields[CsvFormat::FieldCount];
+    // The sheets are unpacked and read before any row is imported: the window shows how far.
+    progress.unpackTotal = std::max<qint64>(1, workbook.sheetsSize());
     for (int s = 0; s < workbook.sheetCount() && !stopped; ++s) {
         bool first = true;
         bool ours = false;
@@ -77,6 +79,8 @@ Result run(RecordImport &db, const QString &path, ImportProgress &progress, std:
                 remark.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 remark.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
             }
+            if ((row & 1023) == 0)
+                progress.unpackDone = workbook.sheetBytesRead();
             const qsizetype start = lines.size();
             writer.append(fields, lines);
             lineOfRow.push_back(line);
@@ -90,6 +94,7 @@ Result run(RecordImport &db, const QString &path, ImportProgress &progress, std:
         }
         found = found || ours;
     }
+    progress.unpackDone = progress.unpackTotal.load();
     if (!found)
         return result;
     if (stopped) {

@@ -7,6 +7,9 @@
 
 #include "DateText.h"
 #include "ReadAheadVfs.h"
+#include "RunDirectory.h"
+#include "SingleQuote.h"
+#include "SqliteFault.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -26,9 +29,16 @@ namespace {
 // SQLite's memory statistics take a process-wide mutex at every allocation; nothing reads them.
 const bool memoryStatisticsOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
 
-const char *const createTableSql
-    = "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR (50), yys VARCHAR "
-      "(30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR (4), bs TEXT, yngs VARCHAR (4))";
+// "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR (50), …,
+// yngs VARCHAR (4))": the table other programs read, each field's column with its declared type.
+QByteArray createTableSql()
+{
+    QByteArray sql = "CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE";
+    for (int f = 0; f < RecordFields::Count; ++f)
+        sql += QByteArray(", ") + RecordFields::column(RecordFields::Field(f)) + ' '
+            + RecordFields::fileType(RecordFields::Field(f));
+    return sql + ')';
+}
 
 TextCodec::StoredFile storedFileOf(sqlite3_context *context)
 {
@@ -160,19 +170,9 @@ Database::~Database()
         sqlite3_close_v2(m_db);
 }
 
-QString Database::dataFolder(const QString &runDirectory)
-{
-    return QDir(runDirectory).filePath(QStringLiteral("date"));
-}
-
-QString Database::databaseFile(const QString &runDirectory)
-{
-    return QDir(dataFolder(runDirectory)).filePath(QStringLiteral("hrdate.qzpt"));
-}
-
 QByteArray Database::emptyDatabaseScript()
 {
-    return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql + ";";
+    return QByteArray("PRAGMA page_size=1024; PRAGMA auto_vacuum=0; PRAGMA encoding='UTF-8'; ") + createTableSql() + ";";
 }
 
 bool Database::createEmpty(const QString &path)
@@ -190,12 +190,12 @@ bool Database::createEmpty(const QString &path)
 
 bool Database::openInRunDirectory(const QString &runDirectory)
 {
-    const QString path = databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     // A file of no bytes holds no database: SQLite would open it as one without the table, and
     // every list, save and import would fail. Nothing is lost by writing the empty database there.
     const QFileInfo file(path);
     if (!file.exists()) {
-        QDir().mkpath(dataFolder(runDirectory));
+        QDir().mkpath(RunDirectory::dataFolder(runDirectory));
         createEmpty(path);
     } else if (file.isFile() && file.size() == 0) {
         createEmpty(path);
@@ -270,18 +270,6 @@ void Database::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(m_db, milliseconds);
 }
 
-bool Database::valuesAreAcceptable(const QVariantList &values)
-{
-    for (const QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString
-            && static_cast<const QString *>(v.constData())->contains(QLatin1Char('\'')))
-            return false;
-        if (v.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->contains('\''))
-            return false;
-    }
-    return true;
-}
-
 bool Database::execute(const QString &sql, const QVariantList &values, StoreFault *fault)
 {
     if (fault)
@@ -313,7 +301,7 @@ sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
 int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 {
     m_lastFault = StoreFault::None;
-    if (!m_db || !valuesAreAcceptable(values))
+    if (!m_db || SingleQuote::inAny(values))
         return -1;
     sqlite3_stmt *stmt = cachedStatement(sql);
     if (!stmt) {
@@ -340,7 +328,7 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 
 std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVariantList &values)
 {
-    if (!m_db || !valuesAreAcceptable(values))
+    if (!m_db || SingleQuote::inAny(values))
         return std::nullopt;
     sqlite3_stmt *stmt = cachedStatement(sql);
     if (!stmt)
@@ -355,7 +343,7 @@ std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVari
 
 RecordSet Database::query(const QString &sql, const QVariantList &values, RecordSet::CancelCheck cancelled)
 {
-    if (!m_db || !valuesAreAcceptable(values))
+    if (!m_db || SingleQuote::inAny(values))
         return RecordSet();
     m_mutex.lock();
     sqlite3_stmt *stmt = nullptr;

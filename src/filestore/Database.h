@@ -35,10 +35,6 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Path of the database file under a run directory: run directory, "date", "hrdate.qzpt".
-    static QString dataFolder(const QString &runDirectory);
-    static QString databaseFile(const QString &runDirectory);
-
     // Writes the empty database: page size 1024, UTF-8, no auto-vacuum, the one table, no rows.
     static bool createEmpty(const QString &path);
     // The statements that make a new, empty file that database (the pragmas, then the table).
@@ -74,16 +70,13 @@ public:
     // middle of sorting, and the record set reports that it was interrupted.
     RecordSet query(const QString &sql, const QVariantList &values = {}, RecordSet::CancelCheck cancelled = {});
 
-    // A value of type QByteArray is bound as text with exactly those bytes (the GBK form of a text
-    // that another tool stored that way); every other value as integer, NULL or UTF-8 text.
-    static bool valuesAreAcceptable(const QVariantList &values);
-
     // Copies the database file to path while the connection stays open: under the connection's lock
     // and a read transaction, so no writer of this or another process is halfway through. The copy
     // goes to a temporary file beside path that replaces path only once it is complete. When the
     // file has been deleted under the open connection, the copy is made from what the connection
     // still reads, so the records can be saved.
     StoreResult<> copyTo(const QString &path) override;
+    bool clearCopyTarget(const QString &path) override;
 
     // Whether path names the open database file itself, by whatever name or link.
     bool isDatabaseFile(const QString &path) const override;

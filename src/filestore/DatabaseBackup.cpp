@@ -1,4 +1,5 @@
 // The backup of the single-user file: a copy of the open file, made while the connection stays open.
+#include "CopyTarget.h"
 #include "Database.h"
 #include "FileReplace.h"
 #include "FileStatements.h"
@@ -103,4 +104,9 @@ bool Database::writeCopy(const QString &path, StoreFault *fault)
     }
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     return ok;
+}
+
+bool Database::clearCopyTarget(const QString &path)
+{
+    return CopyTarget::clearLeftovers(path);
 }

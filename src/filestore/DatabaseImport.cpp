@@ -12,7 +12,7 @@ using FileStatements::doneOf;
 StoreResult<> Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
     // What fails here is the file, which the import words itself.
-    RecordSet set = query(QStringLiteral("select id, yps, tel from main_qzpt_com"));
+    RecordSet set = query(QString::fromLatin1("select id," + RecordFields::pairColumns() + " from main_qzpt_com"));
     set.step();
     while (!set.atEnd()) {
         // A NULL never equals a text, so such a record has no pair to match.

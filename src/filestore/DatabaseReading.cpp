@@ -118,11 +118,10 @@ ViewReading Database::readViewOnce(const RecordView &view, const std::function<b
     if (!set.isOpen())
         return reading;
     // The columns are selected in the order of RecordFields::Field, after the id.
-    static constexpr int columns[RecordFields::Count] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     StoredRow stored;
     for (set.step(); !set.atEnd(); set.step()) {
         stored.id = set.integer(0);
-        set.rawBytes(columns, RecordFields::Count, stored.fields.data());
+        set.rawBytes(1, int(stored.fields.size()), stored.fields.data());
         row(stored);
     }
     reading.cancelled = set.wasInterrupted();
@@ -135,23 +134,9 @@ StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure
     // What fails here is the file, which the charts word themselves.
     const auto uncounted = StoreResult<std::array<int, 12>>::failed(StoreFault::None);
     QVariantList values;
-    QString where;
-    switch (measure) {
-    case MonthlyMeasure::All:
-        break;
-    case MonthlyMeasure::Arrived:
-        where = QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::NotArrived:
-        where = QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::FollowedUp:
-        where = QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
-        break;
-    case MonthlyMeasure::NotFollowedUp:
-        where = QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
-        break;
-    }
+    QString where = viewCondition(measuredView(measure), values);
+    if (!where.isEmpty())
+        where.prepend(QStringLiteral(" and "));
     // Dates are stored in more than one form (2015-03-07, 2015/3/7, 2015年3月7日), so the year and
     // month are read in the program, as everywhere else, not by SQLite. There are few distinct dates
     // against many records: SQLite counts per stored date, and each date is read once.

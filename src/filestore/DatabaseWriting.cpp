@@ -2,6 +2,7 @@
 // before a write.
 #include "Database.h"
 #include "FileStatements.h"
+#include "SingleQuote.h"
 
 #include "TextCodec.h"
 
@@ -123,10 +124,12 @@ void Database::removeEach(const RecordIds &ids, const RemovalOutcome &outcome)
 StoreResult<RecordIds> Database::findPair(const QString &applicant, const QString &telephone)
 {
     // A text with a single quote finds no record: the write that follows then fails on it.
-    RecordSet set = query(
-        QStringLiteral("select id from main_qzpt_com where cast(yps as text) in (?,?) and cast(tel as text) in (?,?)"),
+    RecordSet set = query(QStringLiteral("select id from main_qzpt_com where cast(%1 as text) in (?,?) and cast(%2 as text) "
+                                         "in (?,?)")
+                              .arg(QLatin1String(RecordFields::column(RecordFields::Applicant)),
+                                  QLatin1String(RecordFields::column(RecordFields::Telephone))),
         { applicant, TextCodec::toGbk(applicant), telephone, TextCodec::toGbk(telephone) });
-    if (!set.isOpen() && !valuesAreAcceptable({ applicant, telephone }))
+    if (!set.isOpen() && SingleQuote::inAny({ applicant, telephone }))
         return RecordIds();
     return idsOf(set);
 }

@@ -3,6 +3,7 @@
 #include "Backup.h"
 #include "Database.h"
 #include "FileStatements.h"
+#include "RunDirectory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,7 +84,7 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
 {
     if (programFolder.isEmpty() || QDir(programFolder) == QDir(runDirectory))
         return QString();
-    const QString earlier = Database::databaseFile(programFolder);
+    const QString earlier = RunDirectory::databaseFile(programFolder);
     if (!QFileInfo(earlier).isFile())
         return QString();
     QSettings note(notePath(runDirectory), QSettings::IniFormat);
@@ -92,7 +93,7 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
         return QString();
     const QString mark = fingerprint(earlier);
 
-    const QString current = Database::databaseFile(runDirectory);
+    const QString current = RunDirectory::databaseFile(runDirectory);
     QString text
         = QStringLiteral("在程序文件夹里找到了以前保存的招聘记录：\n") + shown(earlier) + QStringLiteral("\n\n");
     if (holdsNoRecord(current)) {
@@ -100,7 +101,8 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
         QStringList copied;
         QStringList kept;
         const QStringList replaced = { QFileInfo(current).fileName() };
-        if (!copyFolder(Database::dataFolder(programFolder), Database::dataFolder(runDirectory), replaced, copied, kept)
+        if (!copyFolder(
+                RunDirectory::dataFolder(programFolder), RunDirectory::dataFolder(runDirectory), replaced, copied, kept)
             || !copyFolder(Backup::folder(programFolder), Backup::folder(runDirectory), {}, copied, kept)) {
             return text + QStringLiteral("没能把它们复制到用户的数据文件夹 ") + shown(runDirectory)
                 + QStringLiteral("，程序文件夹里的文件都没有改动。");
@@ -112,7 +114,7 @@ QString EarlierRecords::take(const QString &programFolder, const QString &runDir
         QDir(programFolder).rmdir(QFileInfo(Backup::folder(programFolder)).fileName());
         text += (removed ? QStringLiteral("已把它们移到用户的数据文件夹：\n")
                          : QStringLiteral("已把它们复制到用户的数据文件夹（原来的文件留在程序文件夹里）：\n"))
-            + shown(Database::dataFolder(runDirectory)) + QStringLiteral("\n\n以后的招聘记录都保存在这里。");
+            + shown(RunDirectory::dataFolder(runDirectory)) + QStringLiteral("\n\n以后的招聘记录都保存在这里。");
         // Files of the same name the user's folder has already: both stay, and are named.
         if (!kept.isEmpty()) {
             text += QStringLiteral("\n\n用户的数据文件夹里已有同名的文件，以下文件留在程序文件夹里没有复制：");

@@ -18,19 +18,54 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
-// The thread that reads the file whole, waited for when its owner goes.
+// Lets another thread stop a check of the file: the check that runs is interrupted, and one that
+// has not opened the file yet does not start.
+class CheckStop {
+public:
+    // False once stopped.
+    bool begin(sqlite3 *db)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = m_stopped ? nullptr : db;
+        return !m_stopped;
+    }
+    void end()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = nullptr;
+    }
+    void stop()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        if (m_db)
+            sqlite3_interrupt(m_db);
+    }
+
+private:
+    std::mutex m_mutex;
+    sqlite3 *m_db = nullptr;
+    bool m_stopped = false;
+};
+
+FileOpening::Integrity integrityOf(const QString &path, CheckStop *stop);
+
+// The thread that reads the file whole, stopped and waited for when its owner goes: a program that
+// ends does not wait for the rest of the file.
 class DamageReading : public QObject {
 public:
     DamageReading(const QString &path, QObject *owner)
         : QObject(owner)
-        , m_thread(QThread::create([this, path] { m_verdict = int(FileOpening::integrity(path)); }))
+        , m_thread(QThread::create([this, path] { m_verdict = int(integrityOf(path, &m_stop)); }))
     {
     }
     ~DamageReading() override
     {
+        m_stop.stop();
         m_thread->wait();
         delete m_thread;
     }
@@ -38,6 +73,7 @@ public:
     FileOpening::Integrity verdict() const { return FileOpening::Integrity(m_verdict.load()); }
 
 private:
+    CheckStop m_stop;
     QThread *m_thread;
     std::atomic<int> m_verdict { int(FileOpening::Integrity::Unknown) };
 };
@@ -68,9 +104,9 @@ QStringList journalsOf(const QString &path)
 // What is left of an earlier log beside a missing database file.
 QStringList signsOfAnEarlierLog(const QString &runDirectory)
 {
-    const QString path = Database::databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     QStringList signs = journalsOf(path);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     for (const LookupListFile::List &list : LookupListFile::lists()) {
         const QString file = LookupListFile::path(folder, list.name);
         if (QFileInfo::exists(file))
@@ -119,8 +155,8 @@ bool restore(const QString &backup, const QString &path)
 // program ends, nothing written.
 bool askAboutMissingFile(const QString &runDirectory, const QStringList &signs, Prompts &prompts)
 {
-    const QString path = Database::databaseFile(runDirectory);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     QString found;
     for (const QString &sign : signs)
         found += QStringLiteral("\n") + shown(sign);
@@ -156,8 +192,8 @@ bool askAboutMissingFile(const QString &runDirectory, const QStringList &signs, 
 // Why the database in runDirectory could not be opened, in the user's words, with what to do.
 QString reasonNotOpened(const QString &runDirectory)
 {
-    const QString path = Database::databaseFile(runDirectory);
-    const QString folder = Database::dataFolder(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
+    const QString folder = RunDirectory::dataFolder(runDirectory);
     const QFileInfo file(path);
     const QFileInfo folderInfo(folder);
     QString reason;
@@ -190,12 +226,17 @@ QString reasonNotOpened(const QString &runDirectory)
 
 } // namespace
 
-FileOpening::Integrity FileOpening::integrity(const QString &path)
+namespace {
+
+// A check that is stopped proves nothing either way: Unknown.
+FileOpening::Integrity integrityOf(const QString &path, CheckStop *stop)
 {
+    using Integrity = FileOpening::Integrity;
     sqlite3 *db = nullptr;
     Integrity result = Integrity::Unknown;
     if (sqlite3_open_v2(FileStatements::nativePath(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
+            == SQLITE_OK
+        && (!stop || stop->begin(db))) {
         sqlite3_stmt *check = nullptr;
         int rc = sqlite3_prepare_v2(db, "pragma quick_check", -1, &check, nullptr);
         if (rc == SQLITE_OK) {
@@ -216,9 +257,18 @@ FileOpening::Integrity FileOpening::integrity(const QString &path)
             && QFileInfo(path).size() % sqlite3_column_int64(pageSize, 0) != 0)
             result = Integrity::Damaged;
         sqlite3_finalize(pageSize);
+        if (stop)
+            stop->end();
     }
     sqlite3_close_v2(db);
     return result;
+}
+
+}
+
+FileOpening::Integrity FileOpening::integrity(const QString &path)
+{
+    return integrityOf(path, nullptr);
 }
 
 QString FileOpening::newestBackup(const QString &runDirectory)
@@ -231,7 +281,7 @@ QString FileOpening::newestBackup(const QString &runDirectory)
 QString FileOpening::damagedText(const QString &runDirectory, bool stillShown)
 {
     const QString backup = newestBackup(runDirectory);
-    return QStringLiteral("数据库文件已损坏！\n\n") + shown(Database::databaseFile(runDirectory))
+    return QStringLiteral("数据库文件已损坏！\n\n") + shown(RunDirectory::databaseFile(runDirectory))
         + (stillShown ? QStringLiteral("\n\n程序不再写入这个文件，以免损坏更多记录；还能读出的记录仍然显示，"
                                        "保存、删除和导入都不能用。\n")
                       : QStringLiteral("\n\n程序没有写入这个文件。\n"))
@@ -243,7 +293,7 @@ QString FileOpening::damagedText(const QString &runDirectory, bool stillShown)
 
 void FileOpening::watchForDamage(Database &db, const QString &runDirectory, Prompts &prompts, QObject *context)
 {
-    auto *reading = new DamageReading(Database::databaseFile(runDirectory), context);
+    auto *reading = new DamageReading(RunDirectory::databaseFile(runDirectory), context);
     QObject::connect(reading->thread(), &QThread::finished, reading, [reading, &db, &prompts, runDirectory] {
         if (reading->verdict() == Integrity::Damaged) {
             db.refuseWrites();
@@ -256,7 +306,7 @@ void FileOpening::watchForDamage(Database &db, const QString &runDirectory, Prom
 
 bool FileOpening::open(Database &db, const QString &runDirectory, Prompts &prompts)
 {
-    const QString path = Database::databaseFile(runDirectory);
+    const QString path = RunDirectory::databaseFile(runDirectory);
     if (!QFileInfo::exists(path)) {
         const QStringList signs = signsOfAnEarlierLog(runDirectory);
         if (!signs.isEmpty() && !askAboutMissingFile(runDirectory, signs, prompts))

@@ -31,7 +31,8 @@ public:
 
     // Reads the open file whole on a thread of its own, so that the window goes on meanwhile (the
     // program starts it once the first list is in). A file found damaged is written no more (db refuses writes from
-    // then on) and the user is told on context's thread. The reading is waited for when context goes.
+    // then on) and the user is told on context's thread. When context goes, the reading is stopped
+    // and waited for.
     static void watchForDamage(Database &db, const QString &runDirectory, Prompts &prompts, QObject *context);
 
     // What the user is told of a damaged file: its path, the newest backup or that there is none,

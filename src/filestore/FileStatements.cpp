@@ -68,8 +68,11 @@ bool isBusy(int rc)
 
 QVariantList fieldValues(const Record &record)
 {
-    return { record.date, record.entity, record.inviter, record.applicant, record.telephone, record.interviewer,
-        record.arrived, record.remark, record.followedUp };
+    QVariantList values;
+    values.reserve(RecordFields::Count);
+    for (int f = 0; f < RecordFields::Count; ++f)
+        values << RecordFields::value(record, RecordFields::Field(f));
+    return values;
 }
 
 // The outcome of a statement that execute ran.

@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include "SqliteFault.h"
 #include "TextCodec.h"
 
 #include <sqlite3.h>
@@ -136,13 +137,13 @@ QByteArrayView RecordSet::rawBytes(int column) const
     return QByteArrayView(data, sqlite3_value_bytes(value));
 }
 
-void RecordSet::rawBytes(const int *columns, int count, QByteArrayView *out) const
+void RecordSet::rawBytes(int first, int count, QByteArrayView *out) const
 {
     for (int i = 0; i < count; ++i) {
         out[i] = QByteArrayView();
-        if (!m_hasRow || columns[i] < 0)
+        if (!m_hasRow || first < 0)
             continue;
-        sqlite3_value *value = sqlite3_column_value(m_stmt, columns[i]);
+        sqlite3_value *value = sqlite3_column_value(m_stmt, first + i);
         if (const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value)))
             out[i] = QByteArrayView(data, sqlite3_value_bytes(value));
     }

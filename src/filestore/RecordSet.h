@@ -51,8 +51,8 @@ public:
     bool isNull(int column) const;
     // The column's raw bytes, valid until the next step; a null data pointer for NULL.
     QByteArrayView rawBytes(int column) const;
-    // rawBytes of count columns at once, for loops that read every cell of many rows.
-    void rawBytes(const int *columns, int count, QByteArrayView *out) const;
+    // rawBytes of count columns from first on at once, for loops that read every cell of many rows.
+    void rawBytes(int first, int count, QByteArrayView *out) const;
 
     void close();
 

@@ -2,6 +2,8 @@
 
 #include "Database.h"
 #include "FileStatements.h"
+#include "SingleQuote.h"
+#include "SqliteFault.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +58,7 @@ std::optional<qint64> WriteBatch::integer(const QByteArray &sql, const QVariantL
 
 RecordSet WriteBatch::query(const QByteArray &sql, const QVariantList &values)
 {
-    if (!m_open || !Database::valuesAreAcceptable(values))
+    if (!m_open || SingleQuote::inAny(values))
         return RecordSet();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_db.m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt
@@ -118,33 +120,96 @@ bool WriteBatch::commit()
 namespace {
 
 const QByteArray insertSql = RecordFields::insertStatement('?');
+
+// An import's line writes every field but the pair into a record that holds the pair.
+bool isWritten(int field)
+{
+    return !RecordFields::isKey(RecordFields::Field(field));
+}
+
+QByteArray place(int number)
+{
+    return '?' + QByteArray::number(number);
+}
+
 // The pair is checked again with the id: a stale or colliding key of the import never updates
 // another record. A stored pair may be UTF-8 or the GBK bytes another tool wrote; both forms are
-// bound, and a BLOB is read as its text, as the key table reads it. The remark is bound as the line's text (?6) and as
-// its GBK bytes as the file holds them
-// (?7), for a remark another tool stored so.
-const QByteArray updateSql
-    = QByteArrayLiteral("update main_qzpt_com set addtime=?1,zt=?2,yys=?3,msr=?4,yndg=?5,"
-                        "bs=case when replace(bs,char(13,10),' ') in (?6,?7) then bs else ?6 end,yngs=?8 "
-                        "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
+// bound, and a BLOB is read as its text, as the key table reads it. id is the id's place; the
+// applicant's text and bytes follow it, then the telephone's.
+QByteArray pairCondition(int id)
+{
+    return " where id=" + place(id) + " and cast(" + RecordFields::column(RecordFields::Applicant) + " as text) in ("
+        + place(id + 1) + ',' + place(id + 2) + ") and cast(" + RecordFields::column(RecordFields::Telephone)
+        + " as text) in (" + place(id + 3) + ',' + place(id + 4) + ')';
+}
+
+// Calls each(field, its value's place) for the written fields in their order, and gives the place
+// after them. The remark takes two: its line's text, then its GBK bytes as the file holds them, for
+// a remark another tool stored so.
+template <typename Each> int eachWritten(Each each)
+{
+    int next = 1;
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        if (!isWritten(f))
+            continue;
+        each(RecordFields::Field(f), next);
+        next += f == RecordFields::Remark ? 2 : 1;
+    }
+    return next;
+}
+
+// "update main_qzpt_com set addtime=?1,…,bs=case … end,yngs=?8 where id=?9 and …".
+QByteArray updateStatement()
+{
+    QByteArray set;
+    const int id = eachWritten([&set](RecordFields::Field field, int at) {
+        const QByteArray column = RecordFields::column(field);
+        set += (set.isEmpty() ? "" : ",") + column + '=';
+        if (field == RecordFields::Remark)
+            set += "case when replace(" + column + ",char(13,10),' ') in (" + place(at) + ',' + place(at + 1)
+                + ") then " + column + " else " + place(at) + " end";
+        else
+            set += place(at);
+    });
+    return "update main_qzpt_com set " + set + pairCondition(id);
+}
+
 // Whether the record holds the line's values already, with the update's values: no row when the
 // update would change nothing because the pair or the id no longer match. A remark matches as it is
-// stored (a workbook keeps its line breaks) or as the CSV export flattens it.
-const QByteArray holdsSql = QByteArrayLiteral(
-    "select addtime is ?1 collate binary and ifnull(zt,'') is ?2 collate binary and ifnull(yys,'') is ?3 collate "
-    "binary and ifnull(msr,'') is ?4 collate binary and yndg is ?5 collate binary and "
-    "(ifnull(bs,'') in (?6,?7) or replace(ifnull(bs,''),char(13,10),' ') in (?6,?7)) and yngs is ?8 collate binary "
-    "from main_qzpt_com "
-    "where id=?9 and cast(yps as text) in (?10,?11) and cast(tel as text) in (?12,?13)");
-const QByteArray existsSql
-    = QByteArrayLiteral("select id from main_qzpt_com where id=? and cast(yps as text) in (?,?) and "
-                        "cast(tel as text) in (?,?)");
+// stored (a workbook keeps its line breaks) or as the CSV export flattens it; an empty text equals
+// a NULL one.
+QByteArray holdsStatement()
+{
+    QByteArray holds;
+    const int id = eachWritten([&holds](RecordFields::Field field, int at) {
+        const QByteArray column = RecordFields::column(field);
+        const QByteArray stored
+            = RecordFields::kind(field) == RecordFields::Kind::Text ? "ifnull(" + column + ",'')" : column;
+        holds += holds.isEmpty() ? "" : " and ";
+        if (field == RecordFields::Remark) {
+            const QByteArray line = " in (" + place(at) + ',' + place(at + 1) + ')';
+            holds += '(' + stored + line + " or replace(" + stored + ",char(13,10),' ')" + line + ')';
+        } else {
+            holds += stored + " is " + place(at) + " collate binary";
+        }
+    });
+    return "select " + holds + " from main_qzpt_com" + pairCondition(id);
+}
+
+const QByteArray updateSql = updateStatement();
+const QByteArray holdsSql = holdsStatement();
+const QByteArray existsSql = "select id from main_qzpt_com" + pairCondition(1);
 
 QVariantList lineValues(qint64 id, const ImportedLine &line)
 {
-    const Record &r = line.record;
-    return { r.date, r.entity, r.inviter, r.interviewer, r.arrived, r.remark, line.remarkBytes, r.followedUp, id,
-        r.applicant, line.applicantBytes, r.telephone, line.telephoneBytes };
+    QVariantList values;
+    eachWritten([&](RecordFields::Field field, int) {
+        values << RecordFields::value(line.record, field);
+        if (field == RecordFields::Remark)
+            values << line.remarkBytes;
+    });
+    values << id << line.record.applicant << line.applicantBytes << line.record.telephone << line.telephoneBytes;
+    return values;
 }
 
 }
@@ -156,7 +221,7 @@ qint64 WriteBatch::insert(const Record &record)
 
 bool WriteBatch::pairOf(qint64 id, QString &applicant, QString &telephone)
 {
-    RecordSet set = query(QByteArrayLiteral("select yps, tel from main_qzpt_com where id=?"), { id });
+    RecordSet set = query("select " + RecordFields::pairColumns() + " from main_qzpt_com where id=?", { id });
     set.step();
     if (set.atEnd() || set.isNull(0) || set.isNull(1))
         return false;

@@ -1,47 +1,47 @@
 #include "ListPlace.h"
 
+#include "ListView.h"
 #include "RecordListModel.h"
 #include "RecordRows.h"
 
-#include <QHeaderView>
 #include <QItemSelection>
 #include <QItemSelectionModel>
-#include <QScrollBar>
-#include <QTableView>
 
 #include <algorithm>
 #include <vector>
 
-void ListPlace::remember(const QTableView &view, const RecordRows &rows)
+void ListPlace::remember(const ListView &view, const RecordRows &rows)
 {
     if (rows.isEmpty())
         return;
     forget();
     m_held = true;
-    const QModelIndex current = view.currentIndex();
+    const QItemSelectionModel &selection = view.rowSelection();
+    const QModelIndex current = selection.currentIndex();
     if (current.isValid() && current.row() < rows.size()) {
         m_current = rows.id(current.row());
         m_currentRow = current.row();
         m_currentColumn = current.column();
     }
-    for (int row : selectedRows(*view.selectionModel()))
+    for (int row : selectedRows(selection))
         if (row < rows.size())
             m_selected.insert(rows.id(row));
-    const int top = view.rowAt(0);
-    if (top >= 0 && top < rows.size()) {
-        m_top = rows.id(top);
-        m_topOffset = view.rowViewportPosition(top);
+    const ListView::Scroll scroll = view.scrolled();
+    if (scroll.topRow >= 0 && scroll.topRow < rows.size()) {
+        m_top = rows.id(scroll.topRow);
+        m_topOffset = scroll.topOffset;
     }
-    m_scroll = view.verticalScrollBar()->value();
-    m_atTop = m_scroll == view.verticalScrollBar()->minimum();
-    m_horizontalScroll = view.horizontalScrollBar()->value();
+    m_scroll = scroll.vertical;
+    m_atTop = scroll.atTop;
+    m_horizontalScroll = scroll.horizontal;
 }
 
-void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, bool sameView)
+void ListPlace::restore(ListView &view, const RecordRows &rows, qint64 shown, bool sameView)
 {
     if (!m_held && shown == 0)
         return;
-    QAbstractItemModel *model = view.model();
+    QItemSelectionModel *selected = &view.rowSelection();
+    const QAbstractItemModel *model = selected->model();
     const int lastColumn = RecordListModel::ColumnCount - 1;
     int currentRow = -1;
     int topRow = -1;
@@ -77,35 +77,27 @@ void ListPlace::restore(QTableView &view, const RecordRows &rows, qint64 shown, 
         if (currentRow >= 0)
             selection.select(model->index(currentRow, 0), model->index(currentRow, lastColumn));
     }
-    QItemSelectionModel *selected = view.selectionModel();
     if (currentRow >= 0)
         selected->setCurrentIndex(model->index(currentRow, m_currentColumn), QItemSelectionModel::NoUpdate);
     selected->select(selection, QItemSelectionModel::ClearAndSelect);
 
-    // The scroll bars learn the new number of rows at the view's next layout, which a scroll made now
-    // would come before.
-    view.doItemsLayout();
-    QScrollBar *vertical = view.verticalScrollBar();
-    if (!sameView) {
-        vertical->setValue(0);
-        if (currentRow >= 0)
-            view.scrollTo(model->index(currentRow, m_currentColumn), QAbstractItemView::PositionAtCenter);
-    } else if (m_atTop) {
+    ListView::Scroll scroll;
+    scroll.horizontal = m_horizontalScroll;
+    if (!sameView || m_atTop) {
         // A view read at its top stays there: records added above the first come into sight.
-        vertical->setValue(vertical->minimum());
+        scroll.atTop = true;
     } else if (topRow >= 0) {
-        // The bar counts rows, or pixels where the view scrolls by pixel.
-        if (view.verticalScrollMode() == QAbstractItemView::ScrollPerItem)
-            vertical->setValue(topRow);
-        else
-            vertical->setValue(view.verticalHeader()->sectionPosition(topRow) - m_topOffset);
+        scroll.topRow = topRow;
+        scroll.topOffset = m_topOffset;
     } else {
         // The record at the top is gone: the view stays where it was.
-        vertical->setValue(m_scroll);
+        scroll.vertical = m_scroll;
     }
-    view.horizontalScrollBar()->setValue(m_horizontalScroll);
+    view.scrollBack(scroll);
+    if (!sameView && currentRow >= 0)
+        view.showCell(currentRow, m_currentColumn, true);
     if (shown != 0 && currentRow >= 0)
-        view.scrollTo(model->index(currentRow, m_currentColumn));
+        view.showCell(currentRow, m_currentColumn, false);
     forget();
 }
 

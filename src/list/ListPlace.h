@@ -4,8 +4,8 @@
 #include <QSet>
 #include <QtGlobal>
 
+class ListView;
 class QItemSelectionModel;
-class QTableView;
 class RecordRows;
 
 // The user's place in the record list, kept across a reload by the records themselves rather than
@@ -19,13 +19,13 @@ public:
 
     // Notes the place in view, which shows rows. A view that shows none has no place to keep and
     // leaves what is held.
-    void remember(const QTableView &view, const RecordRows &rows);
+    void remember(const ListView &view, const RecordRows &rows);
     // Puts the view, which now shows rows, back at the place held (if any), and forgets it. With shown set,
     // that record is current and selected alone, scrolled into sight where the order puts it now;
     // when it is not among the rows, the row now where the current one was takes its part. Rows of
     // another view or order (sameView false) keep the records selected and current, but not the
     // record at the top: the view shows the current record, or else the top of the list.
-    void restore(QTableView &view, const RecordRows &rows, qint64 shown = 0, bool sameView = true);
+    void restore(ListView &view, const RecordRows &rows, qint64 shown = 0, bool sameView = true);
 
     // The record that follows the rows selected (row numbers of rows): the first one after the last
     // of them that is not selected itself, or else the nearest before them; 0 when none is left.

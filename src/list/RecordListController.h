@@ -16,7 +16,7 @@
 
 class RecordReading;
 class Prompts;
-class QTableView;
+class ListView;
 
 // Options of one reload. The export hand-off travels with the reload that the export command
 // starts, never as a flag that another reload could see.
@@ -52,7 +52,7 @@ public:
     const RecordListModel *model() const { return &m_model; }
     const ViewState &state() const { return m_state; }
     // The table that shows the model, whose place every reload keeps.
-    void setView(QTableView *view) { m_view = view; }
+    void setView(ListView *view) { m_view = view; }
 
     // Where the date-range search reads its first and last day; read at every reload while the
     // view is "时间".
@@ -152,7 +152,7 @@ private:
     int m_pending = 0;
     bool m_keepRows = false;
     int m_givenUpThrough = 0; // the reloads up to this generation were given up (cancelReading)
-    QTableView *m_view = nullptr;
+    ListView *m_view = nullptr;
     // The place the view had when the rows it showed were cleared for a reload, held until new rows
     // are in; and the record such a reload is to show.
     ListPlace m_place;

@@ -37,6 +37,14 @@ bool ViewState::clickHeader(int column)
 
 namespace ListViews {
 
+std::vector<ViewKind> entryViews()
+{
+    std::vector<ViewKind> kinds;
+    for (const Entry &entry : entries)
+        kinds.push_back(entry.kind);
+    return kinds;
+}
+
 QStringList viewEntries()
 {
     QStringList captions;

@@ -37,6 +37,7 @@ struct ListReading {
 namespace ListViews {
 
 // The five entries of "查看状态" in their order, and the view of each.
+std::vector<ViewKind> entryViews();
 QStringList viewEntries();
 std::optional<ViewKind> viewOfEntry(const QString &entry);
 QString entryOfView(ViewKind kind); // empty for a search

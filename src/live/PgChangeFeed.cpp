@@ -11,8 +11,14 @@
 
 namespace {
 
-// The columns of a changed record: id, the fields in their order, the version.
+// The columns of a changed record: id, the fields in their order, the version; a field's and the
+// version's places among them.
 const QByteArray recordColumns = "id," + RecordFields::columnList() + ",version";
+constexpr int fieldColumn(RecordFields::Field field)
+{
+    return 1 + int(field);
+}
+constexpr int versionColumn = 1 + RecordFields::Count;
 
 // The view's condition, or true for every record.
 QByteArray condition(const RecordView &view, QVariantList &values)
@@ -37,14 +43,14 @@ void appendRecord(RecordRows &rows, const PgResult &result, int r, int first)
 {
     RecordRows::StoredField fields[RecordRows::FieldCount];
     for (int f = 0; f < RecordRows::FieldCount; ++f) {
-        const QByteArrayView v = result.view(r, first + 1 + RecordRows::recordField(f));
+        const QByteArrayView v = result.view(r, first + fieldColumn(RecordRows::recordField(f)));
         fields[f] = v.data() ? RecordRows::StoredField { v.data(), v.size() } : RecordRows::StoredField();
     }
-    const QByteArrayView date = result.view(r, first + 1 + RecordFields::Date);
+    const QByteArrayView date = result.view(r, first + fieldColumn(RecordFields::Date));
     const RecordRows::StoredField dateText
         = date.data() ? RecordRows::StoredField { date.data(), date.size() } : RecordRows::StoredField();
     rows.appendStored(result.integer(r, first), date.data() ? DateText::parsePacked(date.data(), date.size()) : 0,
-        fields, qint32(result.integer(r, first + 1 + RecordFields::Count)), dateText);
+        fields, qint32(result.integer(r, first + versionColumn)), dateText);
 }
 
 // The count and sums of a set of records, as the server makes them.
@@ -142,7 +148,7 @@ RecordChanges PgChangeFeed::changesSince(const ListReading &reading, const Chang
     const Sums server { result.integer(0, 2), result.integer(0, 3), result.integer(0, 4) };
     const qint64 maxId = result.integer(0, 5);
     constexpr int first = 6;
-    const int inViewColumn = first + 2 + RecordFields::Count;
+    const int inViewColumn = first + versionColumn + 1; // after recordColumns
     std::unordered_set<qint64> changed;
     for (int r = 0; r < result.rowCount(); ++r) {
         if (result.isNull(r, first))

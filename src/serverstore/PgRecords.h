@@ -52,6 +52,7 @@ public:
     StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override;
     StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override;
     StoreResult<> copyTo(const QString &path) override;
+    bool clearCopyTarget(const QString &path) override;
     // A log on a server is no file of this machine.
     bool isDatabaseFile(const QString &) const override { return false; }
 

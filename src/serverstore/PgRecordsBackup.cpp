@@ -2,6 +2,7 @@
 // beside it, read from one snapshot.
 #include "PgRecords.h"
 
+#include "CopyTarget.h"
 #include "HandOver.h"
 #include "LookupListFile.h"
 #include "PgStatements.h"
@@ -124,4 +125,10 @@ bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
             return false;
     }
     return true;
+}
+
+// A server's backup is a single-user file too, which SQLite opens with what it finds beside it.
+bool PgRecords::clearCopyTarget(const QString &path)
+{
+    return CopyTarget::clearLeftovers(path);
 }

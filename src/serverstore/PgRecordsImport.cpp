@@ -3,6 +3,7 @@
 #include "PgRecords.h"
 
 #include "PgStatements.h"
+#include "SingleQuote.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -21,7 +22,9 @@ StoreResult<> PgRecords::readPairs(const std::function<void(qint64, const QStrin
     // Every record's pair, through COPY: a million of them, one row at a time, took a second.
     bool read = true;
     const PgResult result = m_batch.connection.readCopy(
-        "select id, yps, tel from main_qzpt_com where yps is not null and tel is not null",
+        "select id," + RecordFields::pairColumns() + " from main_qzpt_com where "
+            + RecordFields::column(RecordFields::Applicant) + " is not null and "
+            + RecordFields::column(RecordFields::Telephone) + " is not null",
         [&](const QByteArrayView *fields, int count) {
             read = count == 3;
             const qint64 id = read ? fields[0].toLongLong(&read) : 0;
@@ -38,37 +41,81 @@ namespace {
 
 // An import's lines go to the server as rows of this table, one COPY for each set of lines; a few
 // statements then store the whole set. The table lives until the batch's transaction ends. line
-// numbers the batch's lines, candidates are the ids the import expects to hold the pair.
-const QByteArray importTable = "create temp table import_lines (line integer, candidates bigint[], unwritable boolean,"
-                               " addtime text, zt text, yys text, yps text, tel text, msr text, yndg text, bs text,"
-                               " yngs text) on commit drop";
+// numbers the batch's lines, candidates are the ids the import expects to hold the pair; then the
+// record's fields.
+QByteArray importTableStatement()
+{
+    QByteArray fields;
+    for (int f = 0; f < RecordFields::Count; ++f)
+        fields += QByteArray(", ") + RecordFields::column(RecordFields::Field(f)) + " text";
+    return "create temp table import_lines (line integer, candidates bigint[], unwritable boolean" + fields
+        + ") on commit drop";
+}
+const QByteArray importTable = importTableStatement();
 
-// Whether record m holds line i's values already, as the file compares them: the date exactly,
-// NULL and empty alike for the names, the remark as stored (a workbook keeps its line breaks) or with
-// its CR LF pairs read as the spaces an export writes for them.
-const QByteArray holdsValues = "m.addtime is not distinct from i.addtime and coalesce(m.zt,'') = i.zt and "
-                               "coalesce(m.yys,'') = i.yys and coalesce(m.msr,'') = i.msr and "
-                               "m.yndg is not distinct from i.yndg and (coalesce(m.bs,'') = i.bs or "
-                               "replace(coalesce(m.bs,''), E'\\r\\n', ' ') = i.bs) "
-                               "and m.yngs is not distinct from i.yngs";
+// An import's line writes every field but the pair into a record that holds the pair.
+bool isWritten(int field)
+{
+    return !RecordFields::isKey(RecordFields::Field(field));
+}
+
+// Whether record m holds line i's values already, as the file compares them: the date and the flags
+// exactly, NULL and empty alike for the texts, the remark as stored (a workbook keeps its line
+// breaks) or with its CR LF pairs read as the spaces an export writes for them.
+QByteArray holdsValuesCondition()
+{
+    QByteArray holds;
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        if (!isWritten(f))
+            continue;
+        const auto field = RecordFields::Field(f);
+        const QByteArray column = RecordFields::column(field);
+        holds += holds.isEmpty() ? "" : " and ";
+        if (field == RecordFields::Remark)
+            holds += "(coalesce(m." + column + ",'') = i." + column + " or replace(coalesce(m." + column
+                + ",''), E'\\r\\n', ' ') = i." + column + ')';
+        else if (RecordFields::kind(field) == RecordFields::Kind::Text)
+            holds += "coalesce(m." + column + ",'') = i." + column;
+        else
+            holds += "m." + column + " is not distinct from i." + column;
+    }
+    return holds;
+}
+const QByteArray holdsValues = holdsValuesCondition();
 // The records that still hold a line's pair: a candidate deleted or changed meanwhile is none.
-const QByteArray stillHoldsPair = "m.id = any(i.candidates) and m.yps = i.yps and m.tel = i.tel";
+const QByteArray stillHoldsPair = "m.id = any(i.candidates) and m." + QByteArray(RecordFields::column(RecordFields::Applicant))
+    + " = i." + RecordFields::column(RecordFields::Applicant) + " and m." + RecordFields::column(RecordFields::Telephone)
+    + " = i." + RecordFields::column(RecordFields::Telephone);
 
 // The lines of the set whose pair a candidate still holds, and whether one of them must be written.
 const QByteArray findHolders = "select i.line, bool_or(not i.unwritable and not (" + holdsValues
     + ")) from import_lines i join main_qzpt_com m on " + stillHoldsPair + " where i.line >= $1 group by i.line";
 // The line's values into each record that holds its pair and not its values already; the pair
 // stays, and a remark equal to the stored one with its line breaks as spaces keeps the stored one.
-const QByteArray updateHolders
-    = "update main_qzpt_com m set addtime = i.addtime, zt = i.zt, yys = i.yys, msr = i.msr, yndg = i.yndg, "
-      "bs = case when replace(m.bs, E'\\r\\n', ' ') = i.bs then m.bs else i.bs end, yngs = i.yngs "
-      "from import_lines i where i.line >= $1 and not i.unwritable and "
-    + stillHoldsPair + " and not (" + holdsValues + ")";
+QByteArray writtenAssignments()
+{
+    QByteArray set;
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        if (!isWritten(f))
+            continue;
+        const QByteArray column = RecordFields::column(RecordFields::Field(f));
+        set += (set.isEmpty() ? "" : ", ") + column + " = ";
+        if (f == RecordFields::Remark)
+            set += "case when replace(m." + column + ", E'\\r\\n', ' ') = i." + column + " then m." + column
+                + " else i." + column + " end";
+        else
+            set += "i." + column;
+    }
+    return set;
+}
+const QByteArray updateHolders = "update main_qzpt_com m set " + writtenAssignments()
+    + " from import_lines i where i.line >= $1 and not i.unwritable and " + stillHoldsPair + " and not ("
+    + holdsValues + ")";
 // The lines that add records. The pairs of a set differ from each other, so the pair tells which
 // line each new id belongs to.
 const QByteArray insertLines = "insert into main_qzpt_com (" + RecordFields::columnList() + ") select "
-    + RecordFields::columnList()
-    + " from import_lines where line = any($1::integer[]) order by line returning id, yps, tel";
+    + RecordFields::columnList() + " from import_lines where line = any($1::integer[]) order by line returning id,"
+    + RecordFields::pairColumns();
 
 // A text as a statement's value reaches the server: its UTF-8 up to the first NUL character (libpq
 // hands values over as C strings), and an empty text for a null string.
@@ -183,7 +230,7 @@ public:
 
     bool pairOf(qint64 id, QString &applicant, QString &telephone) override
     {
-        const PgResult result = run("select yps, tel from main_qzpt_com where id=$1", { id });
+        const PgResult result = run("select " + RecordFields::pairColumns() + " from main_qzpt_com where id=$1", { id });
         if (!result.ok() || result.rowCount() != 1 || result.isNull(0, 0) || result.isNull(0, 1))
             return false;
         applicant = result.text(0, 0);
@@ -204,8 +251,8 @@ public:
         // A text with a single quote fails its statements unrun: the line fails as what it would
         // have been, without reaching the server. One that cannot be written and has no record
         // to find fails as an add.
-        const bool refused = applicant.contains('\'') || telephone.contains('\'')
-            || (!write.unwritable && (!RecordStore::acceptsTexts(r) || !acceptable(fieldValues(r))));
+        const bool refused = SingleQuote::in(applicant) || SingleQuote::in(telephone)
+            || (!write.unwritable && (SingleQuote::inAny(r) || !acceptable(fieldValues(r))));
         if (refused || (write.unwritable && write.candidates.empty())) {
             const bool asUpdate = refused && !write.unwritable && !write.candidates.empty();
             done.push_back({ write.tag, asUpdate ? LineResult::UpdateFailed : LineResult::AddFailed, -1 });
@@ -218,10 +265,11 @@ public:
         held.hasCandidates = !write.candidates.empty();
         m_heldPairs.insert(key, int(m_held.size()));
         m_held.push_back(held);
-        PgConnection::appendCopyLine(m_copy,
-            { held.line, integerArray(write.candidates), write.unwritable ? QByteArray("t") : QByteArray("f"),
-                serverText(r.date), serverText(r.entity), serverText(r.inviter), applicant, telephone,
-                serverText(r.interviewer), serverText(r.arrived), serverText(r.remark), serverText(r.followedUp) });
+        QVariantList line { held.line, integerArray(write.candidates),
+            write.unwritable ? QByteArray("t") : QByteArray("f") };
+        for (int f = 0; f < RecordFields::Count; ++f)
+            line << serverText(RecordFields::value(r, RecordFields::Field(f)));
+        PgConnection::appendCopyLine(m_copy, line);
     }
 
     void flush(std::vector<LineOutcome> &done) override

@@ -8,7 +8,6 @@
 #include <mutex>
 
 using PgStatements::acceptable;
-using PgStatements::isNotYes;
 using PgStatements::isYes;
 using PgStatements::orderClause;
 using PgStatements::selectColumns;
@@ -56,7 +55,14 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
     const bool flagView = view.kind == ViewKind::Arrived || view.kind == ViewKind::NotArrived
         || view.kind == ViewKind::FollowedUp || view.kind == ViewKind::NotFollowedUp;
     const bool search = view.kind == ViewKind::FieldSearch;
-    Q_ASSERT(!(flagView || search) || values.size() == 1);
+    // The same statement for COPY, which takes no values: they are read from the session's settings.
+    QByteArray copySql = sql;
+    if (flagView || search) {
+        const PgStatements::SettingValues asSettings;
+        QVariantList settings;
+        const QString copyWhere = viewCondition(view, settings);
+        copySql = selectColumns + " where " + copyWhere.toUtf8() + orderClause(ordered).toUtf8();
+    }
     StoredRow stored;
     bool handedOver = false;
     const PgResult result = read(
@@ -70,15 +76,11 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
             // may not. The date range keeps the cursor, which takes its values apart from the SQL and
             // plans for them.
             if (values.isEmpty() || flagView || search) {
-                QByteArray copySql = sql;
-                if (flagView || search) {
+                if (!values.isEmpty()) {
                     const PgResult set
-                        = connection.execute("select set_config('recruitment.view_value', $1, false)", values);
+                        = connection.execute(PgStatements::settingsStatement(int(values.size())), values);
                     if (!set.ok())
                         return set;
-                    copySql.replace("$1",
-                        flagView ? "(select current_setting('recruitment.view_value'))"
-                                 : "current_setting('recruitment.view_value')");
                 }
                 bool wellFormed = true;
                 PgResult copied = connection.readCopy(
@@ -104,7 +106,7 @@ ViewReading PgRecords::readView(const RecordView &view, const std::function<bool
                     if (cancelled && cancelled())
                         return false;
                     storedRow(chunk, r, stored);
-                    stored.version = chunk.integer(r, 10);
+                    stored.version = chunk.integer(r, 1 + RecordFields::Count);
                     handedOver = true;
                     row(stored);
                     return true;
@@ -135,22 +137,9 @@ StoreResult<std::array<int, 12>> PgRecords::countMonthly(int year, MonthlyMeasur
 {
     QVariantList values;
     QString where = withinDays(QDate(year, 1, 1), QDate(year, 12, 31), values);
-    switch (measure) {
-    case MonthlyMeasure::All:
-        break;
-    case MonthlyMeasure::Arrived:
-        where += QStringLiteral(" and ") + isYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::NotArrived:
-        where += QStringLiteral(" and ") + isNotYes(RecordFields::Arrived, values);
-        break;
-    case MonthlyMeasure::FollowedUp:
-        where += QStringLiteral(" and ") + isYes(RecordFields::FollowedUp, values);
-        break;
-    case MonthlyMeasure::NotFollowedUp:
-        where += QStringLiteral(" and ") + isNotYes(RecordFields::FollowedUp, values);
-        break;
-    }
+    const QString measured = viewCondition(measuredView(measure), values);
+    if (!measured.isEmpty())
+        where += QStringLiteral(" and ") + measured;
     // A year the date boxes cannot show (a year with a fraction comes as 0) holds no record.
     if (year < 100 || year > 9999)
         return std::array<int, 12> {};

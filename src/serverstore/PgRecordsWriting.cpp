@@ -60,8 +60,9 @@ StoreResult<> PgRecords::update(const Record &record)
     // The server counts the record's versions; a save made over an older one than it holds would
     // overwrite what a colleague saved meanwhile.
     // The server's trigger counts the version up.
-    const StoreResult<int> written
-        = write("update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$10 and version=$11", values);
+    const StoreResult<int> written = write("update main_qzpt_com set " + RecordFields::assignments('$') + " where id=$"
+            + QByteArray::number(RecordFields::Count + 1) + " and version=$" + QByteArray::number(RecordFields::Count + 2),
+        values);
     if (written.ok() && written.value() == 0) {
         const StoreResult<RecordIds> still = findId(record.id);
         return StoreResult<>::failed(!still.ok() ? still.fault()
@@ -127,7 +128,10 @@ StoreResult<RecordIds> PgRecords::findPair(const QString &applicant, const QStri
     const PgResult result = read(
         m_writer,
         [&](PgConnection &connection) {
-            return connection.execute("select id from main_qzpt_com where yps=$1 and tel=$2", { applicant, telephone });
+            return connection.execute("select id from main_qzpt_com where "
+                    + QByteArray(RecordFields::column(RecordFields::Applicant)) + "=$1 and "
+                    + RecordFields::column(RecordFields::Telephone) + "=$2",
+                { applicant, telephone });
         },
         &fault);
     return idsOf(result, fault);

@@ -1,6 +1,7 @@
 #include "PgSchema.h"
 
 #include "PgConnection.h"
+#include "Record.h"
 
 #include <QFile>
 
@@ -45,10 +46,72 @@ PgResult needsOwner(int found, const QString &owner, const PgResult &refusal)
 
 namespace PgSchema {
 
-QByteArray script()
+QByteArray scriptFile()
 {
     QFile file(QStringLiteral(":/store/ServerSchema.sql"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray script()
+{
+    return withFields(scriptFile());
+}
+
+namespace {
+
+// The template with each {X*} made every field's column after X, joined by ", ".
+QByteArray withLists(QByteArray text)
+{
+    for (qsizetype open = text.indexOf('{'); open >= 0; open = text.indexOf('{', open + 1)) {
+        const qsizetype close = text.indexOf("*}", open);
+        if (close < 0)
+            break;
+        const QByteArray prefix = text.mid(open + 1, close - open - 1);
+        if (prefix.contains('{') || prefix.contains('}'))
+            continue;
+        const QByteArray list = RecordFields::columnList(prefix.constData()).replace(",", ", ");
+        text.replace(open, close + 2 - open, list);
+        open += list.size() - 1;
+    }
+    return text;
+}
+
+} // namespace
+
+QByteArray withFields(const QByteArray &file)
+{
+    const QByteArray fieldsMark = "-- fields: ";
+    const QByteArray eachMark = "-- each field: ";
+    const QByteArray commasMark = "-- each field, commas between: ";
+    const QByteArray endMark = "-- end of each field";
+    const QList<QByteArray> lines = file.split('\n');
+    QList<QByteArray> made;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        made << line;
+        const QByteArray mark = line.trimmed();
+        const QByteArray indent = line.left(line.indexOf("--"));
+        if (mark.startsWith(fieldsMark)) {
+            made << indent + withLists(mark.mid(fieldsMark.size()));
+            ++i; // the line it stands for
+            continue;
+        }
+        const bool commas = mark.startsWith(commasMark);
+        if (!commas && !mark.startsWith(eachMark))
+            continue;
+        const QByteArray pattern = mark.mid(commas ? commasMark.size() : eachMark.size());
+        for (int f = 0; f < RecordFields::Count; ++f) {
+            QByteArray fieldLine = indent + QByteArray(pattern).replace("{column}", RecordFields::column(RecordFields::Field(f)));
+            if (commas && f == RecordFields::Count - 1 && fieldLine.endsWith(','))
+                fieldLine.chop(1);
+            made << fieldLine;
+        }
+        while (++i < lines.size() && lines[i].trimmed() != endMark) { }
+        if (i == lines.size())
+            return QByteArray();
+        made << lines[i];
+    }
+    return made.join('\n');
 }
 
 int version()

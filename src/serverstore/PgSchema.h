@@ -11,8 +11,14 @@ class PgConnection;
 // default schema. The log carries the version of its schema; this program's is version().
 namespace PgSchema {
 
-// The script that creates them, or brings a log of an earlier version up to date.
+// The script that creates them, or brings a log of an earlier version up to date: ServerSchema.sql
+// with its lines of the record's fields made from RecordFields (the file says how).
 QByteArray script();
+// ServerSchema.sql as it is, which an administrator may run by hand.
+QByteArray scriptFile();
+// The script that file makes with the fields of RecordFields; empty when a block of the fields has
+// no end.
+QByteArray withFields(const QByteArray &file);
 
 // The schema version this program makes and reads.
 int version();

@@ -3,17 +3,50 @@
 // Every value is bound as a parameter: the text holds its placeholder alone.
 #include "PgStatements.h"
 
-#include "Database.h"
+#include "SingleQuote.h"
 
 #include <algorithm>
 
 namespace PgStatements {
 
-// Appends a value and returns its placeholder.
+namespace {
+
+// The SettingValues living on this thread.
+thread_local int settingValues = 0;
+
+QByteArray settingName(qsizetype value)
+{
+    return "recruitment.view_value_" + QByteArray::number(value);
+}
+
+} // namespace
+
+SettingValues::SettingValues()
+{
+    ++settingValues;
+}
+
+SettingValues::~SettingValues()
+{
+    --settingValues;
+}
+
+// Appends a value and returns its placeholder. A setting is read once, in a subquery of its own,
+// rather than for every row the server compares.
 QString bind(QVariantList &values, const QVariant &value)
 {
     values << value;
+    if (settingValues > 0)
+        return QStringLiteral("(select current_setting('%1'))").arg(QLatin1String(settingName(values.size())));
     return QStringLiteral("$%1").arg(values.size());
+}
+
+QByteArray settingsStatement(int count)
+{
+    QByteArray sql = "select ";
+    for (int v = 1; v <= count; ++v)
+        sql += (v > 1 ? ", " : "") + ("set_config('" + settingName(v) + "', $" + QByteArray::number(v) + ", false)");
+    return sql;
 }
 
 namespace {
@@ -142,7 +175,7 @@ bool holdsNul(const QVariant &value)
 
 bool acceptable(const QVariantList &values)
 {
-    return Database::valuesAreAcceptable(values) && std::none_of(values.begin(), values.end(), holdsNul);
+    return !SingleQuote::inAny(values) && std::none_of(values.begin(), values.end(), holdsNul);
 }
 
 QVariantList fieldValues(const Record &record)

@@ -14,8 +14,21 @@
 // itself to the statement's values and gives its placeholder ($1, $2 …) in its place.
 namespace PgStatements {
 
-// Appends a value and returns its placeholder.
+// Appends a value and returns its placeholder; while a SettingValues lives on the thread, the
+// setting of the session that settingsStatement gives the value.
 QString bind(QVariantList &values, const QVariant &value);
+
+// For a statement that takes no values (COPY): while one lives, the conditions made on its thread
+// read each value, as text, from a setting of the session, which settingsStatement sets beforehand.
+class SettingValues {
+public:
+    SettingValues();
+    ~SettingValues();
+    SettingValues(const SettingValues &) = delete;
+    SettingValues &operator=(const SettingValues &) = delete;
+};
+// The statement that gives the settings the values (bound as its own $1 … $count).
+QByteArray settingsStatement(int count);
 // The flag holds 是; holds anything but 是, NULL included.
 QString isYes(RecordFields::Field flag, QVariantList &values);
 QString isNotYes(RecordFields::Field flag, QVariantList &values);

@@ -387,13 +387,15 @@ bool SingleUserFile::writeAt(std::uint32_t number, const unsigned char *page, in
 bool SingleUserFile::storedDate(QByteArrayView text, std::vector<unsigned char> &body, quint64 &type)
 {
     if (!m_numbers) {
+        // The date's column as the file's table declares it, whose type decides what SQLite stores.
+        const QByteArray table = QByteArray("create table t (d ") + RecordFields::fileType(RecordFields::Date) + ')';
         const bool ok = sqlite3_open_v2(":memory:", &m_numbers, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
                 == SQLITE_OK
-            && sqlite3_exec(m_numbers, "create table t (addtime DATETIME)", nullptr, nullptr, nullptr) == SQLITE_OK
-            && sqlite3_prepare_v2(m_numbers, "insert or replace into t (rowid, addtime) values (1, ?)", -1,
+            && sqlite3_exec(m_numbers, table.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(m_numbers, "insert or replace into t (rowid, d) values (1, ?)", -1,
                    &m_numberInsert, nullptr)
                 == SQLITE_OK
-            && sqlite3_prepare_v2(m_numbers, "select addtime from t", -1, &m_numberRead, nullptr) == SQLITE_OK;
+            && sqlite3_prepare_v2(m_numbers, "select d from t", -1, &m_numberRead, nullptr) == SQLITE_OK;
         if (!ok)
             return false;
     }

@@ -6,11 +6,12 @@
 
 namespace {
 
-constexpr int columnCount = 10; // the id and the record's fields
-constexpr int dateColumn = 1;
+constexpr int columnCount = 1 + RecordFields::Count; // the id and the record's fields
+constexpr int dateColumn = 1 + RecordFields::Date;
 // The texts whose bytes tell whether the file holds GBK values, as a reading of the list counts
 // them: the fields after the date.
-constexpr int firstNameColumn = 2;
+constexpr int firstNameColumn = dateColumn + 1;
+static_assert(RecordFields::Date == 0, "the date is the first field, the names follow it");
 
 // Lines go to the server in pieces of about this size: large enough that the calls cost nothing,
 // small enough that the server, which takes in a whole piece before it stores its lines, starts on
@@ -203,16 +204,13 @@ void UploadReader::readAll()
         finish(Outcome::ReadFailed);
         return;
     }
-    int columns[columnCount];
-    for (int c = 0; c < columnCount; ++c)
-        columns[c] = c;
     QByteArrayView values[columnCount];
     QByteArray piece;
     piece.reserve(pieceSize + 64 * 1024);
     qint64 read = 0;
     std::vector<std::pair<qint64, qint64>> ids;
     for (set.step(); !set.atEnd(); set.step()) {
-        set.rawBytes(columns, columnCount, values);
+        set.rawBytes(0, columnCount, values);
         if (m_file == TextCodec::StoredFile::Utf8Only) {
             for (int c = firstNameColumn; c < columnCount; ++c) {
                 if (values[c].data() && TextCodec::isStoredGbk(values[c].data(), values[c].size(), m_file)) {

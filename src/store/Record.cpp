@@ -3,17 +3,17 @@
 namespace RecordFields {
 
 const Description table[Count] = {
-    { "addtime", u"日期", Kind::Date, false, 80, &Record::date },
-    { "zt", u"主体", Kind::Text, false, 100, &Record::entity },
-    { "yys", u"邀约者", Kind::Text, false, 70, &Record::inviter },
-    { "yps", u"应聘者", Kind::Text, true, 80, &Record::applicant },
-    { "tel", u"电话号码", Kind::Text, true, 100, &Record::telephone },
-    { "msr", u"面试人", Kind::Text, false, 80, &Record::interviewer },
-    { "yndg", u"是否到岗", Kind::Flag, false, 60, &Record::arrived },
-    { "bs", u"备注（未到岗原因）", Kind::Text, false, 220, &Record::remark },
-    { "yngs", u"录用跟踪", Kind::Flag, false, 60, &Record::followedUp },
+    { "addtime", u"日期", Kind::Date, false, 80, &Record::date, "DATETIME" },
+    { "zt", u"主体", Kind::Text, false, 100, &Record::entity, "VARCHAR (50)" },
+    { "yys", u"邀约者", Kind::Text, false, 70, &Record::inviter, "VARCHAR (30)" },
+    { "yps", u"应聘者", Kind::Text, true, 80, &Record::applicant, "VARCHAR (30)" },
+    { "tel", u"电话号码", Kind::Text, true, 100, &Record::telephone, "VARCHAR (20)" },
+    { "msr", u"面试人", Kind::Text, false, 80, &Record::interviewer, "VARCHAR (30)" },
+    { "yndg", u"是否到岗", Kind::Flag, false, 60, &Record::arrived, "VARCHAR (4)" },
+    { "bs", u"备注（未到岗原因）", Kind::Text, false, 220, &Record::remark, "TEXT" },
+    { "yngs", u"录用跟踪", Kind::Flag, false, 60, &Record::followedUp, "VARCHAR (4)" },
 #ifdef RECRUITMENT_PROBE_FIELD
-    { "lyqd", u"来源渠道", Kind::Text, false, 80, &Record::channel },
+    { "lyqd", u"来源渠道", Kind::Text, false, 80, &Record::channel, "VARCHAR (30)" },
 #endif
 };
 
@@ -29,6 +29,16 @@ QByteArray columnList(const char *prefix)
     QByteArray list;
     for (int f = 0; f < Count; ++f)
         list += (f ? "," : "") + QByteArray(prefix) + table[f].column;
+    return list;
+}
+
+QByteArray pairColumns(const char *prefix)
+{
+    QByteArray list;
+    for (int f = 0; f < Count; ++f) {
+        if (table[f].key)
+            list += (list.isEmpty() ? "" : ",") + QByteArray(prefix) + table[f].column;
+    }
     return list;
 }
 

@@ -65,6 +65,8 @@ struct Description {
     bool key; // the applicant and the telephone: what an import matches records by
     int listWidth; // pixels at scale 1; the remark's is its least, it takes what the window has left
     QString Record::*member;
+    // The column's declared type in the single-user file's table, as other programs read it.
+    const char *fileType;
 };
 
 // In the fields' order.
@@ -75,6 +77,9 @@ inline const char *column(Field field) { return table[field].column; }
 // Every statement that names all the stored columns takes them from here, in the fields' order:
 // "addtime,zt,yys,yps,tel,msr,yndg,bs,yngs", each column after prefix ("i." gives "i.addtime,…").
 QByteArray columnList(const char *prefix = "");
+// "yps,tel": the columns of the pair an import matches records by (the key fields), after prefix.
+QByteArray pairColumns(const char *prefix = "");
+static_assert(Applicant < Telephone, "the pair's columns name the applicant first");
 // "insert into main_qzpt_com (addtime,…,yngs) values(?,…,?)" with ? for SQLite or $1 … $9 for
 // the server (placeholder '?' or '$').
 QByteArray insertStatement(char placeholder);
@@ -85,6 +90,8 @@ QString caption(Field field);
 inline Kind kind(Field field) { return table[field].kind; }
 inline bool isKey(Field field) { return table[field].key; }
 inline int listWidth(Field field) { return table[field].listWidth; }
+// "DATETIME", "VARCHAR (50)", … "TEXT", "VARCHAR (4)".
+inline const char *fileType(Field field) { return table[field].fileType; }
 
 // An export line: the month, the date and the weekday the date reads as, then every other field in
 // the fields' order.

@@ -65,6 +65,9 @@ public:
     // path only once it is complete. A copy that failed says why when the store knows (a lost
     // connection); its fault is None for a fault of the file written.
     virtual StoreResult<> copyTo(const QString &path) = 0;
+    // Whether a copy may replace the file at path: what an earlier file of that name left beside it
+    // (a journal, a write-ahead log) is thrown away, unless another program has that file open.
+    virtual bool clearCopyTarget(const QString &path) = 0;
     // Whether path names the file the records are kept in, by whatever name or link.
     virtual bool isDatabaseFile(const QString &path) const = 0;
 
@@ -72,7 +75,4 @@ public:
     // file, which keeps none of them and allows everything. Whoever gets them tells colleagues'
     // doings as theirs.
     virtual TeamExtras *team() = 0;
-
-    // Whether the record's texts may be stored at all: a text with a single quote may not.
-    static bool acceptsTexts(const Record &record);
 };

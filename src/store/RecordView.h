@@ -59,6 +59,29 @@ struct ViewReading {
 // What a monthly chart counts: every record or those of one flag's value.
 enum class MonthlyMeasure { All, Arrived, NotArrived, FollowedUp, NotFollowedUp };
 
+// The view of the records a measure counts, so that a store writes the condition of each view once.
+inline RecordView measuredView(MonthlyMeasure measure)
+{
+    RecordView view;
+    switch (measure) {
+    case MonthlyMeasure::All:
+        break;
+    case MonthlyMeasure::Arrived:
+        view.kind = ViewKind::Arrived;
+        break;
+    case MonthlyMeasure::NotArrived:
+        view.kind = ViewKind::NotArrived;
+        break;
+    case MonthlyMeasure::FollowedUp:
+        view.kind = ViewKind::FollowedUp;
+        break;
+    case MonthlyMeasure::NotFollowedUp:
+        view.kind = ViewKind::NotFollowedUp;
+        break;
+    }
+    return view;
+}
+
 // The records of a range split by a flag.
 struct FlagCount {
     int yes = 0;

@@ -22,3 +22,13 @@ QString RunDirectory::forProgramFolder(const QString &programFolder)
     QDir().mkpath(own);
     return own;
 }
+
+QString RunDirectory::dataFolder(const QString &runDirectory)
+{
+    return QDir(runDirectory).filePath(QStringLiteral("date"));
+}
+
+QString RunDirectory::databaseFile(const QString &runDirectory)
+{
+    return QDir(dataFolder(runDirectory)).filePath(QStringLiteral("hrdate.qzpt"));
+}

@@ -19,4 +19,8 @@ public:
     // user's data folder otherwise, created when it is chosen. One that cannot be created is still
     // returned, and opening the database there then fails and says so.
     static QString forProgramFolder(const QString &programFolder);
+
+    // The data folder under a run directory ("date") and the single-user file in it ("hrdate.qzpt").
+    static QString dataFolder(const QString &runDirectory);
+    static QString databaseFile(const QString &runDirectory);
 };

@@ -11,6 +11,3 @@
 // this, or the record was changed (Conflict) or deleted (Gone) by a colleague since it was read, or
 // the server stopped the statement itself (Cancelled: its time limit, an administrator).
 enum class StoreFault { None, Busy, DiskFull, ReadOnly, Io, Disconnected, Denied, Conflict, Gone, Cancelled };
-
-// The fault behind an SQLite result code.
-StoreFault storeFaultOf(int sqliteCode);

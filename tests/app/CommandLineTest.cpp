@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 
-#include "Database.h"
 #include "PgConnection.h"
 #include "RefusingServer.h"
 #include "SettingsRunDirectory.h"
+#include "TestFile.h"
 #include "TestServer.h"
 
 #include <QTcpServer>

@@ -1,10 +1,10 @@
 #include "CsvFormat.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "FileSizeLimit.h"
 #include "MainWindow.h"
 #include "OtherProgram.h"
 #include "RecordListController.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "WorkbookExport.h"
@@ -280,7 +280,7 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.settle());
         w.store.db().setBusyTimeout(100);
-        OtherProgram other(Database::databaseFile(w.store.runDirectory()));
+        OtherProgram other(RunDirectory::databaseFile(w.store.runDirectory()));
         QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
             qPrintable(other.errorMessage()));
         const QString path = w.importFile(2000);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         w.prompts.files.enqueue(path);
         {
             // Close to the limit the lines are stored one by one: a small margin keeps that short.
-            FileSizeLimit limit(QFileInfo(Database::databaseFile(w.store.runDirectory())).size() + 48 * 1024);
+            FileSizeLimit limit(QFileInfo(RunDirectory::databaseFile(w.store.runDirectory())).size() + 48 * 1024);
             if (!limit.isActive())
                 QSKIP("no file size limit on this system");
             w.trigger("导入CSV表格");

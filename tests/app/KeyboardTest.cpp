@@ -1,10 +1,10 @@
-#include "Database.h"
 #include "InEditor.h"
 #include "LookupListEditor.h"
 #include "MainWindow.h"
 #include "RecordEditor.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "TestFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +40,7 @@ struct WatchedPrompts : ScriptedPrompts {
 // selected and a field search typed in but not yet run.
 struct Desk {
     QTemporaryDir dir;
-    Database db;
+    TestFile db;
     WatchedPrompts prompts;
     MainWindow window { dir.path(), db, prompts };
 

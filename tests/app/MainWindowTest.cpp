@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 #include "CsvFormat.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
 #include "LayoutCheck.h"
@@ -8,6 +7,7 @@
 #include "RecordListController.h"
 #include "RecordListModel.h"
 #include "ReportWindow.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(w.part(1)->text(), QStringLiteral("青禾招聘系统 正式版"));
         QVERIFY(w.window.start());
         if (!TestDatabase::onServer())
-            QVERIFY(QFile::exists(Database::databaseFile(w.store.runDirectory())));
+            QVERIFY(QFile::exists(RunDirectory::databaseFile(w.store.runDirectory())));
         QVERIFY(w.settle());
         QCOMPARE(w.part(0)->text(), QStringLiteral("所有信息"));
         QCOMPARE(w.part(1)->text(), QStringLiteral("欢迎使用《远帆招聘通》"));
@@ -93,11 +93,11 @@ private Q_SLOTS:
         SKIP_ON_SERVER("starts on files of its own: a filled one and one that is no database");
         QTemporaryDir dir;
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
             QVERIFY(fillRecords(filling, 200));
         }
-        Database db;
+        TestFile db;
         ScriptedPrompts prompts;
         MainWindow window(dir.path(), db, prompts, MainWindow::startReading(dir.path(), db, prompts));
         QCOMPARE(window.list().generation(), 1);
@@ -117,12 +117,12 @@ private Q_SLOTS:
         QVERIFY(prompts.shown.isEmpty());
 
         QTemporaryDir broken;
-        QVERIFY(QDir().mkpath(Database::dataFolder(broken.path())));
-        QFile garbage(Database::databaseFile(broken.path()));
+        QVERIFY(QDir().mkpath(RunDirectory::dataFolder(broken.path())));
+        QFile garbage(RunDirectory::databaseFile(broken.path()));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a database at all, just some text that fills more than a header would hold ........");
         garbage.close();
-        Database unusable;
+        TestFile unusable;
         ScriptedPrompts told;
         MainWindow refused(broken.path(), unusable, told, MainWindow::startReading(broken.path(), unusable, told));
         QCOMPARE(refused.list().generation(), 0);
@@ -150,9 +150,9 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, starts);
         Window w;
-        const QString path = Database::databaseFile(w.store.runDirectory());
+        const QString path = RunDirectory::databaseFile(w.store.runDirectory());
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(w.store.runDirectory()));
             QVERIFY(fillRecords(filling, 200));
         }
@@ -218,7 +218,7 @@ private Q_SLOTS:
         w.window.list().reload({ true, QString() });
         // The start's own reload may still be on its way out; a command would read it again.
         QTRY_VERIFY(!w.window.list().isLoading());
-        const QString path = Database::databaseFile(w.store.runDirectory());
+        const QString path = RunDirectory::databaseFile(w.store.runDirectory());
         std::unique_ptr<OtherProgram> other;
         if (deleted) {
 #ifdef Q_OS_WIN
@@ -257,11 +257,9 @@ private Q_SLOTS:
         w.window.run(MainWindow::Command::Backup);
         QCOMPARE(w.prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         {
-            Database backup;
+            TestFile backup;
             QVERIFY(backup.open(copy));
-            RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
-            rows.step();
-            QCOMPARE(rows.integer(0), 50);
+            QCOMPARE(backup.number(QStringLiteral("select count(*) from main_qzpt_com")), 50);
         }
         if (deleted) {
             QVERIFY(!QFile::exists(path));
@@ -302,7 +300,7 @@ private Q_SLOTS:
             file.write(CsvFormat::headerLine());
             file.write(TextCodec::toGbk(QStringLiteral("3月份,2015-03-07,周六,远帆,王五,新人,139,赵六,否,,否\r\n")));
         }
-        OtherProgram other(Database::databaseFile(w.store.runDirectory()));
+        OtherProgram other(RunDirectory::databaseFile(w.store.runDirectory()));
         QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
             qPrintable(other.errorMessage()));
 
@@ -826,12 +824,13 @@ private Q_SLOTS:
         QVERIFY(w.prompts.shown.isEmpty());
     }
 
+    // A following add starts with the names of the row opened.
     void doubleClickOpensTheCurrentRowForModifying()
     {
         Window w;
         QVERIFY(w.window.start());
         QVERIFY(w.store.execute(
-            QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-07','张三','1')")));
+            QStringLiteral("insert into main_qzpt_com (addtime,yys,yps,tel) values('2015-03-07','小李','张三','1')")));
         QVERIFY(w.store.execute(
             QStringLiteral("insert into main_qzpt_com (addtime,yps,tel) values('2015-03-08','李四','2')")));
         w.window.list().reload({ true, QString() });
@@ -852,8 +851,17 @@ private Q_SLOTS:
         stopLooking(look);
         QCOMPARE(title, QStringLiteral("修改招聘信息"));
         QCOMPARE(applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().snapshot.applicant, QStringLiteral("张三"));
-        QCOMPARE(w.window.session().mode, EditorMode::Modify);
+        QCOMPARE(w.window.lastOpened().applicant, QStringLiteral("张三"));
+
+        QString inviter;
+        inEditor(w.window, MainWindow::Command::AddRecord, [&](QWidget *editor) {
+            title = editor->windowTitle();
+            applicant = editor->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->text();
+            inviter = editor->findChild<QComboBox *>(QStringLiteral("组合框2"))->currentText();
+        });
+        QCOMPARE(title, QStringLiteral("新建招聘信息"));
+        QCOMPARE(applicant, QString());
+        QCOMPARE(inviter, QStringLiteral("小李"));
     }
 
     // The report window opens from its toolbar button and by Ctrl+R, over the log the window shows.

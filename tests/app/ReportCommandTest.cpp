@@ -1,6 +1,6 @@
 #include "ReportCommand.h"
-#include "Database.h"
 #include "FileSizeLimit.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTextStream outStream(&out), errStream(&err);
         QCOMPARE(ReportCommand(arguments).run(empty.path(), outStream, errStream), 1);
         QVERIFY2(err.contains(QStringLiteral("找不到记录文件")), qPrintable(err));
-        QVERIFY(!QFile::exists(Database::databaseFile(empty.path())));
+        QVERIFY(!QFile::exists(RunDirectory::databaseFile(empty.path())));
         QVERIFY(!QFile::exists(path));
     }
 

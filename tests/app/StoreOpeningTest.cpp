@@ -1,12 +1,14 @@
 #include "StoreOpening.h"
 
 #include "CommandLine.h"
-#include "Database.h"
+#include "FileStore.h"
 #include "PgRecords.h"
 #include "RecordListController.h"
 #include "RefusingServer.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "SettingsRunDirectory.h"
+#include "TestFile.h"
 #include "TestServer.h"
 
 #include <QTcpServer>
@@ -134,7 +136,7 @@ void StoreOpeningTest::unreachableServerIsTold()
     QVERIFY2(text.startsWith(QStringLiteral("无法连接到服务器！\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("拒绝了连接")), qPrintable(text));
     QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
-    QVERIFY(!QFile::exists(Database::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
+    QVERIFY(!QFile::exists(RunDirectory::dataFolder(run.dir.path()) + QStringLiteral("/hrdate.qzpt")));
 }
 
 // A server that wants a password nothing gave: the dialog names the login and the server; a password
@@ -179,7 +181,7 @@ void StoreOpeningTest::opensTheFile()
     QString complained;
     QTextStream err(&complained);
     const StoreOpening::Opened opened = opening.open(prompts, err);
-    QVERIFY(dynamic_cast<Database *>(opened.store.get()));
+    QVERIFY(FileStore::isFileStore(*opened.store));
     QCOMPARE(opened.title, QString());
     QVERIFY(!opened.keepListCurrent);
     QVERIFY(prompts.shown.isEmpty());

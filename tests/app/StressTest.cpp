@@ -57,26 +57,20 @@ QString key(const QString &yps, const QString &tel)
     return yps + QLatin1Char('|') + tel;
 }
 
-Records storedRecords(Database &db)
+Records storedRecords(TestFile &db)
 {
     Records records;
-    RecordSet set = db.query(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com"));
-    set.step();
-    while (!set.atEnd()) {
-        QStringList fields;
-        for (int c = 0; c < 9; ++c)
-            fields << set.text(c);
-        records[key(fields.at(3), fields.at(4))] = fields.join(QLatin1Char('|'));
-        set.step();
+    for (const QString &row :
+        db.rows(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com"))) {
+        const QStringList fields = row.split(QLatin1Char('|'));
+        records[key(fields.value(3), fields.value(4))] = row;
     }
     return records;
 }
 
-QString integrity(Database &db)
+QString integrity(TestFile &db)
 {
-    RecordSet set = db.query(QStringLiteral("pragma integrity_check"));
-    set.step();
-    return set.text(0);
+    return db.rows(QStringLiteral("pragma integrity_check")).value(0);
 }
 
 // Every cell of the list, row by row.
@@ -105,7 +99,7 @@ QList<int> summaryCounts(const QString &summary)
 // while the run directory and the connection stay.
 struct Run {
     QTemporaryDir dir;
-    Database db;
+    TestFile db;
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
 
@@ -268,21 +262,24 @@ private Q_SLOTS:
         r.window.reset();
         QTest::qWait(50); // whatever the workers posted to the window is dropped, not delivered
 
-        Database reopened;
+        TestFile reopened;
         QVERIFY(reopened.openInRunDirectory(r.dir.path()));
         QCOMPARE(integrity(reopened), QStringLiteral("ok"));
         if (!importing) {
             QCOMPARE(int(storedRecords(reopened).size()), lines);
             return;
         }
-        RecordSet set = reopened.query(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
-                                                      "tel and yps = '新' || tel) from main_qzpt_com"));
-        set.step();
-        const int stored = set.integer(0);
+        const QStringList counted
+            = reopened
+                  .rows(QStringLiteral("select count(*), max(cast(tel as integer)), sum(bs = '备注' || "
+                                       "tel and yps = '新' || tel) from main_qzpt_com"))
+                  .value(0)
+                  .split(QLatin1Char('|'));
+        const int stored = counted.value(0).toInt();
         QVERIFY(stored >= summaryCounts(shownSummary).value(0));
         QVERIFY(stored < lines);
-        QCOMPARE(set.integer(1), stored - 1);
-        QCOMPARE(set.integer(2), stored);
+        QCOMPARE(counted.value(1).toInt(), stored - 1);
+        QCOMPARE(counted.value(2).toInt(), stored);
     }
 
 private:
@@ -305,9 +302,7 @@ private:
             QVERIFY(r.db.execute(QStringLiteral("insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
                                                 "values('2014-02-02','甲','乙',?,?,'丙','否','原样','否')"),
                 { QStringLiteral("受害者%1").arg(v), QStringLiteral("177%1").arg(v) }));
-            RecordSet id = r.db.query(QStringLiteral("select max(id) from main_qzpt_com"));
-            id.step();
-            victimIds << id.integer(0);
+            victimIds << int(r.db.number(QStringLiteral("select max(id) from main_qzpt_com")));
         }
 
         QByteArray bytes = CsvFormat::headerLine();
@@ -342,9 +337,7 @@ private:
         // The backup, as soon as the import has stored its first lines.
         QVERIFY(QTest::qWaitFor(
             [&r, updates, victims] {
-                RecordSet set = r.db.query(QStringLiteral("select count(*) from main_qzpt_com"));
-                set.step();
-                return set.integer(0) > updates + victims;
+                return r.db.number(QStringLiteral("select count(*) from main_qzpt_com")) > updates + victims;
             },
             60000));
         r.prompts.files.enqueue(backupPath);
@@ -436,7 +429,7 @@ private:
         QCOMPARE(listCells(r.list().model()), shown);
 
         // The backup taken halfway is a sound database with part of the import.
-        Database backup;
+        TestFile backup;
         QVERIFY(backup.open(backupPath));
         QCOMPARE(integrity(backup), QStringLiteral("ok"));
         const int backedUp = int(storedRecords(backup).size());

@@ -1,9 +1,9 @@
 #include "UserFolderPrompts.h"
-#include "Database.h"
 #include "ExchangeCommands.h"
 #include "MainWindow.h"
 #include "RecordListController.h"
 #include "ScriptedPrompts.h"
+#include "TestFile.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,7 +18,7 @@ struct InstalledCopy {
     QTemporaryDir dataFolder;
     QTemporaryDir documents;
     QTemporaryDir elsewhere;
-    Database db;
+    TestFile db;
     ScriptedPrompts shown;
     UserFolderPrompts prompts { shown, documents.path() };
     MainWindow window { dataFolder.path(), db, prompts };

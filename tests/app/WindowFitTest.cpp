@@ -26,8 +26,7 @@ struct Windows {
     TestDatabase store;
     ScriptedPrompts prompts;
     RecordListController list { store.records(), prompts };
-    EditorSession session { store.records(), prompts, list, store.runDirectory(), EditorMode::New, Record(),
-        QStringLiteral("主体") };
+    EditorSession session { store.records(), prompts, list, store.runDirectory() };
     QComboBox combo;
 };
 
@@ -82,13 +81,13 @@ private Q_SLOTS:
             return window;
         }) << QSize(1021, 700) << false;
         QTest::newRow("record editor") << Opening([](Windows &w) -> std::unique_ptr<QWidget> {
-            return std::make_unique<RecordEditor>(w.session);
+            return std::make_unique<RecordEditor>(w.session, EditorMode::New, Record());
         }) << QSize(337, 475) << true;
         QTest::newRow("ratio chart window") << Opening([](Windows &w) -> std::unique_ptr<QWidget> {
             return std::make_unique<RatioChartWindow>(w.store.records(), w.prompts);
         }) << QSize(626, 536) << false;
         QTest::newRow("lookup-list editor") << Opening([](Windows &w) -> std::unique_ptr<QWidget> {
-            return std::make_unique<LookupListEditor>(w.session, &w.combo);
+            return std::make_unique<LookupListEditor>(w.session, QStringLiteral("主体"), &w.combo);
         }) << QSize(286, 452) << true;
         QTest::newRow("history window") << Opening([](Windows &) -> std::unique_ptr<QWidget> {
             return std::make_unique<HistoryWindow>(std::vector<HistoryEntry>(), QStringLiteral("张三 13800000000"));

@@ -6,6 +6,9 @@
 
 using Months = QList<int>;
 
+Q_DECLARE_METATYPE(MonthlyMeasure)
+Q_DECLARE_METATYPE(ChartCounts::RangeMeasure)
+
 // The counts behind the pie charts, read from a small store without any window.
 class ChartCountsTest : public QObject {
     Q_OBJECT
@@ -64,21 +67,20 @@ Months only(std::initializer_list<std::pair<int, int>> monthCounts)
 
 void ChartCountsTest::monthlyMeasures_data()
 {
-    QTest::addColumn<QString>("measure");
+    QTest::addColumn<MonthlyMeasure>("measure");
     QTest::addColumn<Months>("expected");
 
-    QTest::newRow("all") << QStringLiteral("总人数占比") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
-    QTest::newRow("arrived") << QStringLiteral("到岗人数占比") << only({ { 1, 1 }, { 3, 1 }, { 12, 1 } });
+    QTest::newRow("all") << MonthlyMeasure::All << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
+    QTest::newRow("arrived") << MonthlyMeasure::Arrived << only({ { 1, 1 }, { 3, 1 }, { 12, 1 } });
     // Empty and NULL flags are no.
-    QTest::newRow("not arrived") << QStringLiteral("未到岗人数占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 1 } });
-    QTest::newRow("followed up") << QStringLiteral("录用跟踪占比") << only({ { 1, 1 }, { 3, 1 } });
-    QTest::newRow("not followed up") << QStringLiteral("未录用跟踪占比") << only({ { 1, 1 }, { 3, 2 }, { 12, 2 } });
-    QTest::newRow("no such measure") << QStringLiteral("其他") << only({ { 1, 2 }, { 3, 3 }, { 12, 2 } });
+    QTest::newRow("not arrived") << MonthlyMeasure::NotArrived << only({ { 1, 1 }, { 3, 2 }, { 12, 1 } });
+    QTest::newRow("followed up") << MonthlyMeasure::FollowedUp << only({ { 1, 1 }, { 3, 1 } });
+    QTest::newRow("not followed up") << MonthlyMeasure::NotFollowedUp << only({ { 1, 1 }, { 3, 2 }, { 12, 2 } });
 }
 
 void ChartCountsTest::monthlyMeasures()
 {
-    QFETCH(QString, measure);
+    QFETCH(MonthlyMeasure, measure);
     QFETCH(Months, expected);
 
     TestDatabase store;
@@ -92,12 +94,12 @@ void ChartCountsTest::yearWithoutRecords()
 {
     TestDatabase store;
     fillYear(store);
-    const auto counts = ChartCounts::monthly(store.records(), 2030, QStringLiteral("总人数占比"));
+    const auto counts = ChartCounts::monthly(store.records(), 2030, MonthlyMeasure::All);
     QVERIFY(counts);
     QCOMPARE(months(*counts), Months(12, 0));
 
     TestDatabase empty;
-    const auto none = ChartCounts::monthly(empty.records(), 2015, QStringLiteral("到岗人数占比"));
+    const auto none = ChartCounts::monthly(empty.records(), 2015, MonthlyMeasure::Arrived);
     QVERIFY(none);
     QCOMPARE(months(*none), Months(12, 0));
 }
@@ -106,14 +108,14 @@ void ChartCountsTest::rangeEdgesAndMeasures_data()
 {
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("last");
-    QTest::addColumn<QString>("measure");
+    QTest::addColumn<ChartCounts::RangeMeasure>("measure");
     QTest::addColumn<QString>("yesName");
     QTest::addColumn<QString>("noName");
     QTest::addColumn<int>("yes");
     QTest::addColumn<int>("no");
 
-    const QString arrived = QStringLiteral("是否到岗占比");
-    const QString followed = QStringLiteral("是否录用跟踪占比");
+    const auto arrived = ChartCounts::RangeMeasure::Arrived;
+    const auto followed = ChartCounts::RangeMeasure::FollowedUp;
     const QDate first(2015, 3, 1);
     const QDate last(2015, 3, 10);
     // Inside: 03-01 (是, NULL), 03-10 18:00 (empty, 是), 03-10 (NULL, 否). Outside: 02-28 and 03-11.
@@ -121,9 +123,6 @@ void ChartCountsTest::rangeEdgesAndMeasures_data()
                                            << "未到岗" << 1 << 2;
     QTest::newRow("followed up, both ends in") << first << last << followed << "已跟踪"
                                                << "未跟踪" << 1 << 2;
-    QTest::newRow("any other text is followed up") << first << last << "其他"
-                                                   << "已跟踪"
-                                                   << "未跟踪" << 1 << 2;
     QTest::newRow("the first day alone") << first << first << arrived << "已到岗"
                                          << "未到岗" << 1 << 0;
     QTest::newRow("the last day alone") << last << last << followed << "已跟踪"
@@ -142,7 +141,7 @@ void ChartCountsTest::rangeEdgesAndMeasures()
 {
     QFETCH(QDate, first);
     QFETCH(QDate, last);
-    QFETCH(QString, measure);
+    QFETCH(ChartCounts::RangeMeasure, measure);
 
     TestDatabase store;
     const auto add = [&](const char *date, const QString &arrived, const QString &followed) {
@@ -178,7 +177,7 @@ void ChartCountsTest::rangeReadsEveryStoredForm()
     for (const QString &name : StoredDateForms::names()) {
         QVERIFY(store.execute(QStringLiteral("delete from main_qzpt_com")));
         StoredDateForms::store(store, name);
-        const auto range = ChartCounts::range(store.records(), first, last, QStringLiteral("是否到岗占比"));
+        const auto range = ChartCounts::range(store.records(), first, last, ChartCounts::RangeMeasure::Arrived);
         QVERIFY(range);
         QVERIFY2(range->yes + range->no == int(names.contains(name)), qPrintable(name));
         QCOMPARE(range->no, 0);
@@ -189,12 +188,12 @@ void ChartCountsTest::queryThatCannotRun()
 {
     TestDatabase store;
     QVERIFY(store.dropTable());
-    QVERIFY(!ChartCounts::monthly(store.records(), 2015, QStringLiteral("总人数占比")));
-    QVERIFY(
-        !ChartCounts::range(store.records(), QDate(2015, 1, 1), QDate(2015, 1, 31), QStringLiteral("是否到岗占比")));
+    QVERIFY(!ChartCounts::monthly(store.records(), 2015, MonthlyMeasure::All));
+    QVERIFY(!ChartCounts::range(
+        store.records(), QDate(2015, 1, 1), QDate(2015, 1, 31), ChartCounts::RangeMeasure::Arrived));
 
-    Database closed;
-    QVERIFY(!ChartCounts::monthly(closed, 2015, QStringLiteral("到岗人数占比")));
+    TestFile closed;
+    QVERIFY(!ChartCounts::monthly(closed, 2015, MonthlyMeasure::Arrived));
 }
 
 void ChartCountsTest::flagsStoredByOtherToolsCount()
@@ -214,15 +213,15 @@ void ChartCountsTest::flagsStoredByOtherToolsCount()
     QVERIFY(store.execute(insert.arg(QStringLiteral("?")), { QStringLiteral("d"), gbkNo, gbkNo }));
     QVERIFY(store.execute(insert.arg(QStringLiteral("?")), { QStringLiteral("e"), QVariant(), QVariant() }));
 
-    for (const auto &[measure, count] : { std::pair { "到岗人数占比", 3 }, std::pair { "未到岗人数占比", 2 },
-             std::pair { "录用跟踪占比", 3 }, std::pair { "未录用跟踪占比", 2 } }) {
-        const auto monthly = ChartCounts::monthly(store.records(), 2015, QString::fromUtf8(measure));
+    for (const auto &[measure, count] :
+        { std::pair { MonthlyMeasure::Arrived, 3 }, std::pair { MonthlyMeasure::NotArrived, 2 },
+            std::pair { MonthlyMeasure::FollowedUp, 3 }, std::pair { MonthlyMeasure::NotFollowedUp, 2 } }) {
+        const auto monthly = ChartCounts::monthly(store.records(), 2015, measure);
         QVERIFY(monthly);
         QCOMPARE(months(*monthly), only({ { 4, count } }));
     }
-    for (const char *measure : { "是否到岗占比", "是否录用跟踪占比" }) {
-        const auto range
-            = ChartCounts::range(store.records(), QDate(2015, 4, 1), QDate(2015, 4, 30), QString::fromUtf8(measure));
+    for (const ChartCounts::RangeMeasure measure : ChartCounts::rangeMeasures()) {
+        const auto range = ChartCounts::range(store.records(), QDate(2015, 4, 1), QDate(2015, 4, 30), measure);
         QVERIFY(range);
         QCOMPARE(range->yes, 3);
         QCOMPARE(range->no, 2);

@@ -1,6 +1,7 @@
 #include "Deletion.h"
 #include "EditorFixture.h"
-#include "WriteBatch.h"
+#include "RunDirectory.h"
+#include "TestFile.h"
 
 #include <numeric>
 #include <utility>
@@ -149,12 +150,9 @@ private Q_SLOTS:
                 "", "否", "", "否" });
         f.reloadList();
         f.store.db().setBusyTimeout(50);
-        Database other;
-        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
-        {
-            WriteBatch held(other);
-            Deletion::deleteSelected(f.session, { 0, 1, 2 });
-        }
+        TestFile other;
+        QVERIFY(other.open(RunDirectory::databaseFile(f.store.runDirectory())));
+        other.holdWhile([&] { Deletion::deleteSelected(f.session, { 0, 1, 2 }); });
         QCOMPARE(f.messages(),
             (QStringList { QStringLiteral("墨川提醒您：|您确定要删除选择好的这3个信息吗？|question"),
                 QStringLiteral("提示|数据库正忙，请稍后再试！|error") }));

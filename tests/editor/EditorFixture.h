@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Database.h"
 #include "EditorSession.h"
 #include "LookupListFile.h"
 #include "RecordListController.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TextCodec.h"
@@ -25,12 +25,11 @@ struct EditorFixture {
     TestDatabase store;
     ScriptedPrompts prompts;
     RecordListController list { store.records(), prompts };
-    EditorSession session { store.records(), prompts, list, store.runDirectory(), EditorMode::New, Record(),
-        QString() };
+    EditorSession session { store.records(), prompts, list, store.runDirectory() };
 
     QString lookupFile(const QString &name) const
     {
-        return QDir(Database::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
+        return QDir(RunDirectory::dataFolder(store.runDirectory())).filePath(name + QStringLiteral(".txt"));
     }
 
     // A lookup list as the bytes of its GBK file. A single-user file keeps the list in that file; a

@@ -19,9 +19,9 @@ private Q_SLOTS:
     {
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("邀约者"), QByteArray("A\r\n B \r\n\r\nC"));
-        f.session.mode = EditorMode::New;
-        f.session.snapshot.inviter = QStringLiteral("小李");
-        RecordEditor recordEditor(f.session);
+        Record lastOpened;
+        lastOpened.inviter = QStringLiteral("小李");
+        RecordEditor recordEditor(f.session, EditorMode::New, lastOpened);
         recordEditor.show();
         auto *combo = control<QComboBox>(&recordEditor, "组合框2");
         combo->setEditText(QStringLiteral("C"));
@@ -38,7 +38,6 @@ private Q_SLOTS:
                 QVERIFY(!editor->isVisible());
             });
         QVERIFY(opened);
-        QCOMPARE(f.session.lookupListName, QStringLiteral("邀约者"));
         QCOMPARE(f.messages(), QStringList { QStringLiteral("墨川提醒您：|保存邀约者成功！|none") });
         QCOMPARE(f.lookupBytes(QStringLiteral("邀约者")), QByteArray("A\r\n B \r\n\r\n\xD0\xA1\xC0\xEE "));
         QCOMPARE(items(combo), (QStringList { "A", " B ", QStringLiteral("小李 ") }));
@@ -49,12 +48,10 @@ private Q_SLOTS:
     {
         EditorFixture f;
         f.writeLookupFile(QStringLiteral("面试人"), QByteArray("A\r\nB\r\n"));
-        f.session.mode = EditorMode::Modify;
-        f.session.snapshot.interviewer = QStringLiteral("王经理");
-        f.session.lookupListName = QStringLiteral("面试人");
         QComboBox combo;
         combo.setEditable(true);
-        LookupListEditor editor(f.session, &combo);
+        LookupListEditor editor(
+            f.session, QStringLiteral("面试人"), &combo, EditorMode::Modify, QStringLiteral("王经理"));
         editor.show();
         control<QPlainTextEdit>(&editor, "编辑框1")->clear();
         QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
@@ -70,12 +67,10 @@ private Q_SLOTS:
         EditorFixture f;
         // A folder in the file's place cannot be replaced by a file.
         QVERIFY(QDir().mkpath(f.lookupFile(QStringLiteral("主体"))));
-        f.session.mode = EditorMode::New;
-        f.session.lookupListName = QStringLiteral("主体");
         QComboBox combo;
         combo.setEditable(true);
         combo.addItem(QStringLiteral("旧"));
-        LookupListEditor editor(f.session, &combo);
+        LookupListEditor editor(f.session, QStringLiteral("主体"), &combo);
         editor.show();
         QCOMPARE(editor.windowTitle(), QStringLiteral("主体管理"));
         QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->toPlainText(), QString());
@@ -101,11 +96,9 @@ private Q_SLOTS:
         for (int i = 0; bytes.size() < size; ++i)
             bytes += gbk.encode(QStringLiteral("邀约者%1\r\n").arg(i));
         f.writeLookupFile(QStringLiteral("邀约者"), bytes);
-        f.session.mode = EditorMode::New;
-        f.session.lookupListName = QStringLiteral("邀约者");
         QComboBox combo;
         combo.setEditable(true);
-        LookupListEditor editor(f.session, &combo);
+        LookupListEditor editor(f.session, QStringLiteral("邀约者"), &combo);
         editor.show();
         QCOMPARE(control<QPlainTextEdit>(&editor, "编辑框1")->blockCount(), int(bytes.count('\n')) + 1);
         QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
@@ -117,8 +110,7 @@ private Q_SLOTS:
     void windowFollowsItsDesign()
     {
         EditorFixture f;
-        f.session.lookupListName = QStringLiteral("主体");
-        LookupListEditor editor(f.session, nullptr);
+        LookupListEditor editor(f.session, QStringLiteral("主体"));
         QCOMPARE(editor.objectName(), QStringLiteral("LookupListEditor"));
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));

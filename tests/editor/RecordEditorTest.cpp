@@ -3,7 +3,8 @@
 #include "EditorFixture.h"
 #include "LayoutCheck.h"
 #include "LookupListEditor.h"
-#include "WriteBatch.h"
+#include "RunDirectory.h"
+#include "TestFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,8 +35,7 @@ private Q_SLOTS:
     void newRecordIsStoredAsEntered()
     {
         EditorFixture f;
-        f.session.mode = EditorMode::New;
-        RecordEditor editor(f.session);
+        RecordEditor editor(f.session, EditorMode::New, Record());
         editor.show();
         QCOMPARE(editor.windowTitle(), QStringLiteral("新建招聘信息"));
         QCOMPARE(control<QDateEdit>(&editor, "日期框1")->date(), QDate::currentDate());
@@ -128,11 +128,11 @@ private Q_SLOTS:
         EditorFixture f;
         f.store.insert({ "2015-01-01", "甲", "", QStringLiteral("张三"), "13800000000", "", "否", "", "否" });
         const int modified = f.store.insert({ "2015-01-02", "甲", "", QStringLiteral("李四"), "", "", "否", "", "否" });
-        f.session.mode = mode;
-        f.session.snapshot.id = modified;
+        Record opened;
+        opened.id = modified;
         // The version the list read with the record, where the store counts them: from 1.
         if (TestDatabase::onServer())
-            f.session.snapshot.version = 1;
+            opened.version = 1;
         // A shared log tells the deletion as a colleague's.
         if (TestDatabase::onServer() && message == QStringLiteral("该记录已不存在！"))
             message = QStringLiteral("该记录已被他人删除！");
@@ -140,7 +140,7 @@ private Q_SLOTS:
             f.store.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { modified });
         const QStringList before = f.store.rows(allColumns);
 
-        RecordEditor editor(f.session);
+        RecordEditor editor(f.session, mode, opened);
         editor.show();
         control<QLineEdit>(&editor, "编辑框1")->setText(applicant);
         control<QLineEdit>(&editor, "编辑框2")->setText(telephone);
@@ -172,8 +172,9 @@ private Q_SLOTS:
             QStringLiteral("王经理"), QStringLiteral("是"), QStringLiteral("第一行\r\n第二行"), QString() });
         f.reloadList();
 
+        Record lastOpened;
         const bool opened = whileModal<RecordEditor>(
-            [&] { RecordEditor::openForCurrentRow(f.session, nullptr, f.rowOfId(id)); },
+            [&] { lastOpened = RecordEditor::openForCurrentRow(f.session, f.rowOfId(id), nullptr); },
             [&](RecordEditor *editor) {
                 QCOMPARE(editor->windowTitle(), QStringLiteral("修改招聘信息"));
                 QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), QDate(2015, 3, 7));
@@ -189,14 +190,14 @@ private Q_SLOTS:
                 clickSave(*editor);
             });
         QVERIFY(opened);
-        QCOMPARE(f.session.snapshot.id, id);
+        QCOMPARE(lastOpened.id, id);
         // Saved back unchanged, except that an empty follow-up flag is written as 否.
         QCOMPARE(f.store.rows(QStringLiteral("select addtime,zt,yys,yps,tel,msr,yndg,bs,yngs from main_qzpt_com "
                                              "where id=%1")
                                   .arg(id)),
             QStringList { QStringLiteral("2015-03-07|X|小李|张三|138|王经理|是|第一行\r\n第二行|否") });
 
-        const bool added = whileModal<RecordEditor>([&] { RecordEditor::openForNew(f.session, nullptr); },
+        const bool added = whileModal<RecordEditor>([&] { RecordEditor::openForNew(f.session, lastOpened, nullptr); },
             [&](RecordEditor *editor) {
                 QCOMPARE(editor->windowTitle(), QStringLiteral("新建招聘信息"));
                 QCOMPARE(items(control<QComboBox>(editor, "组合框1")), (QStringList { "A", "B" }));
@@ -210,7 +211,6 @@ private Q_SLOTS:
                 QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), QDate::currentDate());
             });
         QVERIFY(added);
-        QCOMPARE(f.session.mode, EditorMode::New);
     }
 
     // Any date the list shows is shown in the date box and saved back unchanged, also before 1752.
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(f.list.model()->cellText(f.rowOfId(id), 2), stored);
 
         const bool opened
-            = whileModal<RecordEditor>([&] { RecordEditor::openForCurrentRow(f.session, nullptr, f.rowOfId(id)); },
+            = whileModal<RecordEditor>([&] { RecordEditor::openForCurrentRow(f.session, f.rowOfId(id), nullptr); },
                 [&](RecordEditor *editor) {
                     QCOMPARE(control<QDateEdit>(editor, "日期框1")->date(), shown);
                     QCOMPARE(control<QLabel>(editor, "透明标签2")->text(), DateText::weekdayText(shown));
@@ -249,15 +249,18 @@ private Q_SLOTS:
         EditorFixture f;
         f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "", "", "否", "", "否" });
         f.reloadList();
-        const bool opened = whileModal<RecordEditor>([&] { RecordEditor::openForCurrentRow(f.session, nullptr, -1); },
-            [&](RecordEditor *editor) {
-                QCOMPARE(editor->windowTitle(), QStringLiteral("新建招聘信息"));
-                QCOMPARE(control<QComboBox>(editor, "组合框1")->currentText(), QString());
-                control<QLineEdit>(editor, "编辑框1")->setText(QStringLiteral("新人"));
-                clickSave(*editor);
-            });
+        Record lastOpened;
+        lastOpened.id = 7;
+        const bool opened
+            = whileModal<RecordEditor>([&] { lastOpened = RecordEditor::openForCurrentRow(f.session, -1, nullptr); },
+                [&](RecordEditor *editor) {
+                    QCOMPARE(editor->windowTitle(), QStringLiteral("新建招聘信息"));
+                    QCOMPARE(control<QComboBox>(editor, "组合框1")->currentText(), QString());
+                    control<QLineEdit>(editor, "编辑框1")->setText(QStringLiteral("新人"));
+                    clickSave(*editor);
+                });
         QVERIFY(opened);
-        QCOMPARE(f.session.snapshot.id, 0);
+        QCOMPARE(lastOpened.id, 0);
         QCOMPARE(f.store.count(), 2);
         QCOMPARE(f.list.model()->rowCount(), 2);
     }
@@ -278,20 +281,16 @@ private Q_SLOTS:
         EditorFixture f;
         f.store.insert({ "2015-01-01", "A", "", QStringLiteral("其他"), "1", "", "否", "", "否" });
         f.reloadList();
-        f.session.mode = mode;
-        f.session.snapshot.id = 1;
+        Record opened;
+        opened.id = 1;
         f.store.db().setBusyTimeout(50);
-        Database other;
-        QVERIFY(other.open(Database::databaseFile(f.store.runDirectory())));
-        RecordEditor editor(f.session);
+        TestFile other;
+        QVERIFY(other.open(RunDirectory::databaseFile(f.store.runDirectory())));
+        RecordEditor editor(f.session, mode, opened);
         editor.show();
         control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("新人"));
         control<QPlainTextEdit>(&editor, "编辑框3")->setPlainText(QStringLiteral("备注"));
-        {
-            WriteBatch held(other);
-            QVERIFY(!held.isLocked());
-            clickSave(editor);
-        }
+        QVERIFY(other.holdWhile([&] { clickSave(editor); }));
         QCOMPARE(f.messages(), QStringList { QStringLiteral("提示|数据库正忙，请稍后再试！|error") });
         QVERIFY(editor.isVisible());
         QCOMPARE(control<QLineEdit>(&editor, "编辑框1")->text(), QStringLiteral("新人"));
@@ -307,8 +306,7 @@ private Q_SLOTS:
     void windowFollowsItsDesign()
     {
         EditorFixture f;
-        f.session.mode = EditorMode::New;
-        RecordEditor editor(f.session);
+        RecordEditor editor(f.session, EditorMode::New, Record());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         // The design size is the outer size, frame and caption bar included.
@@ -335,8 +333,7 @@ private Q_SLOTS:
     void typedDateIsStoredAsTyped()
     {
         EditorFixture f;
-        f.session.mode = EditorMode::New;
-        RecordEditor editor(f.session);
+        RecordEditor editor(f.session, EditorMode::New, Record());
         editor.show();
         editor.activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }));
@@ -373,13 +370,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, window);
         EditorFixture f;
-        f.session.mode = EditorMode::New;
-        f.session.lookupListName = QStringLiteral("主体");
         std::unique_ptr<QDialog> dialog;
         if (window == QStringLiteral("RecordEditor"))
-            dialog = std::make_unique<RecordEditor>(f.session);
+            dialog = std::make_unique<RecordEditor>(f.session, EditorMode::New, Record());
         else
-            dialog = std::make_unique<LookupListEditor>(f.session, nullptr);
+            dialog = std::make_unique<LookupListEditor>(f.session, QStringLiteral("主体"));
         dialog->show();
         dialog->activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));

@@ -3,6 +3,7 @@
 #include "CsvImport.h"
 #include "EditorFixture.h"
 #include "RecordEditor.h"
+#include "TestFile.h"
 #include "TextCodec.h"
 
 #include <QLineEdit>
@@ -70,10 +71,8 @@ private Q_SLOTS:
                     stored(r.yndg, gbk), stored(r.bs, gbk), stored(r.yngs, gbk) }));
         }
         if (kind >= 3) {
-            RecordSet blobs
-                = f.store.db().query(QStringLiteral("select count(*) from main_qzpt_com where typeof(yps)='blob'"));
-            blobs.step();
-            QCOMPARE(blobs.integer(0), kind == 3 ? 5 : 3);
+            QCOMPARE(f.store.db().number(QStringLiteral("select count(*) from main_qzpt_com where typeof(yps)='blob'")),
+                kind == 3 ? 5 : 3);
         }
         const auto names = [&f] {
             QStringList result;
@@ -112,9 +111,8 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList { "阿明", "李四", "王五", "张三", "郑十" }));
 
         // The duplicate check refuses a pair stored in either encoding.
-        f.session.mode = EditorMode::New;
         {
-            RecordEditor editor(f.session);
+            RecordEditor editor(f.session, EditorMode::New, Record());
             editor.show();
             control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("郑十"));
             control<QLineEdit>(&editor, "编辑框2")->setText(QStringLiteral("13800000003"));
@@ -132,12 +130,12 @@ private Q_SLOTS:
         QCOMPARE(progress.updated.load(), 1);
         QCOMPARE(progress.added.load(), 0);
 
-        const auto monthly = ChartCounts::monthly(f.store.db(), 2015, QStringLiteral("到岗人数占比"));
+        const auto monthly = ChartCounts::monthly(f.store.db(), 2015, MonthlyMeasure::Arrived);
         QVERIFY(monthly);
         QCOMPARE((*monthly)[2], 1);
         QCOMPARE((*monthly)[3], 1);
-        const auto range
-            = ChartCounts::range(f.store.db(), QDate(2015, 3, 1), QDate(2015, 4, 30), QStringLiteral("是否到岗占比"));
+        const auto range = ChartCounts::range(
+            f.store.db(), QDate(2015, 3, 1), QDate(2015, 4, 30), ChartCounts::RangeMeasure::Arrived);
         QVERIFY(range);
         QCOMPARE(range->yes, 2);
         QCOMPARE(range->no, 2);

@@ -1,8 +1,8 @@
-#include "Database.h"
 #include "ExportFile.h"
 #include "FailedLinesFile.h"
 #include "FileSizeLimit.h"
 #include "LookupListFile.h"
+#include "RunDirectory.h"
 #include "SmallFileSystem.h"
 #include "TestDatabase.h"
 
@@ -77,10 +77,10 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(folder));
         }
         // The single-user file keeps its lists in its data folder.
-        Database lists;
+        TestFile lists;
         if (kind == QStringLiteral("lookup list")) {
             QVERIFY(lists.openInRunDirectory(folder));
-            folder = QFileInfo(Database::databaseFile(folder)).path();
+            folder = QFileInfo(RunDirectory::databaseFile(folder)).path();
         }
         const QDir dir(folder);
         const QString target = dir.filePath(kind == QStringLiteral("lookup list") ? QStringLiteral("主体.txt")
@@ -125,7 +125,7 @@ private Q_SLOTS:
                     QSKIP("no file size limit on this system");
             }
             if (kind == QStringLiteral("lookup list")) {
-                ok = bool(lists.saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
+                ok = bool(lists.store().saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
             } else if (kind == QStringLiteral("export")) {
                 ok = ExportFile::write(target, rows, [](int row, QString(&fields)[RecordFields::ExportCount]) {
                     const QString values[11]

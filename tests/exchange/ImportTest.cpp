@@ -563,7 +563,7 @@ private Q_SLOTS:
     {
         SKIP_ON_SERVER("two logins on one server log: PgRecordsTest");
         TestDatabase t;
-        Database other;
+        TestFile other;
         QVERIFY(other.openInRunDirectory(t.runDirectory()));
         const int count = 20000;
         QStringList lines;
@@ -601,16 +601,12 @@ private Q_SLOTS:
         run.waitForFinished();
         QVERIFY(stillRunning);
 
-        Database backup;
+        TestFile backup;
         QVERIFY(backup.open(copy));
-        RecordSet check = backup.query(QStringLiteral("pragma integrity_check"));
-        check.step();
-        QCOMPARE(check.text(0), QStringLiteral("ok"));
-        check.close();
-        RecordSet rows = backup.query(QStringLiteral("select count(*) from main_qzpt_com"));
-        rows.step();
-        QVERIFY(rows.integer(0) > 0);
-        QVERIFY(rows.integer(0) < count);
+        QCOMPARE(backup.rows(QStringLiteral("pragma integrity_check")), QStringList { QStringLiteral("ok") });
+        const qint64 backedUp = backup.number(QStringLiteral("select count(*) from main_qzpt_com"));
+        QVERIFY(backedUp > 0);
+        QVERIFY(backedUp < count);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ViewState.h"
 #include "WorkbookExport.h"
 #include "WorkbookReader.h"
+#include "WorkbookWriter.h"
 #include "ZipArchive.h"
 #include "ZipPart.h"
 
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <xlsxwriter.h>
 #include <zip.h>
 
 namespace {
@@ -46,6 +48,26 @@ bool writeZip(const QString &path, const Parts &parts)
             && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// A part of a zip, unpacked; empty when it is not there or does not unpack.
+QByteArray partOf(const QString &zipPath, const QString &name)
+{
+    ZipArchive zip(zipPath);
+    const std::unique_ptr<ZipPart> part = zip.open(name, 1000, 1 << 30, 1 << 30);
+    return part ? part->readAll() : QByteArray();
+}
+
+// The cells of a sheet's XML, each without its style index, which differs between writers.
+QList<QByteArray> cellsOf(const QByteArray &sheet)
+{
+    QList<QByteArray> cells;
+    static const QRegularExpression cell(QStringLiteral("<c [^>]*>.*?</c>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression style(QStringLiteral(" s=\"\\d+\""));
+    for (const QRegularExpressionMatch &m : cell.globalMatch(QString::fromUtf8(sheet)))
+        cells.append(QString(m.captured()).remove(style).toUtf8());
+    return cells;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -121,6 +143,7 @@ struct Imported {
     WorkbookImport::Result result;
     QString counts;
     int stoppedAt = 0;
+    int percent = 0;
 };
 
 Imported importFile(RecordStore &store, const QString &path)
@@ -130,6 +153,7 @@ Imported importFile(RecordStore &store, const QString &path)
     imported.result = ImportFile::run(store, path, progress);
     imported.counts = counts(progress);
     imported.stoppedAt = progress.stoppedAtLine;
+    imported.percent = progress.percent();
     return imported;
 }
 
@@ -211,6 +235,8 @@ private Q_SLOTS:
         QCOMPARE(first.result.refusal, QString());
         QCOMPARE(first.result.outcome, CsvImport::Outcome::Finished);
         QCOMPARE(first.counts, QStringLiteral("3 0 0 0"));
+        // Unpacking the sheet and importing its rows each took their half of the progress bar.
+        QCOMPARE(first.percent, 100);
         QStringList expected = source.rows(QString::fromLatin1(allColumns));
         expected.replaceInStrings(
             QStringLiteral("王五|00123|1.5E3|是|含,逗号"), QStringLiteral("王五|00123|1.5E3|是|含,逗号"));
@@ -577,6 +603,125 @@ private Q_SLOTS:
         QCOMPARE(t.rows(QStringLiteral("select addtime,yps,tel from main_qzpt_com where yps=?"),
                      { QStringLiteral("应聘者99999") }),
             QStringList { QStringLiteral("2017-09-21|应聘者99999|13800099999") });
+    }
+
+    // The cells made here take the forms libxlsxwriter gives the same texts and dates, whether
+    // set one row at a time or by rows made on several threads: escapes, control characters,
+    // spaces kept at either end, line breaks, date serials on both sides of 1900's false leap day.
+    void writesCellsAsLibxlsxwriterDoes()
+    {
+        const QList<QByteArray> texts { "a<&>b\"'c", " lead", "trail ", "\tx", "x\n", "\nx", "_x0041_",
+            "\x01\x1f\r\x7f", "第一行\n第二行", "]]>", "😀𠀀" };
+        const int dates[][3] = { { 1900, 1, 1 }, { 1900, 3, 1 }, { 2020, 2, 29 }, { 9999, 12, 31 } };
+        QTemporaryDir dir;
+
+        const QString theirs = dir.filePath(QStringLiteral("theirs.xlsx"));
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        options.tmpdir = const_cast<char *>(folder.constData());
+        lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(theirs).constData(), &options);
+        QVERIFY(workbook);
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, "s");
+        worksheet_write_string(sheet, 0, 0, "h", nullptr);
+        worksheet_write_string(sheet, 0, 1, "d", nullptr);
+        for (int i = 0; i < texts.size(); ++i)
+            worksheet_write_string(sheet, lxw_row_t(i + 1), 0, texts[i].constData(), nullptr);
+        for (int i = 0; i < 4; ++i) {
+            lxw_datetime when { dates[i][0], uint8_t(dates[i][1]), uint8_t(dates[i][2]), 0, 0, 0 };
+            worksheet_write_datetime(sheet, lxw_row_t(texts.size() + 1 + i), 1, &when, nullptr);
+        }
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+        const QList<QByteArray> expected = cellsOf(partOf(theirs, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QCOMPARE(expected.size(), texts.size() + 6);
+
+        const std::vector<WorkbookWriter::Column> columns { { QStringLiteral("h") },
+            { QStringLiteral("d"), WorkbookWriter::Style::Date } };
+        for (const bool onThreads : { false, true }) {
+            const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
+            WorkbookWriter writer(ours, QStringLiteral("s"), columns);
+            const auto fill = [&](int row, auto &cells) {
+                if (row < texts.size()) {
+                    cells.setText(0, texts[row]);
+                } else {
+                    const int *date = dates[row - texts.size()];
+                    cells.setDate(1, date[0], date[1], date[2]);
+                }
+            };
+            if (onThreads) {
+                QVERIFY(writer.writeRows(int(texts.size()) + 4, fill));
+            } else {
+                for (int row = 0; row < texts.size() + 4; ++row) {
+                    fill(row, writer);
+                    QVERIFY(writer.endRow());
+                }
+            }
+            QVERIFY(writer.finish());
+            QCOMPARE(cellsOf(partOf(ours, QStringLiteral("xl/worksheets/sheet1.xml"))), expected);
+        }
+    }
+
+    // Rows set one at a time and rows made on threads in runs follow one another in their order
+    // across full sheets, each sheet with its header, its autofilter to its last row and the rows'
+    // heights for their lines; the packed sheets check out against their CRCs as they are read.
+    void rowsOnThreadsKeepTheirOrderAcrossSheets()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("行.xlsx"));
+        const std::vector<WorkbookWriter::Column> columns { { QStringLiteral("编号") },
+            { QStringLiteral("备注"), WorkbookWriter::Style::WrappedText } };
+        constexpr int sheetRows = 2500;
+        constexpr int before = 7;
+        constexpr int onThreads = 6000;
+        constexpr int after = 3;
+        const auto remark = [](int row) {
+            return row % 97 == 0 ? QByteArray("甲\n乙\n丙") : QByteArray("备注").repeated(row % 13);
+        };
+        {
+            WorkbookWriter writer(path, QStringLiteral("表"), columns, sheetRows);
+            for (int row = 0; row < before; ++row) {
+                writer.setText(0, QByteArray::number(row));
+                writer.setText(1, remark(row));
+                QVERIFY(writer.endRow());
+            }
+            QVERIFY(writer.writeRows(onThreads, [&](int row, WorkbookWriter::RowCells &cells) {
+                cells.setText(0, QByteArray::number(before + row));
+                cells.setText(1, remark(before + row));
+            }));
+            for (int row = before + onThreads; row < before + onThreads + after; ++row) {
+                writer.setText(0, QByteArray::number(row));
+                QVERIFY(writer.endRow());
+            }
+            QVERIFY(writer.finish());
+        }
+        constexpr int total = before + onThreads + after;
+        int next = 0;
+        {
+            WorkbookReader reader(path);
+            QCOMPARE(reader.status(), WorkbookReader::Status::Ok);
+            QCOMPARE(reader.sheetCount(), 3);
+            for (int s = 0; s < 3; ++s) {
+                QCOMPARE(reader.readSheet(s, 2,
+                             [&](int row, std::vector<QString> &cells) {
+                                 if (row == 1)
+                                     return cells[0] == QStringLiteral("编号");
+                                 const bool expected = cells[0] == QString::number(next)
+                                     && cells[1] == QString::fromUtf8(next < before + onThreads ? remark(next) : "");
+                                 ++next;
+                                 return expected;
+                             }),
+                    WorkbookReader::Status::Ok);
+            }
+        }
+        QCOMPARE(next, total);
+        const QByteArray second = partOf(path, QStringLiteral("xl/worksheets/sheet2.xml"));
+        QVERIFY(second.contains("<autoFilter ref=\"A1:B2501\"/>"));
+        // The second sheet begins with row 2500; its rows of three lines stand taller.
+        const int tall = 97 * 26;
+        const QByteArray tallRow = "<row r=\"" + QByteArray::number(tall - sheetRows + 2) + "\" ht=\"45\" customHeight=\"1\">";
+        QVERIFY(second.contains(tallRow));
+        QCOMPARE(partOf(path, QStringLiteral("xl/worksheets/sheet3.xml")).count("<row "), 1 + total - 2 * sheetRows);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("行.xlsx") });
     }
 
     // LibreOffice Calc, an independent reader: our workbook's telephones keep their zeros, and

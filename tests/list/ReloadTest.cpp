@@ -1,6 +1,7 @@
 #include "OtherProgram.h"
 #include "RecordListController.h"
 #include "RecordLoader.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "StoredDateForms.h"
 #include "TestDatabase.h"
@@ -393,16 +394,16 @@ private Q_SLOTS:
         QFETCH(bool, damaged);
         QTemporaryDir dir;
         {
-            Database filling;
+            TestFile filling;
             QVERIFY(filling.openInRunDirectory(dir.path()));
             QVERIFY(fillRecords(filling, 40000));
         }
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         if (damaged) {
             QVERIFY(damageTablePage(path));
             QVERIFY2(rowsBeforeFailure(path) > 10000, "the damage comes after a chunk of rows");
         }
-        Database db;
+        TestFile db;
         db.setBusyTimeout(100);
         QVERIFY(db.openInRunDirectory(dir.path()));
         std::unique_ptr<OtherProgram> other;

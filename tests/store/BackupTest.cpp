@@ -1,5 +1,7 @@
 #include "Backup.h"
+#include "Database.h"
 #include "FileSizeLimit.h"
+#include "RunDirectory.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "WriteProtection.h"
@@ -83,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         TestDatabase t;
         ScriptedPrompts prompts;
-        backUp(t.db(), prompts, t.runDirectory(), today);
+        backUp(t.db().database(), prompts, t.runDirectory(), today);
         QCOMPARE(prompts.dialogs.size(), 1);
         const FileDialogRequest &request = prompts.dialogs.first();
         QCOMPARE(request.fileName, name);
@@ -111,7 +113,7 @@ private Q_SLOTS:
         QFETCH(bool, throughLink);
         TestDatabase t;
         t.insert({ "2015-03-07", "", "", QStringLiteral("张三"), "1", "", "否", "", "否" });
-        const QString live = Database::databaseFile(t.runDirectory());
+        const QString live = RunDirectory::databaseFile(t.runDirectory());
         QString chosen = live;
         if (throughLink) {
 #ifdef Q_OS_WIN
@@ -124,12 +126,12 @@ private Q_SLOTS:
         const QByteArray before = fileBytes(live);
         ScriptedPrompts prompts;
         prompts.files.enqueue(chosen);
-        backUp(t.db(), prompts, t.runDirectory());
+        backUp(t.db().database(), prompts, t.runDirectory());
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown.first().text, QStringLiteral("不能备份到正在使用的数据库文件，请另选文件名！"));
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(fileBytes(live), before);
-        QVERIFY(!t.db().copyTo(live));
+        QVERIFY(!t.db().database().copyTo(live));
         t.insert({ "2015-03-08", "", "", QStringLiteral("李四"), "2", "", "否", "", "否" });
         QCOMPARE(t.count(), 2);
     }
@@ -155,12 +157,12 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         const QDir folder(Backup::folder(t.runDirectory()));
         prompts.files.enqueue(folder.filePath(chosen));
-        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts(), QStringList { QStringLiteral("数据库备份成功！！！") });
         QCOMPARE(prompts.shown.first().title, QStringLiteral("恭喜"));
         QCOMPARE(prompts.shown.first().icon, Prompts::Icon::None);
         // A quiet database is copied byte for byte.
-        QCOMPARE(fileBytes(folder.filePath(written)), fileBytes(Database::databaseFile(t.runDirectory())));
+        QCOMPARE(fileBytes(folder.filePath(written)), fileBytes(RunDirectory::databaseFile(t.runDirectory())));
         QCOMPARE(folder.entryList(QDir::Files), QStringList { written });
     }
 
@@ -170,13 +172,13 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         const QString target = QDir(t.runDirectory()).filePath(QStringLiteral("no such folder/b.qzpt"));
         prompts.files.enqueue(target);
-        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(prompts.shown.first().icon, Prompts::Icon::Error);
         QVERIFY(prompts.shown.first().text.startsWith(QStringLiteral("无法保存文件：")));
         // The connection is free and well afterwards.
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
+        QVERIFY(t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
     }
 
     // The copy fails halfway (a full disk) or cannot begin (a folder that takes no file): the user
@@ -198,7 +200,7 @@ private Q_SLOTS:
         TestDatabase t;
         QVERIFY(fillRecords(t.db(), 3000));
         if (wal)
-            QVERIFY(t.db().execute(QStringLiteral("pragma journal_mode=wal")));
+            QVERIFY(t.db().database().execute(QStringLiteral("pragma journal_mode=wal")));
         const QDir folder(Backup::folder(t.runDirectory()));
         QVERIFY(folder.mkpath(QStringLiteral(".")));
         const QString target = folder.filePath(QStringLiteral("招聘信息管理_20150307.qzpt"));
@@ -215,7 +217,7 @@ private Q_SLOTS:
             std::unique_ptr<WriteProtection> protection;
             if (fault == QStringLiteral("full disk")) {
                 // The database is some 300 kB: the copy stops a fifth of the way.
-                QVERIFY(QFileInfo(Database::databaseFile(t.runDirectory())).size() > 200 * 1024);
+                QVERIFY(QFileInfo(RunDirectory::databaseFile(t.runDirectory())).size() > 200 * 1024);
                 limit = std::make_unique<FileSizeLimit>(64 * 1024);
                 if (!limit->isActive())
                     QSKIP("no file size limit on this system");
@@ -224,7 +226,7 @@ private Q_SLOTS:
                 if (!protection->isActive())
                     QSKIP("this file system lets the test's user write whatever its permissions say");
             }
-            backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+            backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         }
         QCOMPARE(prompts.texts(), QStringList { QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(target) });
         QCOMPARE(prompts.shown.first().title, QStringLiteral("提示"));
@@ -234,13 +236,13 @@ private Q_SLOTS:
             QStringList { QStringLiteral("招聘信息管理_20150307.qzpt") });
 
         // The database itself is untouched and goes on working.
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
+        QVERIFY(t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('x')")));
         QCOMPARE(t.rows(QStringLiteral("pragma integrity_check")), QStringList { QStringLiteral("ok") });
         QCOMPARE(t.count(), 3001);
 
         // With room again, the same command replaces the old backup by a whole copy.
         prompts.files.enqueue(target);
-        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         Database copy;
         QVERIFY(copy.open(target));
@@ -295,7 +297,7 @@ private Q_SLOTS:
 
         ScriptedPrompts prompts;
         prompts.files.enqueue(target);
-        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         if (leftover == QStringLiteral("open")) {
             QCOMPARE(prompts.texts(),
                 QStringList { QStringLiteral("这个文件正被其他程序使用，无法覆盖，请关闭该程序或另选文件名：")
@@ -326,12 +328,12 @@ private Q_SLOTS:
             QLockFile running(target + QStringLiteral(".lock"));
             QVERIFY(running.tryLock(0));
             prompts.files.enqueue(target);
-            backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+            backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
             QCOMPARE(prompts.texts(), QStringList { QStringLiteral("另一个备份正在写入这个文件，请等它完成后再试！") });
             QVERIFY(!QFile::exists(target));
         }
         prompts.files.enqueue(target);
-        backUp(t.db(), prompts, t.runDirectory(), QDate(2015, 3, 7));
+        backUp(t.db().database(), prompts, t.runDirectory(), QDate(2015, 3, 7));
         QCOMPARE(prompts.texts().last(), QStringLiteral("数据库备份成功！！！"));
         QCOMPARE(recordsIn(target), 10);
         QCOMPARE(folder.entryList(QDir::Files), QStringList { QStringLiteral("b.qzpt") });

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "OtherProgram.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 #include "WriteBatch.h"
 #include "WriteProtection.h"
@@ -88,8 +89,8 @@ private Q_SLOTS:
         QFETCH(Fault, fault);
         QTemporaryDir dir;
         fillDatabase(dir.path());
-        const QString path = Database::databaseFile(dir.path());
-        const QString folder = Database::dataFolder(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
+        const QString folder = RunDirectory::dataFolder(dir.path());
         const qint64 size = QFileInfo(path).size();
 
         std::unique_ptr<WriteProtection> protection;
@@ -152,7 +153,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("date")));
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         writeBytes(path, QByteArray());
         Database db;
         QVERIFY(db.openInRunDirectory(dir.path()));
@@ -183,7 +184,7 @@ private Q_SLOTS:
         db.setBusyTimeout(200);
         QVERIFY(db.openInRunDirectory(dir.path()));
 
-        OtherProgram other(Database::databaseFile(dir.path()));
+        OtherProgram other(RunDirectory::databaseFile(dir.path()));
         QVERIFY2(other.run(QString::fromUtf8(begin)
                      + QStringLiteral("; update main_qzpt_com set bs = '其他程序' where id <= 10")),
             qPrintable(other.errorMessage()));
@@ -217,7 +218,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         fillDatabase(dir.path());
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         QVERIFY(damageTablePage(path));
         const QByteArray bytes = fileBytes(path);
 
@@ -241,7 +242,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         fillDatabase(dir.path());
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         Database db;
         QVERIFY(db.openInRunDirectory(dir.path()));
 #ifdef Q_OS_WIN

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "OtherProgram.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -64,10 +65,15 @@ private Q_SLOTS:
         RecordSet schema = db.query(QStringLiteral("select type, name, sql from sqlite_master order by type desc"));
         schema.step();
         QCOMPARE(schema.text(0), QStringLiteral("table"));
+        // Byte for byte the table other programs read; the probe build's field after the others.
         QCOMPARE(schema.text(2),
             QStringLiteral("CREATE TABLE main_qzpt_com (id INTEGER PRIMARY KEY UNIQUE, addtime DATETIME, zt VARCHAR "
                            "(50), yys VARCHAR (30), yps VARCHAR (30), tel VARCHAR (20), msr VARCHAR (30), yndg VARCHAR "
-                           "(4), bs TEXT, yngs VARCHAR (4))"));
+                           "(4), bs TEXT, yngs VARCHAR (4)"
+#ifdef RECRUITMENT_PROBE_FIELD
+                           ", lyqd VARCHAR (30)"
+#endif
+                           ")"));
         schema.step();
         QCOMPARE(schema.text(0), QStringLiteral("index")); // the index the UNIQUE constraint implies
         schema.step();
@@ -80,7 +86,7 @@ private Q_SLOTS:
         rows.close();
 
         // The header's schema format number (byte 44, big-endian) is 4.
-        const QByteArray header = fileBytes(Database::databaseFile(dir.path())).left(100);
+        const QByteArray header = fileBytes(RunDirectory::databaseFile(dir.path())).left(100);
         QCOMPARE(int(header.at(47)), 4);
         if (folderExists)
             QCOMPARE(fileBytes(QDir(dir.path()).filePath(QStringLiteral("date/主体.txt"))), QByteArray("A\r\n"));
@@ -89,7 +95,7 @@ private Q_SLOTS:
     void opensExistingFileUnchanged()
     {
         QTemporaryDir dir;
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         QDir(dir.path()).mkdir(QStringLiteral("date"));
         {
             OtherProgram older(path);
@@ -123,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("date"));
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -138,16 +144,16 @@ private Q_SLOTS:
     void valueWithSingleQuoteFailsWithoutRunning()
     {
         TestDatabase t;
-        QVERIFY(!t.db().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
+        QVERIFY(!t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
             { QStringLiteral("O'Neil"), QStringLiteral("1") }));
         QCOMPARE(t.count(), 0);
-        RecordSet set
-            = t.db().query(QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
+        RecordSet set = t.db().database().query(
+            QStringLiteral("select * from main_qzpt_com where yps=?"), { QStringLiteral("a'b") });
         QVERIFY(!set.isOpen());
         QCOMPARE(set.rowCount(), 0);
 
         // Values are bound, never pasted: SQL in a value is only text.
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
+        QVERIFY(t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values (?, ?)"),
             { QStringLiteral("x); drop table main_qzpt_com; --"), QStringLiteral("1") }));
         QCOMPARE(t.count(), 1);
     }
@@ -159,9 +165,10 @@ private Q_SLOTS:
         TestDatabase t;
         const QString halfPair = QStringLiteral("张") + QChar(0xD83D);
         const QStringList values { halfPair, QStringLiteral("三😀"), QString(), QStringLiteral("a") };
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (zt, yps, tel, msr) values (?, ?, ?, ?)"),
+        QVERIFY(t.db().database().execute(
+            QStringLiteral("insert into main_qzpt_com (zt, yps, tel, msr) values (?, ?, ?, ?)"),
             { values[0], values[1], values[2], values[3] }));
-        RecordSet set = t.db().query(QStringLiteral("select zt, yps, tel, msr from main_qzpt_com"));
+        RecordSet set = t.db().database().query(QStringLiteral("select zt, yps, tel, msr from main_qzpt_com"));
         set.step();
         for (int i = 0; i < values.size(); ++i) {
             const QByteArrayView stored = set.rawBytes(i);
@@ -172,10 +179,10 @@ private Q_SLOTS:
     void statementThatCannotCompileFails()
     {
         TestDatabase t;
-        QVERIFY(!t.db().execute(QStringLiteral("insert into nowhere values (1)")));
-        QVERIFY(!t.db().query(QStringLiteral("select * from nowhere")).isOpen());
+        QVERIFY(!t.db().database().execute(QStringLiteral("insert into nowhere values (1)")));
+        QVERIFY(!t.db().database().query(QStringLiteral("select * from nowhere")).isOpen());
         // The connection is free again for the next statement.
-        QVERIFY(t.db().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('a')")));
+        QVERIFY(t.db().database().execute(QStringLiteral("insert into main_qzpt_com (yps) values ('a')")));
     }
 
     void rowCountLeavesCursorAtStart()
@@ -183,7 +190,7 @@ private Q_SLOTS:
         TestDatabase t;
         t.insert({ QStringLiteral("2015-03-07"), {}, {}, QStringLiteral("甲"), {}, {}, {}, {}, {} });
         t.insert({ QStringLiteral("2015-03-08"), {}, {}, QStringLiteral("乙"), {}, {}, {}, {}, {} });
-        RecordSet set = t.db().query(QStringLiteral("select yps from main_qzpt_com order by id"));
+        RecordSet set = t.db().database().query(QStringLiteral("select yps from main_qzpt_com order by id"));
         QCOMPARE(set.rowCount(), 2);
         set.step();
         QCOMPARE(set.text(0), QStringLiteral("甲"));
@@ -196,13 +203,15 @@ private Q_SLOTS:
     void cancelledQueryStopsAndFreesTheConnection()
     {
         TestDatabase t;
-        QVERIFY(t.db().execute(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
-                                              "x < 5000) insert into main_qzpt_com (yps) select 'n' || x from c")));
+        QVERIFY(t.db().database().execute(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
+                           "x < 5000) insert into main_qzpt_com (yps) select 'n' || x from c")));
         int asked = 0;
-        RecordSet set = t.db().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"), {}, [&asked] {
-            ++asked;
-            return true;
-        });
+        RecordSet set
+            = t.db().database().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"), {}, [&asked] {
+                  ++asked;
+                  return true;
+              });
         QVERIFY(set.isOpen());
         set.step();
         QVERIFY(set.atEnd());
@@ -211,7 +220,7 @@ private Q_SLOTS:
         set.close();
 
         // The next query runs to its end: the cancel check went with the record set.
-        RecordSet next = t.db().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"));
+        RecordSet next = t.db().database().query(QStringLiteral("select * from main_qzpt_com order by gbk(yps)"));
         QCOMPARE(next.rowCount(), 5000);
         next.step();
         QVERIFY(!next.wasInterrupted());
@@ -221,9 +230,9 @@ private Q_SLOTS:
     {
         TestDatabase t;
         // GBK bytes of 张三, written as text by another tool; NULL reads as empty text.
-        QVERIFY(t.db().execute(QStringLiteral(
+        QVERIFY(t.db().database().execute(QStringLiteral(
             "insert into main_qzpt_com (yps, zt, tel) values (cast(x'D5C5C8FD' as text), 'UTF-8 王五', NULL)")));
-        RecordSet set = t.db().query(QStringLiteral("select yps, zt, tel from main_qzpt_com"));
+        RecordSet set = t.db().database().query(QStringLiteral("select yps, zt, tel from main_qzpt_com"));
         set.step();
         QCOMPARE(set.text(0), QStringLiteral("张三"));
         QCOMPARE(set.text(1), QStringLiteral("UTF-8 王五"));
@@ -271,7 +280,7 @@ private Q_SLOTS:
         t.insert({ QStringLiteral("2015-03-07"), {}, {}, accent, {}, {}, {}, {}, {} });
         t.insert({ QStringLiteral("2015-03-08"), {}, {}, QStringLiteral("李四"), {}, {}, {}, {}, {} });
         const auto read = [&t](const RecordView &view, Counting &hook) {
-            return t.db().readView(
+            return t.db().database().readView(
                 view, {}, [&hook](const StoredRow &row) { hook.row(row); }, &hook);
         };
 
@@ -299,17 +308,18 @@ private Q_SLOTS:
     void seesWritesOfOtherConnections()
     {
         TestDatabase t;
-        QVERIFY(t.db().execute(
+        QVERIFY(t.db().database().execute(
             QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where "
                            "x < 20000) insert into main_qzpt_com (yps, tel) select 'n' || x, x from c")));
         const auto sum = [&t] {
-            RecordSet set = t.db().query(QStringLiteral("select count(*), sum(length(yps)) from main_qzpt_com"));
+            RecordSet set
+                = t.db().database().query(QStringLiteral("select count(*), sum(length(yps)) from main_qzpt_com"));
             set.step();
             return QStringLiteral("%1 %2").arg(set.integer(0)).arg(set.integer(1));
         };
         const QString before = sum();
         {
-            OtherProgram other(Database::databaseFile(t.runDirectory()));
+            OtherProgram other(RunDirectory::databaseFile(t.runDirectory()));
             QVERIFY2(other.run(QStringLiteral("update main_qzpt_com set yps = yps || 'xx' where id % 7 = 0; "
                                               "insert into main_qzpt_com (yps) values ('from another program')")),
                 qPrintable(other.errorMessage()));
@@ -318,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(t.rows(QStringLiteral("select count(*) from main_qzpt_com where yps like '%xx'")),
             QStringList { QStringLiteral("2857") });
         QCOMPARE(t.count(QStringLiteral(" where yps='from another program'")), 1);
-        RecordSet check = t.db().query(QStringLiteral("pragma integrity_check"));
+        RecordSet check = t.db().database().query(QStringLiteral("pragma integrity_check"));
         check.step();
         QCOMPARE(check.text(0), QStringLiteral("ok"));
     }

@@ -2,6 +2,7 @@
 #include "Backup.h"
 #include "Database.h"
 #include "LookupListFile.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 #include "WriteProtection.h"
 
@@ -70,32 +71,32 @@ private Q_SLOTS:
         QTemporaryDir program;
         QTemporaryDir user;
         fillLog(program.path(), 40);
-        const QString list = LookupListFile::path(Database::dataFolder(program.path()), QStringLiteral("主体"));
+        const QString list = LookupListFile::path(RunDirectory::dataFolder(program.path()), QStringLiteral("主体"));
         writeFile(list, "甲公司\r\n");
         const QString backup
             = QDir(Backup::folder(program.path())).filePath(QStringLiteral("招聘信息管理_20270101.qzpt"));
         QVERIFY(QDir().mkpath(Backup::folder(program.path())));
-        QVERIFY(QFile::copy(Database::databaseFile(program.path()), backup));
+        QVERIFY(QFile::copy(RunDirectory::databaseFile(program.path()), backup));
         if (emptyLogThere) {
             Database empty;
             QVERIFY(empty.openInRunDirectory(user.path()));
         }
         std::unique_ptr<WriteProtection> protection;
         if (!programFolderWritable) {
-            protection = std::make_unique<WriteProtection>(Database::dataFolder(program.path()));
+            protection = std::make_unique<WriteProtection>(RunDirectory::dataFolder(program.path()));
             if (!protection->isActive())
                 QSKIP("this file system lets the test's user write whatever its permissions say");
         }
 
         const QString told = EarlierRecords::take(program.path(), user.path());
-        QVERIFY2(told.contains(QDir::toNativeSeparators(Database::databaseFile(program.path()))), qPrintable(told));
-        QVERIFY2(told.contains(QDir::toNativeSeparators(Database::dataFolder(user.path()))), qPrintable(told));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(RunDirectory::databaseFile(program.path()))), qPrintable(told));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(RunDirectory::dataFolder(user.path()))), qPrintable(told));
         QCOMPARE(recordsIn(user.path()), 40);
-        QCOMPARE(fileBytes(LookupListFile::path(Database::dataFolder(user.path()), QStringLiteral("主体"))),
+        QCOMPARE(fileBytes(LookupListFile::path(RunDirectory::dataFolder(user.path()), QStringLiteral("主体"))),
             QByteArray("甲公司\r\n"));
         QVERIFY(QFile::exists(QDir(Backup::folder(user.path())).filePath(QFileInfo(backup).fileName())));
         // Moved where it could be, left and said so where it could not.
-        QCOMPARE(QFile::exists(Database::databaseFile(program.path())), !programFolderWritable);
+        QCOMPARE(QFile::exists(RunDirectory::databaseFile(program.path())), !programFolderWritable);
         QCOMPARE(told.contains(QStringLiteral("原来的文件留在程序文件夹里")), !programFolderWritable);
 
         // Once: the next start finds nothing new.
@@ -111,17 +112,17 @@ private Q_SLOTS:
         QTemporaryDir user;
         fillLog(program.path(), 12);
         fillLog(user.path(), 30);
-        const QByteArray earlier = fileBytes(Database::databaseFile(program.path()));
-        const QByteArray current = fileBytes(Database::databaseFile(user.path()));
+        const QByteArray earlier = fileBytes(RunDirectory::databaseFile(program.path()));
+        const QByteArray current = fileBytes(RunDirectory::databaseFile(user.path()));
 
         const QString told = EarlierRecords::take(program.path(), user.path());
-        QCOMPARE(fileBytes(Database::databaseFile(user.path())), current);
-        QCOMPARE(fileBytes(Database::databaseFile(program.path())), earlier);
+        QCOMPARE(fileBytes(RunDirectory::databaseFile(user.path())), current);
+        QCOMPARE(fileBytes(RunDirectory::databaseFile(program.path())), earlier);
         const QStringList kept = QDir(Backup::folder(user.path())).entryList({ QStringLiteral("*.qzpt") });
         QCOMPARE(kept.size(), 1);
         QCOMPARE(fileBytes(QDir(Backup::folder(user.path())).filePath(kept.first())), earlier);
         QVERIFY2(told.contains(kept.first()), qPrintable(told));
-        QVERIFY2(told.contains(QDir::toNativeSeparators(Database::databaseFile(user.path()))), qPrintable(told));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(RunDirectory::databaseFile(user.path()))), qPrintable(told));
         QCOMPARE(EarlierRecords::take(program.path(), user.path()), QString());
     }
 

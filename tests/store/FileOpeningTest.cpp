@@ -52,7 +52,7 @@ QString makeBackup(const QString &runDirectory, int records)
     fillLog(other.path(), records);
     const QString backup = QDir(Backup::folder(runDirectory)).filePath(QStringLiteral("招聘信息管理_20270103.qzpt"));
     QDir().mkpath(Backup::folder(runDirectory));
-    QFile::copy(Database::databaseFile(other.path()), backup);
+    QFile::copy(RunDirectory::databaseFile(other.path()), backup);
     return backup;
 }
 
@@ -93,8 +93,8 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         QTemporaryDir dir;
         fillLog(dir.path(), 5);
-        const QString path = Database::databaseFile(dir.path());
-        const QString folder = Database::dataFolder(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
+        const QString folder = RunDirectory::dataFolder(dir.path());
         QString left;
         if (sign == QStringLiteral("backup"))
             left = makeBackup(dir.path(), 7);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         fillLog(dir.path(), 3000);
         const QString backup = makeBackup(dir.path(), 2);
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         if (damage == QStringLiteral("header")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -213,13 +213,13 @@ private Q_SLOTS:
         QFETCH(bool, portable);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString path = Database::databaseFile(dir.path());
+        const QString path = RunDirectory::databaseFile(dir.path());
         if (portable)
             writeBytes(QDir(dir.path()).filePath(RunDirectory::portableMarker()), "portable");
         else
             fillLog(dir.path(), 3);
         const QString protectedPath = protect == QStringLiteral("file") ? path
-            : protect == QStringLiteral("folder")                       ? Database::dataFolder(dir.path())
+            : protect == QStringLiteral("folder")                       ? RunDirectory::dataFolder(dir.path())
                                                                         : dir.path();
         WriteProtection protection(protectedPath);
         if (!protection.isActive())

@@ -1,12 +1,13 @@
 #include "PgRecords.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
-#include "Database.h"
 #include "DateText.h"
 #include "FaultWording.h"
 #include "FileSizeLimit.h"
+#include "FileStore.h"
 #include "OtherProgram.h"
 #include "SmallFileSystem.h"
+#include "TestFile.h"
 #include "TestServer.h"
 
 #include <QProcess>
@@ -64,7 +65,7 @@ private:
 
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_file;
+    std::unique_ptr<RecordStore> m_file;
     std::unique_ptr<PgRecords> m_pg;
 };
 
@@ -168,7 +169,7 @@ void PgRecordsTest::init()
     m_server = std::make_unique<TestServer>();
     QVERIFY2(m_server->problem().isEmpty(), qPrintable(m_server->problem()));
     m_dir = std::make_unique<QTemporaryDir>();
-    m_file = std::make_unique<Database>();
+    m_file = FileStore::create();
     QVERIFY(m_file->openInRunDirectory(m_dir->path()));
     m_pg = std::make_unique<PgRecords>(m_server->conninfo());
     QVERIFY2(m_pg->openInRunDirectory(QString()), qPrintable(m_pg->errorMessage()));
@@ -199,7 +200,7 @@ int PgRecordsTest::fillMany()
     // the records are in in a moment.
     if (!admin.execute("set session_replication_role = replica").ok())
         return 0;
-    if (!admin.beginCopy("copy main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) from stdin").ok())
+    if (!admin.beginCopy("copy main_qzpt_com (" + RecordFields::columnList() + ") from stdin").ok())
         return 0;
     QByteArray lines;
     for (int c = 0; c < copies; ++c) {
@@ -597,7 +598,7 @@ void PgRecordsTest::committedBatchTellsItsOwnRows()
 {
     // An import takes the rows of each batch it committed, so that the next batch does not look up
     // the pairs of the records it has just written.
-    for (RecordStore *store : { static_cast<RecordStore *>(m_file.get()), static_cast<RecordStore *>(m_pg.get()) }) {
+    for (RecordStore *store : { m_file.get(), static_cast<RecordStore *>(m_pg.get()) }) {
         const int watcher = store->watchChanges();
         std::unique_ptr<ImportSession> batch = store->beginImport();
         LineWrite line;
@@ -680,7 +681,7 @@ void PgRecordsTest::backupIsASingleUserFile()
         old.write(gbk(QStringLiteral("旧名单")));
     }
     QVERIFY(m_pg->copyTo(path));
-    Database backup;
+    TestFile backup;
     QVERIFY(backup.open(path));
     QCOMPARE(rowsOf(backup, RecordView()), rowsOf(*m_file, RecordView()));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
@@ -693,17 +694,12 @@ void PgRecordsTest::backupIsASingleUserFile()
     QCOMPARE(bytesOf(listFile("面试人")), QByteArray());
     QCOMPARE(folder.entryList(QDir::Files).size(), 4);
     // The file's own make: its pragmas and its schema are those of a new single-user file.
-    const auto answers = [](Database &db, const QString &sql) {
-        QStringList out;
-        RecordSet set = db.query(sql);
-        for (set.step(); !set.atEnd(); set.step())
-            out << set.text(0) + QLatin1Char('|') + set.text(1) + QLatin1Char('|') + set.text(2);
-        return out;
-    };
+    TestFile file;
+    QVERIFY(file.openInRunDirectory(m_dir->path()));
     for (const QString &sql : { QStringLiteral("pragma page_size"), QStringLiteral("pragma encoding"),
              QStringLiteral("pragma auto_vacuum"), QStringLiteral("select type, name, sql from sqlite_master") })
-        QCOMPARE(answers(backup, sql), answers(*m_file, sql));
-    QCOMPARE(answers(backup, QStringLiteral("pragma page_size")), QStringList { QStringLiteral("1024||") });
+        QCOMPARE(backup.rows(sql), file.rows(sql));
+    QCOMPARE(backup.rows(QStringLiteral("pragma page_size")), QStringList { QStringLiteral("1024") });
 }
 
 void PgRecordsTest::lostConnectionIsToldAndMendedByTheNextCommand()
@@ -734,7 +730,7 @@ void PgRecordsTest::aLogOfManyChunksReadsAsItsBackup()
     QVERIFY(records > 3 * 8192);
     const QString path = m_dir->filePath(QStringLiteral("backup.qzpt"));
     QVERIFY(m_pg->copyTo(path));
-    Database backup;
+    TestFile backup;
     QVERIFY(backup.open(path));
     bool ok = false;
     const QStringList all = rowsOf(*m_pg, RecordView(), &ok);

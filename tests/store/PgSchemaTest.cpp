@@ -56,7 +56,8 @@ void PgSchemaTest::ensureCreatesOnce()
     QVERIFY(PgSchema::exists(db));
     // The file's columns first, as every statement names them, then what a team adds.
     QCOMPARE(db.execute("select string_agg(column_name, ',' order by ordinal_position) from information_schema.columns "
-                        "where table_name = 'main_qzpt_com' and ordinal_position <= 10")
+                        "where table_name = 'main_qzpt_com' and ordinal_position <= $1",
+                        { 1 + RecordFields::Count })
                  .text(0, 0),
         QStringLiteral("id,") + QString::fromLatin1(RecordFields::columnList()));
     QVERIFY(db.execute("insert into main_qzpt_com (yps, tel) values ($1, $2)",

@@ -1,3 +1,4 @@
+#include "PgSchema.h"
 #include "PgStatements.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,8 @@ private slots:
     void acceptableValues_data();
     void acceptableValues();
     void copiedRows();
+    void copyReadsValuesFromSettings();
+    void schemaFollowsFields();
 };
 
 namespace {
@@ -239,6 +242,64 @@ void PgStatementsTest::copiedRows()
     QVERIFY(PgStatements::storedRow(fields.data(), int(fields.size()) - 1, false, stored));
     fields[0] = "4x";
     QVERIFY(!PgStatements::storedRow(fields.data(), int(fields.size()), true, stored));
+}
+
+void PgStatementsTest::copyReadsValuesFromSettings()
+{
+    // COPY takes no values: a condition made for it names the settings that hold them, in order.
+    RecordView search;
+    search.kind = ViewKind::FieldSearch;
+    search.searchField = RecordFields::Remark;
+    search.searchText = QStringLiteral("$1 未到");
+    QVariantList values;
+    QString condition;
+    {
+        const PgStatements::SettingValues asSettings;
+        condition = PgStatements::viewCondition(search, values);
+    }
+    QCOMPARE(values, QVariantList { search.searchText });
+    QVERIFY2(!condition.contains(QLatin1Char('$')), qPrintable(condition));
+    QVERIFY2(condition.contains(QLatin1String("(select current_setting('recruitment.view_value_1'))")),
+        qPrintable(condition));
+    QCOMPARE(PgStatements::settingsStatement(2),
+        QByteArray("select set_config('recruitment.view_value_1', $1, false), "
+                   "set_config('recruitment.view_value_2', $2, false)"));
+    // Once it is gone, placeholders again.
+    values.clear();
+    QCOMPARE(PgStatements::viewCondition(search, values).count(QLatin1String("$1")), 1);
+}
+
+void PgStatementsTest::schemaFollowsFields()
+{
+    const QByteArray script = PgSchema::script();
+    QVERIFY(!script.isEmpty());
+    // Every field has its column in the table, in the version's and the history's triggers, and
+    // among the columns a login that writes records is granted.
+    const QByteArray granted = script.mid(script.indexOf("function recruitment_record_columns()"), 200);
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        const QByteArray column = RecordFields::column(RecordFields::Field(f));
+        for (const QByteArray &part : { "\n    " + column + " text,\n", "new." + column + ",", "old." + column,
+                 "'" + column + "', case when n." + column + " is distinct from o." + column,
+                 "'" + column + "', case when o." + column + " <> ''" }) {
+            QVERIFY2(script.contains(part) || (f == RecordFields::Count - 1 && script.contains(part.chopped(1))),
+                part.constData());
+        }
+        QVERIFY2(granted.contains(column), granted.constData());
+    }
+#ifndef RECRUITMENT_PROBE_FIELD
+    // The file that an administrator runs by hand is the script the program runs.
+    const QList<QByteArray> file = PgSchema::scriptFile().split('\n');
+    const QList<QByteArray> made = script.split('\n');
+    for (qsizetype i = 0; i < std::min(file.size(), made.size()); ++i) {
+        if (file[i] != made[i])
+            QFAIL(qPrintable(QStringLiteral("ServerSchema.sql line %1 is \"%2\", RecordFields makes \"%3\"")
+                                 .arg(i + 1)
+                                 .arg(QString::fromUtf8(file[i]), QString::fromUtf8(made[i]))));
+    }
+    QCOMPARE(file.size(), made.size());
+#endif
+    // A block of the fields without its end is no script.
+    QVERIFY(PgSchema::withFields("create table t (\n    -- each field: {column} text,\n    a text\n);\n").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PgStatementsTest)

@@ -1,5 +1,5 @@
 #include "RunDirectory.h"
-#include "Database.h"
+#include "TestFile.h"
 #include "WriteProtection.h"
 
 #include <memory>
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
         // Everything else stays under the run directory: the database and its data folder.
-        Database db;
+        TestFile db;
         QCOMPARE(db.openInRunDirectory(run), writable || !portable);
         QCOMPARE(QFile::exists(QDir(run).filePath(QStringLiteral("date/hrdate.qzpt"))), writable || !portable);
         QCOMPARE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("date"))), portable && writable);

@@ -4,6 +4,7 @@
 #include "PgAccess.h"
 #include "PgConnection.h"
 #include "PgSchema.h"
+#include "RunDirectory.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 #include "TextCodec.h"
@@ -46,7 +47,7 @@ bool insertRecord(Database &db, qint64 id, const QVariantList &fields)
 
 void writeList(const QString &runDirectory, const QString &name, const QByteArray &bytes)
 {
-    QFile file(QDir(Database::dataFolder(runDirectory)).filePath(name + QStringLiteral(".txt")));
+    QFile file(QDir(RunDirectory::dataFolder(runDirectory)).filePath(name + QStringLiteral(".txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
@@ -92,7 +93,7 @@ void ServerUploadTest::cleanup()
 void ServerUploadTest::copiesRecordsAndLists()
 {
     TestDatabase file;
-    Database &db = file.db();
+    Database &db = file.db().database();
     const QVariant null;
     // Each record holds values that COPY's text format or the server's text would spoil if they
     // were passed on as they are.
@@ -119,7 +120,7 @@ void ServerUploadTest::copiesRecordsAndLists()
 
     Streams s;
     PgConnection &server = m_server->admin();
-    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(ServerUpload::run(RunDirectory::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
     QCOMPARE(s.errText, QString());
     QCOMPARE(s.outText, QStringLiteral("已上传 3 条记录；名单：主体 3 个，邀约者 0 个，面试人 2 个。\n"));
 
@@ -148,7 +149,7 @@ void ServerUploadTest::copiesRecordsAndLists()
     // Each record's history says that it came with the upload of the file, by the login.
     const QString login = server.execute("select session_user").text(0, 0);
     const QString uploaded
-        = QDir::toNativeSeparators(QFileInfo(Database::databaseFile(file.runDirectory())).absoluteFilePath());
+        = QDir::toNativeSeparators(QFileInfo(RunDirectory::databaseFile(file.runDirectory())).absoluteFilePath());
     for (const qint64 id : { Q_INT64_C(3), Q_INT64_C(7), Q_INT64_C(5000000042) }) {
         const std::vector<HistoryEntry> history = PgAccess::history(server, id);
         QCOMPARE(history.size(), size_t(1));
@@ -228,14 +229,14 @@ void ServerUploadTest::storedDayAsTheServerReadsIt()
         QStringLiteral("2015-003-07"), QStringLiteral("下周三"), QStringLiteral(""), null };
     qint64 id = 0;
     for (const QVariant &date : dates)
-        QVERIFY(
-            insertRecord(file.db(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
+        QVERIFY(insertRecord(
+            file.db().database(), ++id, { date, null, null, QStringLiteral("张三"), null, null, null, null, null }));
     if (fileHoldsGbk)
-        QVERIFY(insertRecord(file.db(), ++id,
+        QVERIFY(insertRecord(file.db().database(), ++id,
             { null, null, null, TextCodec::toGbk(QStringLiteral("李四")), null, null, null, null, null }));
     Streams s;
     PgConnection &server = m_server->admin();
-    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(ServerUpload::run(RunDirectory::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
     QCOMPARE(serverRows(server, "select count(*), count(stored_day) from main_qzpt_com"),
         QStringList { QStringLiteral("%1|14").arg(id) });
     QCOMPARE(serverRows(server,
@@ -260,16 +261,16 @@ void ServerUploadTest::readsTheFileAsTheListDoes()
     QFETCH(QString, shown);
     TestDatabase file;
     const QVariant null;
-    QVERIFY(insertRecord(file.db(), 1,
+    QVERIFY(insertRecord(file.db().database(), 1,
         { QStringLiteral("2015-03-07"), null, null, QByteArray("\xD6\xA3\xCA\xAE"), null, null, null, null, null }));
     if (fileHoldsGbk) {
-        QVERIFY(insertRecord(file.db(), 2,
+        QVERIFY(insertRecord(file.db().database(), 2,
             { QStringLiteral("2015-03-07"), null, null, TextCodec::toGbk(QStringLiteral("张三")), null, null, null,
                 null, null }));
     }
     Streams s;
     PgConnection &server = m_server->admin();
-    QCOMPARE(ServerUpload::run(Database::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
+    QCOMPARE(ServerUpload::run(RunDirectory::databaseFile(file.runDirectory()), server, s.out, s.err), 0);
     QCOMPARE(serverRows(server, "select yps from main_qzpt_com where id = 1"), QStringList { shown });
 }
 

@@ -490,9 +490,9 @@ void Office::recruiter(int n)
             view.kind = ViewKind::FieldSearch;
             view.searchField = RecordFields::Inviter;
             view.searchText = QStringLiteral("邀约者%1").arg(n % 20);
-            std::vector<std::array<QString, 11>> rows;
+            std::vector<std::array<QString, RecordFields::ExportCount>> rows;
             const ViewReading reading = store.readView(view, {}, [&rows](const StoredRow &row) {
-                std::array<QString, 11> line;
+                std::array<QString, RecordFields::ExportCount> line;
                 for (int f = 0; f < RecordFields::Count; ++f)
                     line[size_t(RecordFields::exportColumn(RecordFields::Field(f)))]
                         = QString::fromUtf8(row.fields[size_t(f)].data(), row.fields[size_t(f)].size());

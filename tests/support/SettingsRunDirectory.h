@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "Database.h"
+#include "RunDirectory.h"
+#include "TestFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,7 +15,7 @@ struct SettingsRunDirectory {
     {
         if (settings.isNull())
             return;
-        QDir().mkpath(Database::dataFolder(dir.path()));
+        QDir().mkpath(RunDirectory::dataFolder(dir.path()));
         QFile file(CommandLine::settingsFile(dir.path()));
         if (file.open(QIODevice::WriteOnly))
             file.write(settings);

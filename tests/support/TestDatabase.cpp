@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
-#include "WriteBatch.h"
+
+#include "Database.h"
+#include "RecordStore.h"
 
 #include <QFile>
 #include <QThread>
@@ -21,6 +23,11 @@ const char fillSql[]
       "insert into main_qzpt_com (addtime,zt,yys,yps,tel,msr,yndg,bs,yngs) "
       "select '2015-03-07', '远帆', '小李', '应聘者' || x, '138' || x, '刘经理', '是', '备注' || x, '否' "
       "from c";
+}
+
+bool fillRecords(TestFile &db, int count)
+{
+    return db.execute(QString::fromUtf8(fillSql), { count });
 }
 
 bool fillRecords(Database &db, int count)
@@ -180,7 +187,7 @@ RecordStore &TestDatabase::records()
     if (m_server)
         return *m_server->records;
 #endif
-    return m_db;
+    return m_db.store();
 }
 
 bool TestDatabase::execute(const QString &sql, const QVariantList &values)
@@ -207,16 +214,14 @@ int TestDatabase::insert(const TestRecord &r)
     }
 #endif
     m_db.execute(insert, values);
-    RecordSet set = m_db.query(QStringLiteral("select max(id) as id from main_qzpt_com"));
-    set.step();
-    return set.integer(0);
+    return int(m_db.number(QStringLiteral("select max(id) as id from main_qzpt_com")));
 }
 
 QStringList TestDatabase::rows(const QString &sql, const QVariantList &values)
 {
-    QStringList result;
 #ifdef RECRUITMENT_TESTS_WITH_SERVER
     if (m_server) {
+        QStringList result;
         const PgResult read = m_server->server->admin().execute(numberedValues(sql), values);
         if (!read.ok())
             return { QStringLiteral("<not open>"), read.message() };
@@ -229,18 +234,7 @@ QStringList TestDatabase::rows(const QString &sql, const QVariantList &values)
         return result;
     }
 #endif
-    RecordSet set = m_db.query(sql, values);
-    if (!set.isOpen())
-        return { QStringLiteral("<not open>") };
-    set.step();
-    while (!set.atEnd()) {
-        QStringList cells;
-        for (int c = 0; c < set.columnCount(); ++c)
-            cells << set.text(c);
-        result << cells.join(QLatin1Char('|'));
-        set.step();
-    }
-    return result;
+    return m_db.rows(sql, values);
 }
 
 bool TestDatabase::fill(int count)
@@ -269,9 +263,10 @@ void TestDatabase::hold(int milliseconds, std::atomic<bool> &held)
         return;
     }
 #endif
-    WriteBatch batch(m_db);
-    held = true;
-    QThread::msleep(milliseconds);
+    m_db.holdWhile([&] {
+        held = true;
+        QThread::msleep(milliseconds);
+    });
 }
 
 bool TestDatabase::dropTable()

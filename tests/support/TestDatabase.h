@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Database.h"
+#include "RecordStore.h"
+#include "TestFile.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ struct TestRecord {
 };
 
 // Adds count records (applicant 应聘者1, telephone 1381 and so on) in one statement.
+bool fillRecords(TestFile &db, int count);
 bool fillRecords(Database &db, int count);
 // Overwrites a leaf page of the table halfway through a closed database file with bytes that are
 // no page: the file keeps its size and its header.
@@ -55,7 +57,7 @@ public:
     // The server log's connection string, as a command line names it with --server; empty on the file.
     QString serverConninfo() const;
     // The single-user file itself, for cases about the file; never opened on the server.
-    Database &db() { return m_db; }
+    TestFile &db() { return m_db; }
 
     // Runs one statement with its values bound in order; false when it failed.
     bool execute(const QString &sql, const QVariantList &values = {});
@@ -79,7 +81,7 @@ public:
 private:
     struct Server;
     QTemporaryDir m_dir;
-    Database m_db;
+    TestFile m_db;
     std::unique_ptr<Server> m_server;
 };
 

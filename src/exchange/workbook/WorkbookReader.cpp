@@ -124,6 +124,8 @@ struct WorkbookReader::Private {
     QStringList sheets; // the parts of the worksheets, in order
     std::vector<QString> strings;
     std::vector<bool> dateStyles; // by the cell's style index
+    qint64 sheetsRead = 0; // of the sheets read to their end, the bytes the zip gives for them
+    const ZipPart *reading = nullptr; // the sheet being read the fast way
 
     explicit Private(const QString &path)
         : zip(path)
@@ -340,6 +342,19 @@ WorkbookReader::Status WorkbookReader::status() const
     return d->status;
 }
 
+qint64 WorkbookReader::sheetsSize() const
+{
+    qint64 total = 0;
+    for (const QString &name : d->sheets)
+        total += d->zip.size(name);
+    return total;
+}
+
+qint64 WorkbookReader::sheetBytesRead() const
+{
+    return d->sheetsRead + (d->reading ? d->reading->delivered() : 0);
+}
+
 int WorkbookReader::sheetCount() const
 {
     return d->status == Status::Ok ? int(d->sheets.size()) : 0;
@@ -411,11 +426,22 @@ WorkbookReader::Status WorkbookReader::readSheet(int sheet, int columns, const R
     };
 
     const QString name = d->sheets.at(sheet);
+    // However the reading ends, the sheet counts as read.
+    struct Count {
+        Private &d;
+        qint64 size;
+        ~Count()
+        {
+            d.reading = nullptr;
+            d.sheetsRead += size;
+        }
+    } count { *d, d->zip.size(name) };
     {
         // The fast way first; a sheet it does not understand before its first row is read again below.
         const std::unique_ptr<ZipPart> part = d->zip.open(name, MaximumRatio, SmallPart, MaximumPart, true);
         if (!part)
             return Status::Damaged;
+        d->reading = part.get();
         SheetScanner scanner(*part);
         SheetScanner::Handler handler;
         handler.cell = addCell;
@@ -424,6 +450,7 @@ WorkbookReader::Status WorkbookReader::readSheet(int sheet, int columns, const R
         if (result == SheetScanner::Result::Ok) {
             while (!part->read(1 << 16).isEmpty()) { }
         }
+        d->reading = nullptr;
         part->close();
         if (part->fault() == ZipPart::Fault::TooLarge)
             return Status::TooLarge;

@@ -48,6 +48,11 @@ public:
     using RowSink = std::function<bool(int row, std::vector<QString> &cells)>;
     Status readSheet(int sheet, int columns, const RowSink &sink);
 
+    // What the sheets hold unpacked, as the zip says, and how much of it readSheet has read so far
+    // (for showing progress).
+    qint64 sheetsSize() const;
+    qint64 sheetBytesRead() const;
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -4,13 +4,16 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A spreadsheet workbook (.xlsx) written one row after another, in memory that does not grow with
 // the rows: the header row bold and frozen with an autofilter over it, column widths that fit the
 // longest text, text cells that a spreadsheet never turns into numbers, dates as date cells. A sheet
-// that is full continues on a new one with the header repeated. The file appears under its name only
+// that is full continues on a new one with the header repeated. Rows handed to writeRows are made
+// and packed on a few threads at once. The file appears under its name only
 // when it is complete; a failed write leaves a file of that name as it was.
 class WorkbookWriter {
 public:
@@ -32,6 +35,32 @@ public:
     WorkbookWriter &operator=(const WorkbookWriter &) = delete;
 
     bool isOpen() const;
+
+    // The cells of one row. Text is UTF-8; a line break is LF. Cells not set stay empty.
+    class RowCells {
+    public:
+        void setText(int column, QByteArrayView utf8);
+        void setDate(int column, int year, int month, int day);
+
+    private:
+        friend class WorkbookWriter;
+        RowCells(const std::vector<Column> &columns, const std::vector<int> &styles);
+        // Appends the row's XML, if it has a cell, and begins the next one.
+        void end(QByteArray &out);
+
+        const std::vector<Column> &m_columns;
+        const std::vector<int> &m_styles;
+        std::vector<int> m_widths;
+        QByteArray m_cells; // each cell at the place m_spans says
+        std::vector<std::pair<qsizetype, qsizetype>> m_spans;
+        int m_row = 0; // the sheet's row number
+        int m_lines = 1; // the most lines a wrapped cell of the row holds
+    };
+    // fill(row, cells) sets the cells of the rows 0 to count - 1, which follow the rows already
+    // written; it is called on several threads at once, for different rows. Returns once every
+    // row is made; false when the workbook could not take them.
+    using RowSource = std::function<void(int row, RowCells &cells)>;
+    bool writeRows(int count, const RowSource &fill);
 
     // Cells of the row under way; cells not set stay empty. Text is UTF-8; a line break is LF.
     void setText(int column, const QByteArray &utf8);

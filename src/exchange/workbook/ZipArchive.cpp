@@ -1,72 +1,16 @@
 #include "ZipArchive.h"
 
+#include "ZipFileIo.h"
 #include "ZipPart.h"
 
 #include <unzip.h>
 
 #include <algorithm>
 
-namespace {
-
-// minizip's file functions over the QFile handed as opaque.
-voidpf ZCALLBACK openFile(voidpf opaque, const void *, int)
-{
-    auto *file = static_cast<QFile *>(opaque);
-    return file->isOpen() || file->open(QIODevice::ReadOnly) ? file : nullptr;
-}
-
-uLong ZCALLBACK readFile(voidpf, voidpf stream, void *buffer, uLong size)
-{
-    const qint64 got = static_cast<QFile *>(stream)->read(static_cast<char *>(buffer), qint64(size));
-    return got < 0 ? 0 : uLong(got);
-}
-
-uLong ZCALLBACK writeFile(voidpf, voidpf, const void *, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellFile(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<QFile *>(stream)->pos());
-}
-
-long ZCALLBACK seekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto *file = static_cast<QFile *>(stream);
-    qint64 to = qint64(offset);
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        to += file->pos();
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        to += file->size();
-    return to >= 0 && to <= file->size() && file->seek(to) ? 0 : -1;
-}
-
-int ZCALLBACK closeFile(voidpf, voidpf stream)
-{
-    static_cast<QFile *>(stream)->close();
-    return 0;
-}
-
-int ZCALLBACK fileError(voidpf, voidpf stream)
-{
-    return static_cast<QFile *>(stream)->error() == QFileDevice::NoError ? 0 : 1;
-}
-
-}
-
 ZipArchive::ZipArchive(const QString &path)
     : m_file(path)
 {
-    zlib_filefunc64_def functions {};
-    functions.zopen64_file = openFile;
-    functions.zread_file = readFile;
-    functions.zwrite_file = writeFile;
-    functions.ztell64_file = tellFile;
-    functions.zseek64_file = seekFile;
-    functions.zclose_file = closeFile;
-    functions.zerror_file = fileError;
-    functions.opaque = &m_file;
+    zlib_filefunc64_def functions = ZipFileIo::functions(m_file);
     m_zip = unzOpen2_64("", &functions);
 }
 
@@ -80,6 +24,14 @@ bool ZipArchive::contains(const QString &name)
 {
     // 2: letter case aside, as the workbook's own parts are named.
     return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
+}
+
+qint64 ZipArchive::size(const QString &name)
+{
+    unz_file_info64 info {};
+    if (!contains(name) || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    return qint64(info.uncompressed_size);
 }
 
 std::unique_ptr<ZipPart> ZipArchive::open(
@@ -96,4 +48,33 @@ std::unique_ptr<ZipPart> ZipArchive::open(
     if (unzOpenCurrentFile(m_zip) != UNZ_OK)
         return nullptr;
     return std::make_unique<ZipPart>(m_zip, limit, readAhead);
+}
+
+bool ZipArchive::readStored(std::vector<StoredPart> &parts, qint64 maximumPart)
+{
+    if (!m_zip || unzGoToFirstFile(m_zip) != UNZ_OK)
+        return false;
+    do {
+        unz_file_info64 info {};
+        char name[512];
+        if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.size_filename >= sizeof name || qint64(info.compressed_size) > maximumPart)
+            return false;
+        StoredPart part;
+        part.name = QString::fromUtf8(name, qsizetype(info.size_filename));
+        part.crc = quint32(info.crc);
+        part.size = qint64(info.uncompressed_size);
+        part.dosDate = quint32(info.dosDate);
+        part.internalAttributes = quint16(info.internal_fa);
+        part.externalAttributes = quint32(info.external_fa);
+        if (unzOpenCurrentFile2(m_zip, &part.method, &part.level, 1) != UNZ_OK)
+            return false;
+        part.packed.resize(qsizetype(info.compressed_size));
+        const int got = part.packed.isEmpty() ? 0 : unzReadCurrentFile(m_zip, part.packed.data(), unsigned(part.packed.size()));
+        unzCloseCurrentFile(m_zip);
+        if (got != part.packed.size())
+            return false;
+        parts.push_back(std::move(part));
+    } while (unzGoToNextFile(m_zip) == UNZ_OK);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class ZipPart;
 
@@ -19,11 +20,29 @@ public:
     // False when the file is no zip that minizip can read (not one, truncated, no directory).
     bool isOpen() const { return m_zip != nullptr; }
     bool contains(const QString &name);
+    // The unpacked size the zip gives for the part (not checked against its data); 0 without it.
+    qint64 size(const QString &name);
     // The part of that name (letter case aside), or nothing when there is none or it cannot be
     // opened. Unpacking stops with an error once it passes limit bytes.
     // readAhead: unpack on a thread of the part's own while it is read (for large parts).
     std::unique_ptr<ZipPart> open(
         const QString &name, qint64 maximumRatio, qint64 smallPart, qint64 maximumPart, bool readAhead = false);
+
+    // A part as the zip stores it, packed: what copying it into another zip takes.
+    struct StoredPart {
+        QString name;
+        QByteArray packed;
+        int method = 0;
+        int level = 0;
+        quint32 crc = 0;
+        qint64 size = 0; // unpacked
+        quint32 dosDate = 0;
+        quint16 internalAttributes = 0;
+        quint32 externalAttributes = 0;
+    };
+    // Every part in the zip's order, none unpacked: false when one cannot be read or is packed to
+    // more than maximumPart bytes.
+    bool readStored(std::vector<StoredPart> &parts, qint64 maximumPart);
 
 private:
     QFile m_file;

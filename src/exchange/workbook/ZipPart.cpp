@@ -102,6 +102,7 @@ qint64 ZipPart::readData(char *data, qint64 maxSize)
             finishPart();
             return m_fault == Fault::None ? 0 : -1;
         }
+        m_delivered += got;
         return got;
     }
     if (m_currentPos >= m_current.size()) {
@@ -125,5 +126,6 @@ qint64 ZipPart::readData(char *data, qint64 maxSize)
     const qint64 n = std::min<qint64>(maxSize, m_current.size() - m_currentPos);
     std::memcpy(data, m_current.constData() + m_currentPos, size_t(n));
     m_currentPos += n;
+    m_delivered += n;
     return n;
 }

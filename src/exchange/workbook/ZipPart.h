@@ -29,6 +29,8 @@ public:
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (atEnd() ? 0 : 1 << 16); }
     void close() override;
     Fault fault() const { return m_fault; }
+    // The unpacked bytes read from it so far.
+    qint64 delivered() const { return m_delivered; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -43,6 +45,7 @@ private:
     void *m_zip;
     qint64 m_limit;
     qint64 m_unpacked = 0;
+    qint64 m_delivered = 0;
     bool m_ended = false;
     bool m_closed = false;
     Fault m_fault = Fault::None;
