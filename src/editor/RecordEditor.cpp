@@ -234,13 +234,16 @@ void RecordEditor::buildControls()
     size_t lookupButtons = 0;
     for (const FormRow &row : formRows()) {
         const RecordFields::Field field = row.field;
-        const QString boxName = text(row.boxName);
+        // A row the design has no names for is named by the field's stored column.
+        const QString column = QString::fromLatin1(RecordFields::column(field));
+        const QString boxName = row.boxName ? text(row.boxName) : column;
         QWidget *box = nullptr;
         if (RecordFields::kind(field) == RecordFields::Kind::Flag) {
             box = place(new QCheckBox(text(row.caption), this), boxName, row.boxPlace);
         } else {
             const QString caption = row.caption ? text(row.caption) : RecordFields::caption(field) + QStringLiteral("：");
-            fieldLabel(this, text(row.captionName), caption, row.captionPlace);
+            fieldLabel(this, row.captionName ? text(row.captionName) : column + QStringLiteral("标签"), caption,
+                row.captionPlace);
             if (RecordFields::kind(field) == RecordFields::Kind::Date) {
                 auto *date = place(new QDateEdit(this), boxName, row.boxPlace);
                 DatePicker::setUp(date);
