@@ -26,6 +26,14 @@
 #ifdef HAVE_CHART_COUNTS
 #include "ChartCounts.h"
 #endif
+#ifdef HAVE_CHART_WINDOW
+#include "Prompts.h"
+#include "RatioChartWindow.h"
+
+#include <QApplication>
+#include <QPieSeries>
+#include <QPieSlice>
+#endif
 #include "ReportCounts.h"
 
 #include <QCommandLineParser>
@@ -196,8 +204,9 @@ bool copyFile(const QString &from, const QString &to)
 
 // The real executable in a run directory of its own, from process start until the status bar shows
 // the summary of all records and the program has ended as when its window is closed right then
-// (RECRUITMENT_QUIT_WHEN_LISTED). Its peak
-// resident size beside one over an empty database gives the memory per listed record.
+// (RECRUITMENT_QUIT_WHEN_LISTED=1). The memory per listed record is the peak resident size of whole
+// runs that list, sort, filter and search (RECRUITMENT_QUIT_WHEN_LISTED=2), beside that of the same
+// runs over an empty database.
 void compareStart(Bench &bench)
 {
     const QString runDirectory = bench.work + QStringLiteral("/program");
@@ -219,11 +228,9 @@ void compareStart(Bench &bench)
             QStringLiteral("start to full list"), bench.records, QStringLiteral("failed"), QStringLiteral("≤ 0.75")));
         return;
     }
-    const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-        QStringLiteral("RECRUITMENT_QUIT_WHEN_LISTED=1") };
-
-    std::vector<qint64> peaks;
-    const auto start = [&](const QString &path, std::vector<qint64> *peaksSeen) {
+    const auto start = [&](const QString &path, int quitWhenListed, std::vector<qint64> *peaksSeen) {
+        const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+            QStringLiteral("RECRUITMENT_QUIT_WHEN_LISTED=%1").arg(quitWhenListed) };
         const ChildProcess::Result r = ChildProcess::run(path, {}, environment, {}, bench.errorLog, 300);
         if (!r.finished || r.exitCode != 0)
             return Sample {};
@@ -231,29 +238,27 @@ void compareStart(Bench &bench)
             peaksSeen->push_back(r.peakResidentBytes);
         return Sample { r.nanoseconds, QStringLiteral("peak %1 MB").arg(r.peakResidentBytes / 1e6, 0, 'f', 1) };
     };
-    bool warm = false;
     const Medians m = alternate(
-        bench, QStringLiteral("start to full list"),
-        [&] {
-            // The warming run's peak is left out with its time.
-            Sample s = start(program, warm ? &peaks : nullptr);
-            warm = true;
-            return s;
-        },
+        bench, QStringLiteral("start to full list"), [&] { return start(program, 1, nullptr); },
         [&] { return sqlite3(bench, file, { QStringLiteral("select * from main_qzpt_com order by id desc") }); });
     addTimed(bench, QStringLiteral("start to full list"), m, 0.75);
 
-    progress(QStringLiteral("program over an empty database: %1 runs").arg(bench.options.runs));
+    // The list, a sort, a filter and a search in one run, over the records and over none.
+    progress(QStringLiteral("program listing, sorting, filtering and searching: %1 runs over the records and over "
+                            "an empty database")
+                 .arg(bench.options.runs));
+    std::vector<qint64> peaks;
     std::vector<qint64> emptyPeaks;
-    start(emptyProgram, nullptr);
-    for (int i = 0; i < bench.options.runs; ++i)
-        start(emptyProgram, &emptyPeaks);
+    for (int i = 0; i < bench.options.runs; ++i) {
+        start(program, 2, &peaks);
+        start(emptyProgram, 2, &emptyPeaks);
+    }
     TableLine line;
     line.operation = QStringLiteral("peak memory per listed record");
     line.records = bench.records;
     line.theirs = line.ratio = QStringLiteral("-");
     line.target = ratioTargetsApply(bench) ? QStringLiteral("≤ 150 B") : QStringLiteral("-");
-    if (peaks.empty() || int(emptyPeaks.size()) != bench.options.runs) {
+    if (int(peaks.size()) != bench.options.runs || int(emptyPeaks.size()) != bench.options.runs) {
         line.ours = QStringLiteral("failed");
         line.met = QStringLiteral("no");
     } else {
@@ -543,6 +548,40 @@ void compareChart(Bench &bench)
                     .arg(year)
                     .arg(year + 1))),
         1);
+#ifdef HAVE_CHART_WINDOW
+    // The window as the user opens it on a day of that year: built, the monthly chart of the year
+    // counted and drawn, shown and painted once. The yardstick is the same grouped count.
+    const QString windowName = QStringLiteral("chart window, first chart");
+    RatioChartWindow::setToday([] { return QDate(year, 6, 1); });
+    addTimed(bench, windowName,
+        alternate(
+            bench, windowName,
+            [&bench] {
+                // Nothing is asked of the user unless the count fails, which the line then shows.
+                struct Quiet : Prompts {
+                    bool message(const QString &, const QString &, Icon, Buttons) override { return false; }
+                    QString chooseFile(const FileDialogRequest &) override { return QString(); }
+                } prompts;
+                double counted = 0;
+                Sample s = timed([&] {
+                    RatioChartWindow window(bench.db, prompts);
+                    window.show();
+                    window.repaint();
+                    for (const QPieSlice *slice : window.series()->slices())
+                        counted += slice->value();
+                    return QStringLiteral("%1 records in %2").arg(counted).arg(year);
+                });
+                if (counted <= 0)
+                    s.nanoseconds = -1;
+                return s;
+            },
+            sqlite3Trial(bench,
+                QStringLiteral("select substr(addtime,6,2), count(*) from main_qzpt_com where substr(addtime,1,4)='%1' "
+                               "group by 1")
+                    .arg(year))),
+        1.5);
+    RatioChartWindow::setToday({});
+#endif
 #else
     // The chart counts are not part of this build yet: the line stays, so the table keeps its shape.
     TableLine line = untimedLine(name, bench.records, QStringLiteral("not built yet"), QStringLiteral("≤ 1"));
@@ -672,7 +711,14 @@ bool compareSize(const Options &options, int records)
 
 int main(int argc, char **argv)
 {
+#ifdef HAVE_CHART_WINDOW
+    // The chart window is built and painted off any screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Times the program's operations beside the sqlite3 tool on generated databases."));

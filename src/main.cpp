@@ -18,8 +18,20 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Blocks of a megabyte and more (the list's rows, a sort's keys) go back to the system as soon as
+    // they are freed. glibc would otherwise raise this threshold to the largest block freed so far
+    // (a million records' sort keys take 24 MB), and keep the next reload's rows in its heaps, where
+    // those freed on another thread stay taken: a sort, a filter and a search then held 40 MB more
+    // than any of them needs.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // A portable copy keeps its data beside the program file, an installed one in the user's own data
     // folder, taking in once what an earlier version left beside the program; the data folder's
     // server.ini may name the team's server. Both are known before the application object, which the

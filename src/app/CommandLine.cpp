@@ -213,79 +213,72 @@ QString CommandLine::helpText()
         "  --help               显示本说明。\n");
 }
 
+FaultWording::Connection CommandLine::connectionCause(const PgConnectFailure &failure)
+{
+    using C = FaultWording::Connection;
+    // The server's refusal, by its SQLSTATE: its words are in the server's language and name the
+    // database and the login in any order.
+    const QByteArray &code = failure.sqlState;
+    if (code == "28P01")
+        return C::WrongPassword;
+    // The server says the same for a login it does not know and for one that pg_hba.conf does not
+    // let in from here (with password checks, an unknown login is a wrong password).
+    if (code.startsWith("28"))
+        return C::LoginNotLetIn;
+    if (code.startsWith("3D"))
+        return C::NoDatabase;
+    if (code == "42501")
+        return C::NoConnectRight;
+    if (code == "53300")
+        return C::TooManyConnections;
+    if (code == "57P03")
+        return C::ServerStarting;
+    if (code == "08P01")
+        return C::ProtocolRefused;
+    if (!code.isEmpty())
+        return C::Unknown;
+    if (failure.passwordNeeded)
+        return C::PasswordNeeded;
+    if (failure.timedOut)
+        return C::NoAnswer;
+    // What went wrong before a server said anything, as the place libpq tried was found.
+    using R = PgConnectFailure::Reach;
+    switch (failure.reach) {
+    case R::Reached:
+        break;
+    case R::UnknownHost:
+        return C::UnknownHost;
+    case R::Refused:
+        return C::Refused;
+    case R::NetworkUnreachable:
+        return C::NetworkUnreachable;
+    case R::NoAnswer:
+        return C::NoAnswer;
+    case R::NoLocalServer:
+        return C::NoLocalServer;
+    case R::NoTls:
+        return C::NoTls;
+    case R::CertificateFile:
+        return C::CertificateFile;
+    case R::RootCertificateFile:
+        return C::RootCertificateFile;
+    case R::CertificateName:
+        return C::CertificateName;
+    case R::CertificateUnverified:
+        return C::CertificateUnverified;
+    }
+    return C::Unknown;
+}
+
 QString CommandLine::connectionFailure(const PgConnectFailure &failure)
 {
     const QString &said = failure.message;
     // The program's own explanation (a log of another schema version) needs no other.
-    if (said.startsWith(QStringLiteral("服务器上的招聘记录库")))
+    if (failure.logRefusal != PgConnectFailure::LogRefusal::None)
         return said;
-
-    // The server's refusal, by its SQLSTATE: its words are in the server's language and name the
-    // database and the login in any order.
-    struct Code {
-        const char *sqlState;
-        const char *told;
-    };
-    static const Code codes[] = {
-        { "28P01", "登录名或密码不对：请检查登录名和密码。" },
-        // The server says the same for a login it does not know and for one that pg_hba.conf
-        // does not let in from here (with password checks, an unknown login is a wrong password).
-        { "28000",
-            "服务器不允许这个登录名从这台电脑连接这个数据库（服务器的 pg_hba.conf 里没有相应的规则），"
-            "或者服务器上没有这个登录名：请检查连接设置里的 user，或者请管理员检查 pg_hba.conf 和登录名。" },
-        { "3D000", "服务器上没有这个数据库：请检查连接设置里的dbname。" },
-        { "42501", "这个登录名无权连接这个数据库：请管理员授予 CONNECT 权限。" },
-        { "53300", "服务器的连接数已满：请稍后再试，或者请管理员调高连接上限。" },
-        { "57P03", "服务器正在启动或关闭，暂时不接受连接：请稍后再试。" },
-        { "08P01", "服务器不认识程序发送的连接请求：请管理员检查服务器的版本和设置。" },
-    };
-    QString told;
-    for (const Code &code : codes) {
-        if (failure.sqlState == code.sqlState)
-            told = QString::fromUtf8(code.told);
-    }
-    if (told.isEmpty() && failure.passwordNeeded)
-        told = QStringLiteral("服务器要求输入密码：请输入密码，或者把密码写进 pgpass 文件。");
-    if (told.isEmpty() && failure.timedOut)
-        told = QStringLiteral("服务器没有回应：请检查网络和服务器地址，稍后再试。");
-    if (told.isEmpty() && failure.sqlState.isEmpty()) {
-        // What went wrong before a server said anything (the network, the name, TLS) libpq tells
-        // in words alone: no code, no errno, and a failed connection keeps no TLS state to ask
-        // (PQsslAttribute answers nothing). These are libpq's own English texts: the Windows
-        // edition's libpq has no translations; a Linux libpq that speaks the user's language
-        // falls through to the general explanation, its own words shown after it.
-        struct Words {
-            const char *words;
-            const char *told;
-        };
-        static const Words words[] = {
-            { "does not match host name",
-                "服务器证书上的名字与连接设置里的服务器地址（host）不符：请用证书上的名字连接，"
-                "或者请管理员为服务器换一张写有这个地址的证书。" },
-            { "certificate verify failed",
-                "服务器的证书无法验证：它不是由连接设置里的根证书（sslrootcert）签发的，或者已经过期。"
-                "请向管理员索取正确的根证书。" },
-            { "root certificate file", "找不到或无法读取连接设置里的根证书文件（sslrootcert）：请检查文件的位置。" },
-            { "certificate file", "无法读取连接设置里的证书文件：请检查文件的位置。" },
-            { "does not support SSL",
-                "服务器不支持加密连接，而连接设置要求加密（sslmode）：请管理员为服务器开启 SSL。" },
-            { "Connection refused", "服务器拒绝了连接：请检查服务器地址和端口，以及服务器是否在运行。" },
-            { "could not translate host name", "找不到这个服务器：请检查服务器地址（host）是否写对。" },
-            { "timeout expired", "服务器没有回应：请检查网络和服务器地址，稍后再试。" },
-            { "No such file or directory", "本机没有在运行的数据库服务器：请在连接设置里写上服务器地址（host）。" },
-            { "Network is unreachable", "无法连接到服务器所在的网络：请检查网络连接。" },
-            { "No route to host", "无法连接到服务器所在的网络：请检查网络连接。" },
-        };
-        for (const Words &cause : words) {
-            if (said.contains(QLatin1String(cause.words))) {
-                told = QString::fromUtf8(cause.told);
-                break;
-            }
-        }
-    }
-    if (told.isEmpty())
-        told = QStringLiteral("无法连接到服务器，请检查连接设置或网络。");
-    // libpq tries again without TLS where TLS may be had, and says the same twice then.
+    const QString told = FaultWording::told(connectionCause(failure));
+    // libpq's words follow for the administrator, in whatever language it speaks. libpq tries again
+    // without TLS where TLS may be had, and says the same twice then.
     QStringList details;
     for (const QString &line : said.trimmed().split(QLatin1Char('\n'))) {
         if (!details.contains(line))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultWording.h"
 #include "PgConnectFailure.h"
 
 #include <QString>
@@ -30,9 +31,19 @@ struct CommandLine {
     // The data folder's server.ini.
     static QString settingsFile(const QString &runDirectory);
 
+    // Why the server could not be reached, decided by the server's SQLSTATE, by what libpq knows of
+    // the password and the time it waited, and by what the place it tried turned out to be: never
+    // by libpq's words, which speak the user's language.
+    static FaultWording::Connection connectionCause(const PgConnectFailure &failure);
     // What a recruiter is told when the server cannot be reached: what went wrong and what to do,
     // in Chinese, with libpq's own words after it for the administrator.
     static QString connectionFailure(const PgConnectFailure &failure);
+    // Whether the failure is the log's rather than the connection's: a log of a schema version this
+    // program cannot open.
+    static bool logRefused(const PgConnectFailure &failure)
+    {
+        return failure.logRefusal != PgConnectFailure::LogRefusal::None;
+    }
     // Whether the server asks for a password that nothing gave (no ~/.pgpass entry, no PGPASSWORD).
     static bool needsPassword(const PgConnectFailure &failure);
 };

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Deletion.h"
 #include "ExchangeCommands.h"
+#include "FaultWording.h"
 #include "ListColumn.h"
 #include "MainLayout.h"
 #include "OuterSize.h"
@@ -413,7 +414,7 @@ std::unique_ptr<RecordListController> MainWindow::startReading(const QString &ru
 bool MainWindow::start()
 {
     if (!m_db.openInRunDirectory(m_runDirectory)) {
-        m_prompts.message(QStringLiteral("数据库打开失败！"), QStringLiteral("提示"), Prompts::Icon::Error);
+        FaultWording::tell(m_prompts, FaultWording::Notice::DatabaseNotOpened);
         return false;
     }
     // A list handed over by startReading is reading all records already.
@@ -547,15 +548,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_exchange && m_exchange->isImporting()) {
         // Closing ends the import halfway: the user decides, and learns where it ended.
-        const QString title = QStringLiteral("墨川提醒您：");
-        if (!m_prompts.message(QStringLiteral("正在导入CSV表格，关闭窗口将停止导入。确定要停止导入并退出吗？"), title,
-                Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+        if (!FaultWording::tell(m_prompts, FaultWording::Notice::StopImportAndClose)) {
             event->ignore();
             return;
         }
         const QString report = m_exchange->stopImports();
         if (!report.isEmpty())
-            m_prompts.message(report, title, Prompts::Icon::Information);
+            FaultWording::tell(m_prompts, FaultWording::Notice::ImportStoppedOnClose, { report });
     }
     QMainWindow::closeEvent(event);
 }

@@ -10,7 +10,6 @@
 #include "StoreOpening.h"
 #include "TrendChart.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -145,13 +144,13 @@ int ReportCommand::run(const QString &runDirectory, QTextStream &out, QTextStrea
     RecordStore &store = *opened.store;
     // A job never makes an empty log where there was none: a missing file is told.
     if (!store.team() && !QFileInfo::exists(RunDirectory::databaseFile(runDirectory))) {
-        err << QStringLiteral("找不到记录文件：") << QDir::toNativeSeparators(RunDirectory::databaseFile(runDirectory))
+        err << FaultWording::told(FaultWording::Notice::NoRecordFile, { RunDirectory::databaseFile(runDirectory) }).text
             << Qt::endl;
         return 1;
     }
     ErrorStreamPrompts prompts(err);
     if (!store.team() && !store.openInRunDirectory(runDirectory)) {
-        err << QStringLiteral("数据库打开失败！") << Qt::endl;
+        err << FaultWording::told(FaultWording::Notice::DatabaseNotOpened).text << Qt::endl;
         return 1;
     }
 
@@ -171,9 +170,9 @@ int ReportCommand::run(const QString &runDirectory, QTextStream &out, QTextStrea
         written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FileReplace::commit(file);
     }
     if (!written) {
-        err << QStringLiteral("无法保存文件：") << QDir::toNativeSeparators(m_out) << Qt::endl;
+        err << FaultWording::told(FaultWording::Notice::FileNotSaved, { m_out }).text << Qt::endl;
         return 1;
     }
-    out << QStringLiteral("统计报表已写入：") << QDir::toNativeSeparators(m_out) << Qt::endl;
+    out << FaultWording::told(FaultWording::Notice::ReportWritten, { m_out }).text << Qt::endl;
     return 0;
 }

@@ -65,7 +65,7 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
     Opened opened;
     if (command.action == CommandLine::Action::Refuse) {
         err << command.message << Qt::endl;
-        prompts.message(command.message, QStringLiteral("提示"), Prompts::Icon::Error);
+        FaultWording::tell(prompts, FaultWording::Notice::ArgumentsRefused, { command.message });
         opened.exitCode = 2;
         return opened;
     }
@@ -88,10 +88,10 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
         const bool turnedDown = asked && failure.sqlState == "28P01";
         if (!turnedDown && !CommandLine::needsPassword(failure))
             break;
-        const QString text
-            = (turnedDown ? QStringLiteral("密码不对，请重新输入。\n\n") : QStringLiteral("服务器要求输入密码。\n\n"))
-            + QStringLiteral("登录名：%1\n服务器：%2\n\n请输入这个登录名的密码：").arg(failure.login, failure.server);
-        const QString password = prompts.password(text, QStringLiteral("连接服务器"));
+        const FaultWording::Told asking = FaultWording::told(
+            turnedDown ? FaultWording::Notice::PasswordTurnedDown : FaultWording::Notice::PasswordNeeded,
+            { failure.login, failure.server });
+        const QString password = prompts.password(asking.text, asking.title);
         if (password.isNull()) {
             opened.exitCode = 1;
             return opened;
@@ -102,13 +102,12 @@ StoreOpening::Opened StoreOpening::open(Prompts &prompts, QTextStream &err) cons
         connected = server->openInRunDirectory(m_runDirectory);
     }
     if (!connected) {
-        const QString why = CommandLine::connectionFailure(server->connectFailure());
+        const PgConnectFailure &failure = server->connectFailure();
         // Connected, but to a log of another schema version: the log is what cannot be opened.
-        const bool logRefused = why.startsWith(QStringLiteral("服务器上的招聘记录库"));
-        prompts.message(
-            (logRefused ? QStringLiteral("无法打开服务器上的招聘记录！\n") : QStringLiteral("无法连接到服务器！\n"))
-                + why,
-            QStringLiteral("提示"), Prompts::Icon::Error);
+        FaultWording::tell(prompts,
+            CommandLine::logRefused(failure) ? FaultWording::Notice::LogNotOpened
+                                             : FaultWording::Notice::ServerNotReached,
+            { CommandLine::connectionFailure(failure) });
         opened.exitCode = 1;
         return opened;
     }

@@ -19,14 +19,12 @@ namespace Deletion {
 
 void deleteSelected(EditorSession &session, const QList<int> &selectedRows, const Progress &progress)
 {
-    const QString title = QStringLiteral("墨川提醒您：");
     if (selectedRows.isEmpty()) {
-        session.prompts.message(QStringLiteral("至少选择一个信息才能删除！"), title, Prompts::Icon::None);
+        FaultWording::tell(session.prompts, FaultWording::Notice::NothingSelected);
         return;
     }
-    const QString question = QStringLiteral("您确定要删除选择好的这") + QString::number(selectedRows.size())
-        + QStringLiteral("个信息吗？");
-    if (!session.prompts.message(question, title, Prompts::Icon::Question, Prompts::Buttons::OkCancel))
+    if (!FaultWording::tell(
+            session.prompts, FaultWording::Notice::ConfirmDeletion, { QString::number(selectedRows.size()) }))
         return;
 
     // The rows stay as they are until the list is read again at the end: their records are taken now.

@@ -80,8 +80,7 @@ void LookupListEditor::save()
 
 void LookupListEditor::tellSaved()
 {
-    m_session.prompts.message(QStringLiteral("保存") + m_listName + QStringLiteral("成功！"),
-        QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+    FaultWording::tell(m_session.prompts, FaultWording::Notice::LookupListSaved, { m_listName });
     if (m_recordEditorCombo) {
         LookupList::fillComboFromText(
             m_recordEditorCombo, LookupList::listText(m_session, m_listName), m_mode, m_preferred);

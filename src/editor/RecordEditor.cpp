@@ -202,7 +202,7 @@ void RecordEditor::showStamp()
         // only administrators read), or be no history at all because the server was lost: the
         // record is looked up, and the user told which.
         const StoreResult<RecordIds> still = m_session.db.findId(m_record.id);
-        if (!still.ok() && still.fault() != StoreFault::None) {
+        if (!still.ok()) {
             FaultWording::tell(m_session.prompts, FaultWording::Command::LookUp, still.fault());
             return;
         }
@@ -374,7 +374,7 @@ void RecordEditor::save()
     const bool saved = m_session.list.writeShowing([&](qint64 &shown) {
         if (!storeRecord(applicant, telephone, shown))
             return false;
-        m_session.prompts.message(QStringLiteral("保存成功！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+        FaultWording::tell(m_session.prompts, FaultWording::Notice::Saved);
         return true;
     });
     if (saved)
@@ -383,9 +383,7 @@ void RecordEditor::save()
 
 bool RecordEditor::storeRecord(const QString &applicant, const QString &telephone, qint64 &storedId)
 {
-    const auto notice = [this](const QString &text) {
-        m_session.prompts.message(text, QStringLiteral("墨川提醒您："), Prompts::Icon::None);
-    };
+    const auto notice = [this](FaultWording::Notice notice) { FaultWording::tell(m_session.prompts, notice); };
     // A store that cannot take the write says so: the input is fine, and stays in the editor.
     const auto failure
         = [this](StoreFault fault) { FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault); };
@@ -409,7 +407,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
     record.telephone = telephone;
 
     RecordStore &store = m_session.db;
-    StoreResult<> written = StoreResult<>::failed(StoreFault::None);
+    StoreResult<> written = Done(); // what the write below answers
     if (m_mode == EditorMode::New) {
         const StoreResult<RecordIds> same = store.findPair(applicant, telephone);
         // A check that could not read to its end (another program's lock, a damaged page) proves
@@ -419,7 +417,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             return false;
         }
         if (!same->empty()) {
-            notice(QStringLiteral("该应聘者已存在！请勿重复添加！"));
+            notice(FaultWording::Notice::AlreadyExists);
             return false;
         }
         written = store.insert(record);
@@ -441,7 +439,7 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
             if (store.team())
                 failure(StoreFault::Gone);
             else
-                notice(QStringLiteral("该记录已不存在！"));
+                notice(FaultWording::Notice::RecordMissing);
             return false;
         }
         written = store.update(record);

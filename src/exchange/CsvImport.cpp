@@ -295,9 +295,9 @@ CsvImport::Outcome Importer::run()
     CsvImport::Outcome outcome = CsvImport::Outcome::Finished;
     const StoreResult<> keys = loadKeys();
     if (!keys) {
-        // A server that cannot be reached is said as such; a file that cannot be read stays a
-        // fault of the file.
-        stopAt(m_reader.position(), keys.fault() == StoreFault::Disconnected ? keys.fault() : StoreFault::Io);
+        // As the store says it: another program's lock, a file that cannot be read, a server that
+        // cannot be reached.
+        stopAt(m_reader.position(), keys.fault());
         outcome = CsvImport::Outcome::DatabaseUnavailable;
     }
 

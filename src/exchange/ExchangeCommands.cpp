@@ -45,8 +45,7 @@ namespace {
 
 QString stoppedAtText(const ImportProgress &progress)
 {
-    return QStringLiteral("导入已在文件的第") + QString::number(progress.stoppedAtLine)
-        + QStringLiteral("行停止：之前的各行已导入，这一行和之后的行没有导入。");
+    return FaultWording::told(FaultWording::Notice::ImportStoppedAt, { QString::number(progress.stoppedAtLine) }).text;
 }
 }
 
@@ -77,12 +76,10 @@ QString ExchangeCommands::chooseFile(bool save, const QString &title)
 
 void ExchangeCommands::reportWrite(bool written, const QString &path)
 {
-    if (written) {
-        m_prompts.message(QStringLiteral("导出文档成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
-    } else {
-        m_prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
-            Prompts::Icon::Error);
-    }
+    if (written)
+        FaultWording::tell(m_prompts, FaultWording::Notice::Exported);
+    else
+        FaultWording::tell(m_prompts, FaultWording::Notice::FileNotSaved, { path });
 }
 
 bool ExchangeCommands::keepExport(const QString &part, const QString &path)
@@ -93,13 +90,8 @@ bool ExchangeCommands::keepExport(const QString &part, const QString &path)
         QString records = m_outsideGbk.named.join(QStringLiteral("、"));
         if (m_outsideGbk.records > m_outsideGbk.named.size())
             records += QStringLiteral(" 等");
-        const QString text = QStringLiteral("导出的文件中有") + QString::number(m_outsideGbk.characters)
-            + QStringLiteral("个字符不在GBK字符集中，在") + QString::number(m_outsideGbk.records)
-            + QStringLiteral("条记录里：") + records
-            + QStringLiteral("。\n按GBK读取这个文件的表格程序会把它们显示成“??”，改过后再导入时，"
-                             "应聘者含有这些字符的记录会被当作新记录添加。\n仍然保存这个文件吗？");
-        if (!m_prompts.message(
-                text, QStringLiteral("墨川提醒您："), Prompts::Icon::Question, Prompts::Buttons::OkCancel)) {
+        if (!FaultWording::tell(m_prompts, FaultWording::Notice::OutsideGbk,
+                { QString::number(m_outsideGbk.characters), QString::number(m_outsideGbk.records), records })) {
             QFile::remove(part);
             return false;
         }
@@ -256,25 +248,18 @@ void ExchangeCommands::finishImport(
     // The message comes last: behind it the list already reads what the import stored.
     if (!refusal.isEmpty()) {
         // A damaged workbook, or a zip that is none: said as such, not as a file of another kind.
-        m_prompts.message(refusal, QStringLiteral("提示"), Prompts::Icon::Error);
+        FaultWording::tell(m_prompts, FaultWording::Notice::ImportRefused, { refusal });
     } else if (outcome == int(CsvImport::Outcome::NotAnExportFile)) {
-        m_prompts.message(
-            QStringLiteral("请打开从本软件导出的信息表！"), QStringLiteral("墨川提醒您："), Prompts::Icon::None);
+        FaultWording::tell(m_prompts, FaultWording::Notice::NotAnExportFile);
     } else if (outcome == int(CsvImport::Outcome::DatabaseUnavailable)) {
         // The summary shows the lines stored; the rest of the file was not read.
         const FaultWording::Told told = FaultWording::told(FaultWording::Command::Import, progress->fault);
         m_prompts.message(told.text + QLatin1Char('\n') + stoppedAtText(*progress), told.title, told.icon);
     }
     if (failed.count > 0) {
-        const QString lines = QStringLiteral("有") + QString::number(failed.count) + QStringLiteral("行没有导入");
-        if (failed.written) {
-            m_prompts.message(lines + QStringLiteral("，这些行和未导入的原因已写入：\n")
-                    + QDir::toNativeSeparators(failed.path) + QStringLiteral("\n改正后可再次导入这个文件。"),
-                QStringLiteral("墨川提醒您："), Prompts::Icon::Information);
-        } else {
-            m_prompts.message(lines + QStringLiteral("，无法保存文件：") + QDir::toNativeSeparators(failed.path),
-                QStringLiteral("提示"), Prompts::Icon::Error);
-        }
+        FaultWording::tell(m_prompts,
+            failed.written ? FaultWording::Notice::FailedLinesWritten : FaultWording::Notice::FailedLinesNotWritten,
+            { QString::number(failed.count), failed.path });
     }
 }
 

@@ -103,6 +103,10 @@ void storedDateFunction(sqlite3_context *context, int, sqlite3_value **argv)
 StoreFault storeFaultOf(int rc)
 {
     switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return StoreFault::None;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return StoreFault::Busy;
@@ -118,7 +122,7 @@ StoreFault storeFaultOf(int rc)
     case SQLITE_NOMEM:
         return StoreFault::Io;
     }
-    return StoreFault::None;
+    return StoreFault::Rejected;
 }
 
 namespace {
@@ -274,8 +278,11 @@ bool Database::execute(const QString &sql, const QVariantList &values, StoreFaul
 {
     if (fault)
         *fault = StoreFault::None;
-    if (!m_db)
+    if (!m_db) {
+        if (fault)
+            *fault = StoreFault::Io;
         return false;
+    }
     QMutexLocker<FairLock> locker(&m_mutex);
     const bool ok = runLocked(sql.toUtf8(), values) >= 0;
     if (!ok && fault)
@@ -301,8 +308,14 @@ sqlite3_stmt *Database::cachedStatement(const QByteArray &sql)
 int Database::runLocked(const QByteArray &sql, const QVariantList &values)
 {
     m_lastFault = StoreFault::None;
-    if (!m_db || SingleQuote::inAny(values))
+    if (!m_db) {
+        m_lastFault = StoreFault::Io;
         return -1;
+    }
+    if (SingleQuote::inAny(values)) {
+        m_lastFault = StoreFault::Rejected;
+        return -1;
+    }
     sqlite3_stmt *stmt = cachedStatement(sql);
     if (!stmt) {
         // Preparing reads the schema: a file that cannot be read fails here.
@@ -314,6 +327,8 @@ int Database::runLocked(const QByteArray &sql, const QVariantList &values)
         return -1;
     }
     bool ok = bindValues(stmt, values);
+    if (!ok)
+        m_lastFault = StoreFault::Rejected;
     if (ok) {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
@@ -343,16 +358,20 @@ std::optional<qint64> Database::integerLocked(const QByteArray &sql, const QVari
 
 RecordSet Database::query(const QString &sql, const QVariantList &values, RecordSet::CancelCheck cancelled)
 {
-    if (!m_db || SingleQuote::inAny(values))
-        return RecordSet();
+    if (!m_db)
+        return RecordSet(StoreFault::Io);
+    if (SingleQuote::inAny(values))
+        return RecordSet(StoreFault::Rejected);
     m_mutex.lock();
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK || !stmt
-        || !bindValues(stmt, values)) {
+    // Preparing reads the schema: another program's lock or a damaged file fails here.
+    const int prepared = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (prepared != SQLITE_OK || !stmt || !bindValues(stmt, values)) {
+        const StoreFault fault = prepared != SQLITE_OK ? storeFaultOf(prepared) : StoreFault::Rejected;
         sqlite3_finalize(stmt);
         m_mutex.unlock();
-        return RecordSet();
+        return RecordSet(fault);
     }
     return RecordSet(m_db, stmt, &m_mutex, std::move(cancelled), storedFile());
 }

@@ -66,7 +66,7 @@ bool Database::writeCopy(const QString &path, StoreFault *fault)
 {
     // What fails here is the file written or read; the user is told of the file.
     if (fault)
-        *fault = StoreFault::None;
+        *fault = StoreFault::Io;
     // Writing the copy over the open file itself would replace the database under the connection.
     if (!m_db || isDatabaseFile(path))
         return false;

@@ -11,7 +11,8 @@ using FileStatements::doneOf;
 
 StoreResult<> Database::readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink)
 {
-    // What fails here is the file, which the import words itself.
+    // What fails here is the file (another program's lock, a damaged page), which the import words
+    // by its fault.
     RecordSet set = query(QString::fromLatin1("select id," + RecordFields::pairColumns() + " from main_qzpt_com"));
     set.step();
     while (!set.atEnd()) {
@@ -20,7 +21,9 @@ StoreResult<> Database::readPairs(const std::function<void(qint64, const QString
             sink(set.integer(0), set.text(1), set.text(2));
         set.step();
     }
-    return doneOf(set.isOpen() && !set.failed(), StoreFault::None);
+    if (set.failed())
+        return StoreResult<>::failed(set.fault());
+    return Done();
 }
 
 std::unique_ptr<ImportSession> Database::beginImport()

@@ -115,8 +115,10 @@ ViewReading Database::readViewOnce(const RecordView &view, const std::function<b
             + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) + orderClause(view),
         values, cancelled);
     ViewReading reading;
-    if (!set.isOpen())
+    if (!set.isOpen()) {
+        reading.fault = set.fault();
         return reading;
+    }
     // The columns are selected in the order of RecordFields::Field, after the id.
     StoredRow stored;
     for (set.step(); !set.atEnd(); set.step()) {
@@ -126,13 +128,14 @@ ViewReading Database::readViewOnce(const RecordView &view, const std::function<b
     }
     reading.cancelled = set.wasInterrupted();
     reading.ok = !set.failed();
+    if (set.failed())
+        reading.fault = set.fault();
     return reading;
 }
 
 StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure measure)
 {
-    // What fails here is the file, which the charts word themselves.
-    const auto uncounted = StoreResult<std::array<int, 12>>::failed(StoreFault::None);
+    // What fails here is the file (another program's lock, a damaged page): its fault words it.
     QVariantList values;
     QString where = viewCondition(measuredView(measure), values);
     if (!where.isEmpty())
@@ -148,7 +151,7 @@ StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure
             + QStringLiteral(" and (substr(addtime,1,4)=? or +addtime<?) group by addtime"),
         values);
     if (!set.isOpen())
-        return uncounted;
+        return StoreResult<std::array<int, 12>>::failed(set.fault());
     std::array<int, 12> counts {};
     for (set.step(); !set.atEnd(); set.step()) {
         const QDate date = DateText::parse(set.text(0));
@@ -156,24 +159,21 @@ StoreResult<std::array<int, 12>> Database::countMonthly(int year, MonthlyMeasure
             counts[date.month() - 1] += set.integer(1);
     }
     if (set.failed())
-        return uncounted;
+        return StoreResult<std::array<int, 12>>::failed(set.fault());
     return counts;
 }
 
 StoreResult<FlagCount> Database::countRange(const QDate &first, const QDate &last, RecordFields::Field flag)
 {
-    const auto uncounted = StoreResult<FlagCount>::failed(StoreFault::None);
     QVariantList values;
     const QString yes = isYes(flag, values);
     const QString within = StoredDateRange::condition(first, last, values);
     RecordSet set = query(QStringLiteral("select coalesce(sum(case when ") + yes
             + QStringLiteral(" then 1 else 0 end),0), count(*) from main_qzpt_com where ") + within,
         values);
-    if (!set.isOpen())
-        return uncounted;
     set.step();
     if (set.atEnd())
-        return uncounted;
+        return StoreResult<FlagCount>::failed(set.failed() ? set.fault() : StoreFault::Io);
     FlagCount count;
     count.yes = set.integer(0);
     count.no = set.integer(1) - count.yes;
@@ -182,7 +182,6 @@ StoreResult<FlagCount> Database::countRange(const QDate &first, const QDate &las
 
 StoreResult<QList<GroupCount>> Database::countGroups(const GroupCountQuery &request)
 {
-    const auto uncounted = StoreResult<QList<GroupCount>>::failed(StoreFault::None);
     QVariantList values;
     const QString arrived = isYes(RecordFields::Arrived, values);
     const QString followedUp = isYes(RecordFields::FollowedUp, values);
@@ -202,7 +201,7 @@ StoreResult<QList<GroupCount>> Database::countGroups(const GroupCountQuery &requ
                               .arg(name, period, arrived, followedUp, within),
         values);
     if (!set.isOpen())
-        return uncounted;
+        return StoreResult<QList<GroupCount>>::failed(set.fault());
     // A name stored as GBK bytes by another program is the same name as its UTF-8 form, and an empty
     // name the same as none: SQLite groups their stored forms apart, so they are joined here.
     QList<GroupCount> groups;
@@ -227,6 +226,6 @@ StoreResult<QList<GroupCount>> Database::countGroups(const GroupCountQuery &requ
         joined.followedUp += count.followedUp;
     }
     if (set.failed())
-        return uncounted;
+        return StoreResult<QList<GroupCount>>::failed(set.fault());
     return groups;
 }

@@ -20,7 +20,7 @@ namespace {
 StoreResult<RecordIds> idsOf(RecordSet &set)
 {
     if (!set.isOpen())
-        return StoreResult<RecordIds>::failed(StoreFault::None);
+        return StoreResult<RecordIds>::failed(set.fault());
     RecordIds ids;
     set.step();
     while (!set.atEnd()) {
@@ -44,11 +44,16 @@ StoreResult<> Database::update(const Record &record)
 {
     QVariantList values = fieldValues(record);
     values << record.id;
-    StoreFault fault = StoreFault::None;
-    const bool ok
-        = execute(QString::fromLatin1("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?"),
-            values, &fault);
-    return doneOf(ok, fault);
+    if (!m_db)
+        return StoreResult<>::failed(StoreFault::Io);
+    QMutexLocker<FairLock> locker(&m_mutex);
+    const int changed = runLocked("update main_qzpt_com set " + RecordFields::assignments('?') + " where id=?", values);
+    if (changed < 0)
+        return StoreResult<>::failed(m_lastFault);
+    // No row holds the id any more: the record was deleted since it was read.
+    if (changed == 0)
+        return StoreResult<>::failed(StoreFault::Gone);
+    return Done();
 }
 
 StoreResult<> Database::remove(qint64 id)

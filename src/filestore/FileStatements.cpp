@@ -1,5 +1,6 @@
 // What the single-user file's statements share across Database's files.
 #include "FileStatements.h"
+#include "SqliteFault.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -76,6 +77,12 @@ QVariantList fieldValues(const Record &record)
 }
 
 // The outcome of a statement that execute ran.
+StoreFault fileFaultOf(int rc)
+{
+    const StoreFault fault = storeFaultOf(rc);
+    return fault == StoreFault::None || fault == StoreFault::Rejected ? StoreFault::Io : fault;
+}
+
 StoreResult<> doneOf(bool ok, StoreFault fault)
 {
     if (!ok)

@@ -22,6 +22,10 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values);
 bool isBusy(int rc);
 // The record's fields as the values of a statement that names every column, in their order.
 QVariantList fieldValues(const Record &record);
+// The fault of an operation of the file that takes no values (a transaction's begin or commit, a
+// reading of every record): what names no fault of the file reads as one that cannot be read or
+// written (Io).
+StoreFault fileFaultOf(int rc);
 // The outcome of a statement that execute ran.
 StoreResult<> doneOf(bool ok, StoreFault fault);
 

@@ -22,6 +22,12 @@ public:
     using CancelCheck = std::function<bool()>;
 
     RecordSet() = default;
+    // A query that could not run, for fault: not open, and failed.
+    explicit RecordSet(StoreFault fault)
+        : m_failed(true)
+        , m_fault(fault)
+    {
+    }
     // file: how text reads the stored values (TextCodec::fromStored).
     RecordSet(sqlite3 *db, sqlite3_stmt *stmt, FairLock *lock, CancelCheck cancelled = {},
         TextCodec::StoredFile file = TextCodec::StoredFile::MayHoldGbk);
@@ -38,9 +44,10 @@ public:
     // True when the query stopped because its cancel check asked it to.
     bool wasInterrupted() const { return m_interrupted; }
     // True when reading stopped on an error (a damaged page, another program's lock held past the
-    // busy timeout) rather than at the last row: the rows read are not the whole result.
+    // busy timeout) rather than at the last row, or the query could not run at all: the rows read
+    // are not the whole result.
     bool failed() const { return m_failed; }
-    // When it failed: whether the store was at fault (another program's lock, a damaged file).
+    // When it failed: why (another program's lock, a damaged file, a value the statement refused).
     StoreFault fault() const { return m_fault; }
     // Number of rows of the result; taken before the first step, it leaves the cursor there.
     int rowCount();

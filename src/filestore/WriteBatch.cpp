@@ -18,18 +18,21 @@ WriteBatch::WriteBatch(Database &db)
     : m_db(db)
     , m_locker(&db.m_mutex)
 {
-    if (!db.m_db)
+    if (!db.m_db) {
+        noteFault(StoreFault::Io);
         return;
+    }
     const int rc = sqlite3_exec(db.m_db, "begin immediate", nullptr, nullptr, nullptr);
     m_open = rc == SQLITE_OK;
     m_locked = isBusy(rc);
     if (rc != SQLITE_OK)
-        noteFault(storeFaultOf(rc) == StoreFault::None ? StoreFault::Io : storeFaultOf(rc));
+        noteFault(FileStatements::fileFaultOf(rc));
 }
 
 void WriteBatch::noteFault(StoreFault fault)
 {
-    if (m_fault == StoreFault::None)
+    // A line whose values a statement refused fails on its own: that is no fault of the store.
+    if (m_fault == StoreFault::None && fault != StoreFault::Rejected)
         m_fault = fault;
 }
 
@@ -112,7 +115,7 @@ bool WriteBatch::commit()
     // A reader of another program kept the file past the busy timeout, or the disk took no more:
     // the batch is undone.
     m_locked = isBusy(rc);
-    noteFault(storeFaultOf(rc) == StoreFault::None ? StoreFault::Io : storeFaultOf(rc));
+    noteFault(FileStatements::fileFaultOf(rc));
     sqlite3_exec(m_db.m_db, "rollback", nullptr, nullptr, nullptr);
     return false;
 }

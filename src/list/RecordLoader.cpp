@@ -15,7 +15,7 @@ struct RawChunk {
     static constexpr int DateField = RecordRows::FieldCount;
     struct Row {
         qint64 id;
-        qint32 version;
+        qint64 version;
         qsizetype starts[RecordRows::FieldCount + 1];
         qsizetype sizes[RecordRows::FieldCount + 1]; // -1: NULL
     };
@@ -143,7 +143,7 @@ LoadResult loadRows(
         [&](const StoredRow &row) {
             RawChunk::Row &raw = chunk.rows.emplace_back();
             raw.id = row.id;
-            raw.version = qint32(row.version);
+            raw.version = row.version;
             for (int f = 0; f <= RecordRows::FieldCount; ++f) {
                 const QByteArrayView cell = row.fields[fieldAt(f)];
                 raw.starts[f] = qsizetype(chunk.bytes.size());

@@ -12,7 +12,7 @@ class RecordReading;
 struct LoadResult {
     bool ok = false; // false: the store could not read the view
     bool cancelled = false; // a newer reload took over before the rows were all read
-    StoreFault fault = StoreFault::None; // why the store could not read, when it says
+    StoreFault fault = StoreFault::None; // why the store could not read; None when it could
     RecordRows rows;
     int arrived = 0;
     int followedUp = 0;

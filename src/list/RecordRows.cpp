@@ -35,8 +35,22 @@ RecordRows::RecordRows(RecordRows &&) noexcept = default;
 RecordRows &RecordRows::operator=(RecordRows &&) noexcept = default;
 RecordRows::~RecordRows() = default;
 
+void RecordRows::setEnds(Row &row, const LongEnds &ends)
+{
+    if (ends[FieldCount] <= 0xFFFF) {
+        for (int s = 0; s <= FieldCount; ++s)
+            row.ends[s] = quint16(ends[size_t(s)]);
+        return;
+    }
+    const size_t index = m_longEnds.size();
+    m_longEnds.push_back(ends);
+    row.ends[0] = quint16(index & 0xFFFF);
+    row.ends[1] = quint16(index >> 16);
+    row.nulls |= longRow;
+}
+
 void RecordRows::appendStored(
-    qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText)
+    qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint64 version, StoredField dateText)
 {
     // GB18030 never takes more than twice the bytes of the stored form.
     size_t bound = size_t(dateText.size);
@@ -62,12 +76,13 @@ void RecordRows::appendStored(
     row.nulls = 0;
     char *const start = block.data.get() + block.size;
     char *out = start;
+    LongEnds ends;
     for (int f = 0; f < FieldCount; ++f) {
         if (!fields[f].data)
             row.nulls |= 1u << f;
         else
             out = TextCodec::writeStoredAsGb18030(fields[f].data, fields[f].size, out, m_file, &m_storedCount);
-        row.ends[f] = quint32(out - start);
+        ends[size_t(f)] = quint32(out - start);
     }
     // The date's bytes as stored: they are compared, never shown.
     if (dateText.data) {
@@ -76,7 +91,8 @@ void RecordRows::appendStored(
     } else {
         row.nulls |= 1u << FieldCount;
     }
-    row.ends[FieldCount] = quint32(out - start);
+    ends[FieldCount] = quint32(out - start);
+    setEnds(row, ends);
     block.size += size_t(out - start);
     ++m_count;
 }
@@ -84,7 +100,7 @@ void RecordRows::appendStored(
 void RecordRows::appendRow(const RecordRows &other, int row)
 {
     const Row &from = other.at(row);
-    const size_t size = from.ends[FieldCount];
+    const size_t size = other.end(from, FieldCount);
     if (m_textBlocks.empty() || m_textBlocks.back().capacity - m_textBlocks.back().size < size) {
         TextBlock block;
         block.capacity = std::max(textBlockSize, size);
@@ -98,6 +114,13 @@ void RecordRows::appendRow(const RecordRows &other, int row)
     to = from;
     to.block = quint32(m_textBlocks.size() - 1);
     to.offset = quint32(block.size);
+    if (from.nulls & longRow) {
+        to.nulls &= quint16(~longRow);
+        LongEnds ends;
+        for (int s = 0; s <= FieldCount; ++s)
+            ends[size_t(s)] = other.end(from, s);
+        setEnds(to, ends);
+    }
     if (size > 0)
         std::memcpy(block.data.get() + block.size, other.text(from), size);
     block.size += size;
@@ -109,7 +132,8 @@ QByteArrayView RecordRows::dateTextBytes(int row) const
     const Row &r = at(row);
     if (r.nulls & (1u << FieldCount))
         return QByteArrayView();
-    return QByteArrayView(text(r) + r.ends[FieldCount - 1], qsizetype(r.ends[FieldCount] - r.ends[FieldCount - 1]));
+    const quint32 start = begin(r, FieldCount);
+    return QByteArrayView(text(r) + start, qsizetype(end(r, FieldCount) - start));
 }
 
 QDate RecordRows::date(int row) const
@@ -123,8 +147,8 @@ QDate RecordRows::date(int row) const
 QByteArrayView RecordRows::fieldBytes(int row, Field field) const
 {
     const Row &r = at(row);
-    const quint32 begin = field == 0 ? 0 : r.ends[field - 1];
-    return QByteArrayView(text(r) + begin, qsizetype(r.ends[field] - begin));
+    const quint32 start = begin(r, field);
+    return QByteArrayView(text(r) + start, qsizetype(end(r, field) - start));
 }
 
 QString RecordRows::field(int row, Field field) const
@@ -189,9 +213,9 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
             e.length = 0xFFFFFFFF;
             continue;
         }
-        const quint32 begin = field == 0 ? 0 : r.ends[field - 1];
-        e.length = r.ends[field] - begin;
-        const auto *p = reinterpret_cast<const unsigned char *>(text(r) + begin);
+        const quint32 start = begin(r, field);
+        e.length = end(r, field) - start;
+        const auto *p = reinterpret_cast<const unsigned char *>(text(r) + start);
         for (quint32 k = 0; k < 8; ++k)
             e.prefix = (e.prefix << 8) | (k < e.length ? p[k] : 0);
         for (quint32 k = 8; k < 16; ++k)
@@ -211,9 +235,7 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
             return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
         const Row &ra = stored(a.row);
         const Row &rb = stored(b.row);
-        const quint32 ba = field == 0 ? 0 : ra.ends[field - 1];
-        const quint32 bb = field == 0 ? 0 : rb.ends[field - 1];
-        const int c = std::memcmp(text(ra) + ba, text(rb) + bb, std::min(a.length, b.length));
+        const int c = std::memcmp(text(ra) + begin(ra, field), text(rb) + begin(rb, field), std::min(a.length, b.length));
         if (c != 0)
             return c;
         return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
@@ -251,8 +273,11 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
             handOver->sorted.notify_one();
         });
     }
+    std::vector<quint32> order(entries.size());
     if (!shared) {
         std::sort(entries.begin(), entries.end(), before);
+        for (size_t i = 0; i < entries.size(); ++i)
+            order[i] = entries[i].row;
     } else {
         std::sort(middle, entries.end(), before);
         std::unique_lock<std::mutex> lock(handOver->mutex);
@@ -265,10 +290,18 @@ void RecordRows::sortBySegment(int field, bool descending, QThreadPool *helpers)
             handOver->sorted.wait(lock, [&handOver] { return handOver->state == HalfHandOver::Sorted; });
             lock.unlock();
         }
-        std::inplace_merge(entries.begin(), middle, entries.end(), before);
+        // The halves merge straight into the order: no merge buffer beside the entries (a third of
+        // their size). Keys never tie (the row breaks them), so which half goes first is all one.
+        auto first = entries.cbegin();
+        auto second = std::vector<Entry>::const_iterator(middle);
+        const auto firstEnd = second;
+        size_t out = 0;
+        while (first != firstEnd && second != entries.cend())
+            order[out++] = before(*second, *first) ? (second++)->row : (first++)->row;
+        for (; first != firstEnd; ++first)
+            order[out++] = first->row;
+        for (; second != entries.cend(); ++second)
+            order[out++] = second->row;
     }
-    std::vector<quint32> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = entries[i].row;
     m_order = std::move(order);
 }

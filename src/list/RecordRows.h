@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -59,12 +60,12 @@ public:
     // the date as DateText::parsePacked gives it, and the record's version on a server (0 where the
     // store keeps none). The date's stored bytes are kept when given, for sortByDateText; a null
     // field keeps none.
-    void appendStored(qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version = 0)
+    void appendStored(qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint64 version = 0)
     {
         appendStored(id, packedDate, fields, version, StoredField());
     }
     void appendStored(
-        qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint32 version, StoredField dateText);
+        qint64 id, qint32 packedDate, const StoredField (&fields)[FieldCount], qint64 version, StoredField dateText);
 
     // Appends row of other as it is there: its texts are GB18030 already.
     void appendRow(const RecordRows &other, int row);
@@ -74,7 +75,7 @@ public:
         const Row &r = at(row);
         return qint64((quint64(quint32(r.idHigh)) << 32) | r.idLow);
     }
-    qint32 version(int row) const { return at(row).version; }
+    qint64 version(int row) const { return at(row).version; }
     QDate date(int row) const;
     // year * 10000 + month * 100 + day, 0 for a record without a readable date.
     qint32 packedDate(int row) const { return at(row).date; }
@@ -98,22 +99,40 @@ public:
     void sortByDateText(bool descending, QThreadPool *helpers = nullptr);
 
 private:
+    // 48 bytes a record: the ends of its texts take 16 bits each, which is all but a record of more
+    // than 64 KB of text needs; such a record keeps them in m_longEnds instead.
     struct Row {
         // The id in two halves, which keeps the entry free of an 8-byte alignment's padding.
         quint32 idLow;
         qint32 idHigh;
-        qint32 version;
+        qint64 version;
         qint32 date; // year * 10000 + month * 100 + day, 0 for no date
         quint32 block;
         quint32 offset;
-        quint32 ends[FieldCount + 1]; // from offset; the last: of the date's stored bytes
-        quint32 nulls; // a bit for each field, then one for the date's stored bytes
+        // From offset; the last: of the date's stored bytes. A long row's first two hold the index
+        // of its ends in m_longEnds.
+        quint16 ends[FieldCount + 1];
+        quint16 nulls; // a bit for each field, then one for the date's stored bytes, then longRow
     };
+    static constexpr quint16 longRow = 1u << (FieldCount + 1);
+    static_assert(FieldCount + 2 <= 16, "a row's null bits and its long-row bit take 16 bits");
+    static_assert(FieldCount + 1 >= 2, "a long row's index takes two ends");
     static constexpr int rowsPerBlock = 1 << 16;
+    using LongEnds = std::array<quint32, FieldCount + 1>;
 
     const Row &stored(quint32 index) const { return m_rowBlocks[index >> 16][index & 0xFFFF]; }
     const Row &at(int row) const { return stored(m_order.empty() ? quint32(row) : m_order[size_t(row)]); }
     const char *text(const Row &row) const { return m_textBlocks[row.block].data.get() + row.offset; }
+    // Where segment (a field, or FieldCount for the date's stored bytes) ends, from the row's offset.
+    quint32 end(const Row &row, int segment) const
+    {
+        if (!(row.nulls & longRow))
+            return row.ends[segment];
+        return m_longEnds[(size_t(row.ends[1]) << 16) | row.ends[0]][size_t(segment)];
+    }
+    quint32 begin(const Row &row, int segment) const { return segment == 0 ? 0 : end(row, segment - 1); }
+    // Stores the ends in the row, or in m_longEnds when the last does not fit in 16 bits.
+    void setEnds(Row &row, const LongEnds &ends);
     // Field 0 to FieldCount - 1, or FieldCount for the date's stored bytes.
     void sortBySegment(int segment, bool descending, QThreadPool *helpers);
 
@@ -124,6 +143,7 @@ private:
     };
     std::vector<std::unique_ptr<Row[]>> m_rowBlocks;
     std::vector<TextBlock> m_textBlocks;
+    std::vector<LongEnds> m_longEnds;
     std::vector<quint32> m_order; // display row to stored row; empty: as read
     int m_count = 0;
     TextCodec::StoredFile m_file = TextCodec::StoredFile::MayHoldGbk;

@@ -50,7 +50,7 @@ void appendRecord(RecordRows &rows, const PgResult &result, int r, int first)
     const RecordRows::StoredField dateText
         = date.data() ? RecordRows::StoredField { date.data(), date.size() } : RecordRows::StoredField();
     rows.appendStored(result.integer(r, first), date.data() ? DateText::parsePacked(date.data(), date.size()) : 0,
-        fields, qint32(result.integer(r, first + versionColumn)), dateText);
+        fields, result.integer(r, first + versionColumn), dateText);
 }
 
 // The count and sums of a set of records, as the server makes them.

@@ -13,7 +13,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -443,10 +442,9 @@ void ReportWindow::savePdf()
     if (path.isEmpty())
         return;
     if (ReportPage::writePdf(path, m_report, m_colours, &m_ledger))
-        m_prompts.message(QStringLiteral("保存PDF成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
+        FaultWording::tell(m_prompts, FaultWording::Notice::PdfSaved);
     else
-        m_prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
-            Prompts::Icon::Error);
+        FaultWording::tell(m_prompts, FaultWording::Notice::FileNotSaved, { path });
 }
 
 void ReportWindow::exportCsv()
@@ -459,8 +457,7 @@ void ReportWindow::exportCsv()
     // The table of the page shown: the ledger's figure chosen there, or the report's.
     const QByteArray bytes = ledgerShown() ? m_ledger.csv(ledgerFigure()) : m_report.table.csv();
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FileReplace::commit(file))
-        m_prompts.message(QStringLiteral("导出文档成功！"), QStringLiteral("恭喜："), Prompts::Icon::None);
+        FaultWording::tell(m_prompts, FaultWording::Notice::Exported);
     else
-        m_prompts.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), QStringLiteral("提示"),
-            Prompts::Icon::Error);
+        FaultWording::tell(m_prompts, FaultWording::Notice::FileNotSaved, { path });
 }

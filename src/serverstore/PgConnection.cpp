@@ -1,6 +1,7 @@
 #include "PgConnection.h"
 
 #include "LibpqPath.h"
+#include "PgConnectProbe.h"
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -251,6 +252,10 @@ PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *co
                 lines << line;
         }
         m_failure.message = lines.join(QLatin1Char('\n')).trimmed();
+        // What went wrong before a server said anything (the network, the name, TLS) libpq tells in
+        // words alone, in the user's language: the place it tried is looked at instead.
+        if (m_failure.sqlState.isEmpty() && !m_failure.passwordNeeded && !timedOut)
+            m_failure.reach = PgConnectProbe::reachOf(connection, keywords, values, limit > 0 ? limit : 5000);
         PQfinish(connection);
     }
     if (timedOut)

@@ -30,10 +30,14 @@ bool PgRecords::openInRunDirectory(const QString &)
     }
     m_writer.used = true;
     m_writer.pid = m_writer.connection.serverPid();
-    const PgResult schema = PgSchema::ensure(m_writer.connection);
+    PgConnectFailure::LogRefusal refusal = PgConnectFailure::LogRefusal::None;
+    const PgResult schema = PgSchema::ensure(m_writer.connection, &refusal);
     if (!schema.ok()) {
         m_errorMessage = schema.message();
-        m_connectFailure = PgConnectFailure { schema.sqlState(), false, false, schema.message(), {}, {} };
+        m_connectFailure = PgConnectFailure();
+        m_connectFailure.sqlState = schema.sqlState();
+        m_connectFailure.message = schema.message();
+        m_connectFailure.logRefusal = refusal;
         return false;
     }
     limitWaits(m_writer);

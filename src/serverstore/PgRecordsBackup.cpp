@@ -73,11 +73,14 @@ bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
         const PgResult names = m_reader.connection.execute(listTextSql, { QString::fromLatin1(list.column) });
         if (!names.ok() || names.rowCount() != 1) {
             if (fault)
-                *fault = faultOf(names);
+                *fault = names.ok() ? StoreFault::Io : faultOf(names);
             return false;
         }
         listFiles.emplace_back(LookupListFile::path(QFileInfo(path).path(), list.name), names.text(0, 0));
     }
+    // What fails from here on and is not the server's is the file written.
+    if (fault)
+        *fault = StoreFault::Io;
     SingleUserFile file(path);
     if (!file.begin())
         return false;
@@ -115,7 +118,7 @@ bool PgRecords::writeCopy(const QString &path, StoreFault *fault)
     if (result.ok() && handedOver && !batch.rows.empty())
         handedOver = storing.push(std::move(batch));
     const bool written = storing.finish();
-    if (fault)
+    if (fault && !result.ok())
         *fault = faultOf(result);
     // A reading that broke off leaves no file: what the path named before stays.
     if (!(result.ok() && handedOver && written && file.finish()))

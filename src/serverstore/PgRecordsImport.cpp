@@ -32,8 +32,9 @@ StoreResult<> PgRecords::readPairs(const std::function<void(qint64, const QStrin
                 sink(id, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]));
             return read;
         });
+    // A row that does not read as a pair is an answer that cannot be read.
     if (!result.ok() || !read)
-        return StoreResult<>::failed(faultOf(result));
+        return StoreResult<>::failed(result.ok() ? StoreFault::Io : faultOf(result));
     return Done();
 }
 
@@ -380,9 +381,7 @@ private:
         const PgResult result = m_connection.execute(sql, values);
         if (!result.ok()) {
             m_lost = true;
-            const StoreFault fault = PgRecords::faultOf(result);
-            if (m_fault == StoreFault::None)
-                m_fault = fault;
+            note(result);
         }
         return result;
     }
@@ -391,8 +390,10 @@ private:
     void note(const PgResult &result)
     {
         m_lost = true;
-        if (m_fault == StoreFault::None)
-            m_fault = PgRecords::faultOf(result);
+        // A line whose values a statement refused fails on its own: that is no fault of the server.
+        const StoreFault fault = PgRecords::faultOf(result);
+        if (m_fault == StoreFault::None && fault != StoreFault::Rejected)
+            m_fault = fault;
     }
 
     PgRecords &m_records;

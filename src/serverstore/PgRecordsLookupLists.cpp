@@ -35,7 +35,7 @@ StoreResult<> PgRecords::saveLookupList(const QString &name, const QString &text
 {
     const QString column = listColumn(name);
     if (column.isEmpty())
-        return StoreResult<>::failed(StoreFault::None);
+        return StoreResult<>::failed(StoreFault::Rejected);
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
     if (!ready(m_writer, &fault))

@@ -182,7 +182,7 @@ StoreResult<FlagCount> PgRecords::countRange(const QDate &first, const QDate &la
         },
         &fault);
     if (!result.ok() || result.rowCount() != 1)
-        return StoreResult<FlagCount>::failed(fault);
+        return StoreResult<FlagCount>::failed(result.ok() ? StoreFault::Io : fault);
     FlagCount count;
     count.yes = int(result.integer(0, 0));
     count.no = int(result.integer(0, 1)) - count.yes;

@@ -16,8 +16,11 @@ bool PgRecords::ready(Session &session, StoreFault *fault)
 {
     if (fault)
         *fault = StoreFault::None;
-    if (!m_open)
+    if (!m_open) {
+        if (fault)
+            *fault = StoreFault::Disconnected;
         return false;
+    }
     if (session.used && session.connection.isOpen())
         return true;
     // A connection that broke is made again by the next operation that needs it.
@@ -62,8 +65,9 @@ StoreFault PgRecords::faultOf(const PgResult &result)
 {
     switch (result.error()) {
     case PgError::None:
-    case PgError::Other:
         return StoreFault::None;
+    case PgError::Other:
+        return StoreFault::Rejected;
     case PgError::Cancelled:
         return StoreFault::Cancelled;
     case PgError::ConnectionLost:
@@ -76,7 +80,7 @@ StoreFault PgRecords::faultOf(const PgResult &result)
     case PgError::DiskFull:
         return StoreFault::DiskFull;
     }
-    return StoreFault::None;
+    return StoreFault::Rejected;
 }
 
 PgResult PgRecords::read(Session &session, const std::function<PgResult(PgConnection &connection)> &run,

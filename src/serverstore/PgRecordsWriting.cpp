@@ -36,7 +36,7 @@ StoreResult<> doneOf(const StoreResult<int> &written)
 StoreResult<int> PgRecords::write(const QByteArray &sql, const QVariantList &values)
 {
     if (!acceptable(values))
-        return StoreResult<int>::failed(StoreFault::None);
+        return StoreResult<int>::failed(StoreFault::Rejected);
     QMutexLocker locker(&m_writer.mutex);
     StoreFault fault = StoreFault::None;
     if (!ready(m_writer, &fault))

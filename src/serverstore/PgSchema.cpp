@@ -1,5 +1,6 @@
 #include "PgSchema.h"
 
+#include "FaultWording.h"
 #include "PgConnection.h"
 #include "Record.h"
 
@@ -22,24 +23,24 @@ QString ownerOf(PgConnection &connection)
     return owner.ok() && owner.rowCount() == 1 ? owner.text(0, 0) : QString();
 }
 
-PgResult tooNew(int found)
+PgResult tooNew(int found, PgConnectFailure::LogRefusal *refusal)
 {
+    if (refusal)
+        *refusal = PgConnectFailure::LogRefusal::TooNew;
     return PgResult(PgError::Other,
-        QStringLiteral("服务器上的招聘记录库是较新的版本（第%1版），本程序只能打开第%2版的记录库："
-                       "请安装最新版的远帆招聘系统。")
-            .arg(found)
-            .arg(schemaVersion));
+        FaultWording::told(FaultWording::Notice::LogTooNew, { QString::number(found), QString::number(schemaVersion) })
+            .text);
 }
 
-PgResult needsOwner(int found, const QString &owner, const PgResult &refusal)
+PgResult needsOwner(int found, const QString &owner, const PgResult &said, PgConnectFailure::LogRefusal *refusal)
 {
-    const QString who = owner.isEmpty() ? QStringLiteral("记录库的所有者") : QStringLiteral("登录名 ") + owner;
+    if (refusal)
+        *refusal = PgConnectFailure::LogRefusal::NeedsUpgrade;
     return PgResult(PgError::Other,
-        QStringLiteral("服务器上的招聘记录库是较早的版本（第%1版），须升级到第%2版才能使用。"
-                       "本登录名无权升级它：请由%3用本程序连接一次，程序会自动升级记录库。\n\n%4")
-            .arg(found)
-            .arg(schemaVersion)
-            .arg(who, refusal.message().section(QLatin1Char('\n'), 0, 0)));
+        FaultWording::told(FaultWording::Notice::LogNeedsUpgrade,
+            { QString::number(found), QString::number(schemaVersion), owner,
+                said.message().section(QLatin1Char('\n'), 0, 0) })
+            .text);
 }
 
 } // namespace
@@ -150,14 +151,16 @@ bool exists(PgConnection &connection, PgResult *failure)
     return versionOf(connection, failure) == schemaVersion;
 }
 
-PgResult ensure(PgConnection &connection)
+PgResult ensure(PgConnection &connection, PgConnectFailure::LogRefusal *refusal)
 {
+    if (refusal)
+        *refusal = PgConnectFailure::LogRefusal::None;
     PgResult failure;
     int found = versionOf(connection, &failure);
     if (found < 0 || found == schemaVersion)
         return failure;
     if (found > schemaVersion)
-        return tooNew(found);
+        return tooNew(found, refusal);
     const QByteArray sql = script();
     if (sql.isEmpty())
         return PgResult(PgError::Other, QStringLiteral("the schema script is missing from the program"));
@@ -173,7 +176,7 @@ PgResult ensure(PgConnection &connection)
     if (result.ok())
         found = versionOf(connection, &result);
     if (result.ok() && found > schemaVersion)
-        result = tooNew(found);
+        result = tooNew(found, refusal);
     else if (result.ok() && found < schemaVersion)
         result = connection.executeScript(sql);
     if (result.ok())
@@ -182,7 +185,7 @@ PgResult ensure(PgConnection &connection)
         connection.execute("rollback");
         // A log of an earlier version that this login may not change: who may.
         if (found > 0 && found < schemaVersion && result.error() == PgError::PermissionDenied)
-            result = needsOwner(found, ownerOf(connection), result);
+            result = needsOwner(found, ownerOf(connection), result, refusal);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PgConnectFailure.h"
 #include "PgResult.h"
 
 #include <QByteArray>
@@ -37,8 +38,8 @@ bool exists(PgConnection &connection, PgResult *failure = nullptr);
 // login that may not create a missing table gets PgError::PermissionDenied. A log of an earlier
 // version that the login may not upgrade, and one of a later version, are refused with
 // PgError::Other and a message for the user that says who may upgrade it, or which program to
-// install. Two programs that find the log missing or old at the same moment create or upgrade it
-// one after the other, the second finding it complete.
-PgResult ensure(PgConnection &connection);
+// install, and refusal says which of the two it was. Two programs that find the log missing or old
+// at the same moment create or upgrade it one after the other, the second finding it complete.
+PgResult ensure(PgConnection &connection, PgConnectFailure::LogRefusal *refusal = nullptr);
 
 } // namespace PgSchema

@@ -46,8 +46,7 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
 {
     if (db.isDatabaseFile(path)) {
         // The copy would replace the open file under the connection, and every later write fail.
-        prompts.message(QStringLiteral("不能备份到正在使用的数据库文件，请另选文件名！"), QStringLiteral("提示"),
-            Prompts::Icon::Error);
+        FaultWording::tell(prompts, FaultWording::Notice::BackupOntoOpenFile);
         return;
     }
     // One backup to a name at a time: a second one to the same name says so and writes nothing.
@@ -55,16 +54,13 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
     // A folder that is not there takes no lock file either: the copy below says so.
     if (QFileInfo(path).dir().exists() && !lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError) {
-            prompts.message(QStringLiteral("另一个备份正在写入这个文件，请等它完成后再试！"), QStringLiteral("提示"),
-                Prompts::Icon::Error);
+            FaultWording::tell(prompts, FaultWording::Notice::BackupUnderWay);
             return;
         }
         // A folder that takes no lock file takes no backup either: the copy below says so.
     }
     if (!db.clearCopyTarget(path)) {
-        prompts.message(QStringLiteral("这个文件正被其他程序使用，无法覆盖，请关闭该程序或另选文件名：")
-                + QDir::toNativeSeparators(path),
-            QStringLiteral("提示"), Prompts::Icon::Error);
+        FaultWording::tell(prompts, FaultWording::Notice::BackupFileInUse, { path });
         return;
     }
     StoreFault fault = StoreFault::None;
@@ -76,12 +72,8 @@ void copyTo(RecordStore &db, Prompts &prompts, const QString &path, const CopyRu
     if (runner ? runner(copy) : copy()) {
         // A shared log's backup holds what a single-user copy opened from it needs; what it leaves
         // on the server is said.
-        const QString said = db.team()
-            ? QStringLiteral("数据库备份成功！！！\n\n主体、邀约者、面试人三个名单已保存在备份文件旁边"
-                             "（主体.txt、邀约者.txt、面试人.txt）。\n修改记录（谁在何时添加、修改、删除了什么）"
-                             "不在备份里，仍保存在服务器上。")
-            : QStringLiteral("数据库备份成功！！！");
-        prompts.message(said, QStringLiteral("恭喜"), Prompts::Icon::None);
+        FaultWording::tell(
+            prompts, db.team() ? FaultWording::Notice::BackedUpFromServer : FaultWording::Notice::BackedUp);
     } else {
         // A lost server is no fault of the disk: the table tells them apart.
         FaultWording::tell(prompts, FaultWording::Command::Backup, fault, path);

@@ -53,7 +53,7 @@ struct StoredRow {
 struct ViewReading {
     bool ok = false; // false: the reading could not run or stopped on a fault of the store
     bool cancelled = false; // the caller asked it to stop before the rows were all read
-    StoreFault fault = StoreFault::None; // why it could not run, when the store says
+    StoreFault fault = StoreFault::None; // why it could not run or stopped; None when it was cancelled
 };
 
 // What a monthly chart counts: every record or those of one flag's value.

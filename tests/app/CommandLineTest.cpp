@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+Q_DECLARE_METATYPE(PgConnectFailure::Reach)
+
 // The program's arguments and the data folder's server.ini, read as the program starts.
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -22,6 +24,7 @@ private slots:
     void readsSettingsFile();
     void connectionFailureIsExplained_data();
     void connectionFailureIsExplained();
+    void logRefusalIsTold();
     void realFailuresAreExplained();
     void tlsFailuresAreExplained();
 };
@@ -175,50 +178,63 @@ void CommandLineTest::readsSettingsFile()
 // (the network, TLS) has no code, only libpq's words.
 void CommandLineTest::connectionFailureIsExplained_data()
 {
+    using Reach = PgConnectFailure::Reach;
     QTest::addColumn<QString>("libpq");
     QTest::addColumn<QByteArray>("sqlState");
     QTest::addColumn<bool>("passwordNeeded");
+    QTest::addColumn<Reach>("reach");
     QTest::addColumn<QString>("told");
+    const Reach reached = Reach::Reached;
     QTest::newRow("wrong password") << "connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  28P01: "
                                        "password authentication failed for user \"alice\""
-                                    << QByteArray("28P01") << false << "登录名或密码不对";
+                                    << QByteArray("28P01") << false << reached << "登录名或密码不对";
     QTest::newRow("wrong password, the server's words in Chinese")
-        << QString("致命错误:  28P01: 用户 \"alice\" Password 认证失败") << QByteArray("28P01") << false
+        << QString("致命错误:  28P01: 用户 \"alice\" Password 认证失败") << QByteArray("28P01") << false << reached
         << "登录名或密码不对";
-    QTest::newRow("no password") << "fe_sendauth: no password supplied" << QByteArray() << true << "要求输入密码";
+    QTest::newRow("no password") << "fe_sendauth: no password supplied" << QByteArray() << true << reached
+                                 << "要求输入密码";
     QTest::newRow("unknown login") << "FATAL:  28000: role \"bob\" does not exist" << QByteArray("28000") << false
-                                   << "没有这个登录名";
+                                   << reached << "没有这个登录名";
     // Its words name a database: a refusal by pg_hba.conf, not a missing database.
     QTest::newRow("refused by pg_hba.conf")
         << "FATAL:  28000: no pg_hba.conf entry for host \"10.0.0.7\", user \"alice\", database \"log\", no encryption"
-        << QByteArray("28000") << false << "pg_hba.conf";
+        << QByteArray("28000") << false << reached << "pg_hba.conf";
     QTest::newRow("unknown database") << "FATAL:  3D000: 数据库 \"log\" 不存在" << QByteArray("3D000") << false
-                                      << "没有这个数据库";
+                                      << reached << "没有这个数据库";
     QTest::newRow("no right to connect")
         << "FATAL:  42501: permission denied for database \"log\"\nDETAIL:  User does not have CONNECT privilege."
-        << QByteArray("42501") << false << "CONNECT";
+        << QByteArray("42501") << false << reached << "CONNECT";
     QTest::newRow("starting") << "FATAL:  57P03: the database system is starting up" << QByteArray("57P03") << false
-                              << "正在启动";
+                              << reached << "正在启动";
+    // Before a server said anything: what the place libpq tried turned out to be decides, whatever
+    // language libpq speaks, and whatever its words seem to say.
     QTest::newRow("host name not on the certificate")
         << "connection to server at \"db.example.org\" (10.0.0.5), port 5432 failed: server certificate for "
            "\"localhost\" (and 1 other name) does not match host name \"db.example.org\""
-        << QByteArray() << false << "证书上的名字";
-    QTest::newRow("unknown certificate authority")
-        << "connection to server at \"db\" (10.0.0.5), port 5432 failed: SSL error: certificate verify failed"
-        << QByteArray() << false << "无法验证";
-    QTest::newRow("root certificate missing")
-        << "connection to server at \"db\" (10.0.0.5), port 5432 failed: root certificate file \"C:\\证书\\ca.crt\" "
-           "does "
-           "not exist\nEither provide the file or change sslmode to disable server certificate verification."
-        << QByteArray() << false << "根证书文件";
-    QTest::newRow("refused") << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused\n\tIs the "
-                                "server running on that host and accepting TCP/IP connections?"
-                             << QByteArray() << false << "拒绝了连接";
+        << QByteArray() << false << Reach::CertificateName << "证书上的名字";
+    QTest::newRow("unknown certificate authority, libpq in German")
+        << "Verbindung zum Server auf »db« (10.0.0.5), Port 5432 fehlgeschlagen: SSL-Fehler: Zertifikatsprüfung "
+           "fehlgeschlagen"
+        << QByteArray() << false << Reach::CertificateUnverified << "无法验证";
+    QTest::newRow("root certificate missing, libpq in Chinese")
+        << "连接到服务器 \"db\" (10.0.0.5)，端口 5432 失败：根证书文件 \"C:\\证书\\ca.crt\" 不存在" << QByteArray()
+        << false << Reach::RootCertificateFile << "根证书文件";
+    QTest::newRow("refused, libpq in German")
+        << "Verbindung zum Server auf »127.0.0.1«, Port 5433 fehlgeschlagen: Verbindungsaufbau abgelehnt"
+        << QByteArray() << false << Reach::Refused << "拒绝了连接";
+    QTest::newRow("words of one cause, the place of another")
+        << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused" << QByteArray() << false
+        << Reach::UnknownHost << "找不到这个服务器";
     QTest::newRow("dead host") << "connection to server at \"10.0.0.9\", port 5432 failed: timeout expired"
-                               << QByteArray() << false << "没有回应";
-    QTest::newRow("unknown host") << "could not translate host name \"db\" to address: Name or service not known"
-                                  << QByteArray() << false << "找不到这个服务器";
-    QTest::newRow("something else") << "FATAL:  53200: out of memory" << QByteArray("53200") << false
+                               << QByteArray() << false << Reach::NoAnswer << "没有回应";
+    QTest::newRow("no server's socket") << "致命错误：没有那个文件或目录" << QByteArray() << false
+                                        << Reach::NoLocalServer << "本机没有在运行";
+    QTest::newRow("no TLS") << "server does not support SSL, but SSL was required" << QByteArray() << false
+                            << Reach::NoTls << "不支持加密连接";
+    QTest::newRow("words alone say nothing")
+        << "connection to server at \"127.0.0.1\", port 5433 failed: Connection refused" << QByteArray() << false
+        << reached << "无法连接到服务器";
+    QTest::newRow("something else") << "FATAL:  53200: out of memory" << QByteArray("53200") << false << reached
                                     << "无法连接到服务器";
 }
 
@@ -227,20 +243,42 @@ void CommandLineTest::connectionFailureIsExplained()
     QFETCH(QString, libpq);
     QFETCH(QByteArray, sqlState);
     QFETCH(bool, passwordNeeded);
+    QFETCH(PgConnectFailure::Reach, reach);
     QFETCH(QString, told);
     PgConnectFailure failure;
     failure.message = libpq;
     failure.sqlState = sqlState;
     failure.passwordNeeded = passwordNeeded;
+    failure.reach = reach;
     const QString text = CommandLine::connectionFailure(failure);
     QVERIFY2(text.section(QLatin1Char('\n'), 0, 0).contains(told), qPrintable(text));
     // libpq's words follow for the administrator.
     QVERIFY(text.endsWith(libpq.trimmed()));
     QCOMPARE(CommandLine::needsPassword(failure), passwordNeeded);
+    QVERIFY(!CommandLine::logRefused(failure));
+}
+
+// A log of a schema version the program cannot open is told by its kind: the program's own words
+// alone, and the opening says that the log, not the connection, failed. Words that merely look
+// like them are a connection's failure.
+void CommandLineTest::logRefusalIsTold()
+{
+    PgConnectFailure refused;
+    refused.logRefusal = PgConnectFailure::LogRefusal::TooNew;
+    refused.message = FaultWording::told(FaultWording::Notice::LogTooNew, { "9", "5" }).text;
+    QCOMPARE(CommandLine::connectionFailure(refused), refused.message);
+    QVERIFY(CommandLine::logRefused(refused));
+
+    PgConnectFailure lookalike;
+    lookalike.message = refused.message;
+    QVERIFY(!CommandLine::logRefused(lookalike));
+    QCOMPARE(CommandLine::connectionFailure(lookalike),
+        QStringLiteral("无法连接到服务器，请检查连接设置或网络。\n\n") + refused.message);
 }
 
 // The same against a real server (an unknown database, an unknown login, a login without the right
-// to connect, a port nobody listens on), and against a stand-in that refuses as a server whose
+// to connect, a port nobody listens on, a host name that resolves to nothing, a folder with no
+// server's socket), and against a stand-in that refuses as a server whose
 // pg_hba.conf lets nobody in would, in words that name a database, and as one whose language is
 // Chinese: the code that libpq passed on decides.
 void CommandLineTest::realFailuresAreExplained()
@@ -261,6 +299,7 @@ void CommandLineTest::realFailuresAreExplained()
     RefusingServer hba(
         "28000", "no pg_hba.conf entry for host \"127.0.0.1\", user \"alice\", database \"log\", no encryption");
     RefusingServer chinese("3D000", "数据库 \"log\" 不存在");
+    QTemporaryDir noServer;
     const struct {
         QString conninfo;
         QByteArray sqlState;
@@ -272,6 +311,8 @@ void CommandLineTest::realFailuresAreExplained()
         { QStringLiteral("host=127.0.0.1 port=%1 dbname=log").arg(port), QByteArray(), QStringLiteral("拒绝了连接") },
         { hba.conninfo(), "28000", QStringLiteral("pg_hba.conf") },
         { chinese.conninfo(), "3D000", QStringLiteral("没有这个数据库") },
+        { QStringLiteral("host=recruitment.invalid dbname=log"), QByteArray(), QStringLiteral("找不到这个服务器") },
+        { QStringLiteral("host='%1' dbname=log").arg(noServer.path()), QByteArray(), QStringLiteral("本机没有在运行") },
     };
     for (const auto &[conninfo, sqlState, told] : cases) {
         PgConnection db;

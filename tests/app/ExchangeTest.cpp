@@ -24,6 +24,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(TestDatabase::Keep)
+
 namespace {
 QByteArray gbk(const QString &text)
 {
@@ -273,29 +275,41 @@ private Q_SLOTS:
     }
 
     // Another program holds the database while an import runs: the import stops where its stored
-    // lines end instead of waiting out the lock on every line, and says so.
+    // lines end instead of waiting out the lock on every line, and says so. A lock that keeps
+    // readers out too refuses even the reading of the records' pairs that the import starts from:
+    // that is told as the same lock, not as a file that cannot be read. A colleague's lock of a
+    // shared log is told alike.
+    void importStopsWhileAnotherProgramHoldsTheDatabase_data()
+    {
+        QTest::addColumn<TestDatabase::Keep>("keep");
+        QTest::newRow("writers kept out") << TestDatabase::Keep::Writers;
+        QTest::newRow("everyone kept out") << TestDatabase::Keep::Everyone;
+    }
+
     void importStopsWhileAnotherProgramHoldsTheDatabase()
     {
-        SKIP_ON_SERVER("another program's lock is one on the file");
+        QFETCH(TestDatabase::Keep, keep);
         Window w;
         QVERIFY(w.settle());
-        w.store.db().setBusyTimeout(100);
-        OtherProgram other(RunDirectory::databaseFile(w.store.runDirectory()));
-        QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
-            qPrintable(other.errorMessage()));
+        if (!TestDatabase::onServer())
+            w.store.db().setBusyTimeout(100);
+        QVERIFY(w.store.keepOut(keep));
         const QString path = w.importFile(2000);
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
         QVERIFY(w.settle());
-        QCOMPARE(w.prompts.texts(),
-            QStringList { QStringLiteral("数据库正忙，请稍后再试！\n导入已在文件的第2行停止："
-                                         "之前的各行已导入，这一行和之后的行没有导入。") });
+        QStringList told { QStringLiteral("数据库正忙，请稍后再试！\n导入已在文件的第2行停止："
+                                          "之前的各行已导入，这一行和之后的行没有导入。") };
+        // The list's reading after the import meets the lock too.
+        if (keep == TestDatabase::Keep::Everyone)
+            told << QStringLiteral("数据库正忙，请稍后再试！");
+        QCOMPARE(w.prompts.texts(), told);
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Error);
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("提示"));
         QCOMPARE(w.part0()->text(), QStringLiteral("所有信息"));
-        QVERIFY(other.run(QStringLiteral("rollback")));
-        other.close();
+        w.store.release();
         QCOMPARE(w.table()->model()->rowCount(), 0);
+        QCOMPARE(w.store.count(), 0);
 
         // Once the other program lets go, the same file is taken whole.
         w.prompts.files.enqueue(path);

@@ -27,6 +27,68 @@ void clickSave(RecordEditor &editor)
     QTest::mouseClick(control<QPushButton>(&editor, "按钮1"), Qt::LeftButton);
 }
 
+// The store of the test, in which someone deletes the record that a save is about to write, after
+// the editor has found it.
+class DeletedBeforeTheWrite : public RecordStore {
+public:
+    explicit DeletedBeforeTheWrite(RecordStore &store)
+        : m_store(store)
+    {
+    }
+    StoreResult<> update(const Record &record) override
+    {
+        if (!m_store.remove(record.id).ok())
+            return StoreResult<>::failed(StoreFault::Io);
+        return m_store.update(record);
+    }
+
+    ViewReading readView(const RecordView &view, const std::function<bool()> &cancelled,
+        const std::function<void(const StoredRow &row)> &row, ReadingHook *hook) override
+    {
+        return m_store.readView(view, cancelled, row, hook);
+    }
+    StoreResult<std::array<int, 12>> countMonthly(int year, MonthlyMeasure measure) override
+    {
+        return m_store.countMonthly(year, measure);
+    }
+    StoreResult<FlagCount> countRange(const QDate &first, const QDate &last, RecordFields::Field flag) override
+    {
+        return m_store.countRange(first, last, flag);
+    }
+    StoreResult<QList<GroupCount>> countGroups(const GroupCountQuery &query) override
+    {
+        return m_store.countGroups(query);
+    }
+    StoreResult<> insert(const Record &record) override { return m_store.insert(record); }
+    StoreResult<> remove(qint64 id) override { return m_store.remove(id); }
+    StoreResult<RecordIds> findPair(const QString &applicant, const QString &telephone) override
+    {
+        return m_store.findPair(applicant, telephone);
+    }
+    StoreResult<RecordIds> findId(qint64 id) override { return m_store.findId(id); }
+    StoreResult<> readPairs(const std::function<void(qint64, const QString &, const QString &)> &sink) override
+    {
+        return m_store.readPairs(sink);
+    }
+    std::unique_ptr<ImportSession> beginImport() override { return m_store.beginImport(); }
+    int watchChanges() override { return m_store.watchChanges(); }
+    void unwatchChanges(int watcher) override { m_store.unwatchChanges(watcher); }
+    StoreResult<QString> lookupListText(const QString &name) override { return m_store.lookupListText(name); }
+    StoreResult<> saveLookupList(const QString &name, const QString &text) override
+    {
+        return m_store.saveLookupList(name, text);
+    }
+    bool openInRunDirectory(const QString &runDirectory) override { return m_store.openInRunDirectory(runDirectory); }
+    bool isOpen() const override { return m_store.isOpen(); }
+    StoreResult<> copyTo(const QString &path) override { return m_store.copyTo(path); }
+    bool clearCopyTarget(const QString &path) override { return m_store.clearCopyTarget(path); }
+    bool isDatabaseFile(const QString &path) const override { return m_store.isDatabaseFile(path); }
+    TeamExtras *team() override { return m_store.team(); }
+
+private:
+    RecordStore &m_store;
+};
+
 } // namespace
 
 class RecordEditorTest : public QObject {
@@ -267,6 +329,39 @@ private Q_SLOTS:
 
     // Another program holding the database is no fault of the input: the user is told the
     // database is busy, the editor stays open with what was typed, and nothing is stored.
+    // A record deleted after it was read: the store's update finds no row to write and says that the
+    // record is gone, the file as the server does; the editor, which found the record a moment before
+    // the write, tells it as it tells a colleague's deletion, and keeps the input.
+    void recordDeletedBeforeTheWriteIsTold()
+    {
+        EditorFixture f;
+        const int id = f.store.insert({ "2015-01-02", "甲", "", QStringLiteral("李四"), "", "", "否", "", "否" });
+        Record record;
+        record.id = id;
+        record.version = TestDatabase::onServer() ? 1 : 0;
+        record.applicant = QStringLiteral("李四");
+        QVERIFY(f.store.records().update(record).ok());
+        ++record.version;
+        QVERIFY(f.store.execute(QStringLiteral("delete from main_qzpt_com where id=?"), { id }));
+        QCOMPARE(f.store.records().update(record).fault(), StoreFault::Gone);
+
+        const int other = f.store.insert({ "2015-01-03", "甲", "", QStringLiteral("王五"), "", "", "否", "", "否" });
+        DeletedBeforeTheWrite store(f.store.records());
+        EditorSession session { store, f.prompts, f.list, f.store.runDirectory() };
+        Record opened;
+        opened.id = other;
+        opened.version = TestDatabase::onServer() ? 1 : 0;
+        RecordEditor editor(session, EditorMode::Modify, opened);
+        editor.show();
+        control<QLineEdit>(&editor, "编辑框1")->setText(QStringLiteral("王五"));
+        control<QLineEdit>(&editor, "编辑框2")->setText(QStringLiteral("139"));
+        clickSave(editor);
+        QCOMPARE(f.messages(), QStringList { QStringLiteral("墨川提醒您：|该记录已被他人删除！|none") });
+        QVERIFY(editor.isVisible());
+        QCOMPARE(control<QLineEdit>(&editor, "编辑框2")->text(), QStringLiteral("139"));
+        QCOMPARE(f.store.count(), 0);
+    }
+
     void busyDatabaseKeepsTheEditorAndItsInput_data()
     {
         QTest::addColumn<EditorMode>("mode");

@@ -384,14 +384,17 @@ private Q_SLOTS:
     void readFailureIsReportedNotShownAsAShortList_data()
     {
         QTest::addColumn<bool>("damaged");
-        QTest::newRow("damaged page") << true;
-        QTest::newRow("another program's exclusive lock") << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("damaged page") << true << QStringLiteral("记录集没打开！");
+        // The lock is another program's: the file is fine, and may be read once it lets go.
+        QTest::newRow("another program's exclusive lock") << false << QStringLiteral("数据库正忙，请稍后再试！");
     }
 
     void readFailureIsReportedNotShownAsAShortList()
     {
         SKIP_ON_SERVER("a damaged page and another program's lock are faults of the file");
         QFETCH(bool, damaged);
+        QFETCH(QString, told);
         QTemporaryDir dir;
         {
             TestFile filling;
@@ -417,13 +420,13 @@ private Q_SLOTS:
         RecordListController list(db, prompts);
         const QString exported = QDir(dir.path()).filePath(QStringLiteral("view.csv"));
         QCOMPARE(list.reload({ true, exported }), RecordListController::ExportOutcome::None);
-        QCOMPARE(prompts.texts(), QStringList { QStringLiteral("记录集没打开！") });
+        QCOMPARE(prompts.texts(), QStringList { told });
         QCOMPARE(list.model()->rowCount(), 0);
         QVERIFY(!QFile::exists(exported));
 
         list.showView(ViewKind::Arrived);
         QVERIFY(QTest::qWaitFor([&list] { return !list.isLoading(); }, 10000));
-        QCOMPARE(prompts.texts(), QStringList(2, QStringLiteral("记录集没打开！")));
+        QCOMPARE(prompts.texts(), QStringList(2, told));
         QCOMPARE(list.model()->rowCount(), 0);
     }
 

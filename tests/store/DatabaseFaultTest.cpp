@@ -195,8 +195,18 @@ private Q_SLOTS:
         if (readsGoOn)
             QCOMPARE(rows, storedRecords);
         QVERIFY(!db.execute(QStringLiteral("insert into main_qzpt_com (yps, tel) values ('张三', '1')")));
+        // Every operation that the lock stops says that it was the lock, not the file.
+        const auto busy = [](StoreFault fault) { return fault == StoreFault::Busy; };
+        if (!readsGoOn) {
+            QVERIFY(busy(db.readPairs([](qint64, const QString &, const QString &) {}).fault()));
+            QVERIFY(busy(db.readView(RecordView(), {}, [](const StoredRow &) {}).fault));
+            QVERIFY(busy(db.countMonthly(2015, MonthlyMeasure::All).fault()));
+            QVERIFY(busy(db.findId(1).fault()));
+        }
+        QVERIFY(busy(db.remove(1).fault()));
         {
             WriteBatch batch(db);
+            QCOMPARE(batch.fault(), StoreFault::Busy);
             QVERIFY(batch.isLocked());
             QCOMPARE(batch.execute("insert into main_qzpt_com (yps) values ('x')", {}), -1);
             QVERIFY(!batch.commit());

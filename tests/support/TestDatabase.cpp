@@ -1,7 +1,9 @@
 #include "TestDatabase.h"
 
 #include "Database.h"
+#include "OtherProgram.h"
 #include "RecordStore.h"
+#include "RunDirectory.h"
 
 #include <QFile>
 #include <QThread>
@@ -146,7 +148,39 @@ TestDatabase::TestDatabase(FileOpening opening)
 #endif
 }
 
+struct TestDatabase::Keeper {
+    std::unique_ptr<OtherProgram> file;
+#ifdef RECRUITMENT_TESTS_WITH_SERVER
+    std::unique_ptr<PgConnection> session;
+#endif
+};
+
 TestDatabase::~TestDatabase() = default;
+
+bool TestDatabase::keepOut(Keep keep)
+{
+    m_keeper = std::make_unique<Keeper>();
+#ifdef RECRUITMENT_TESTS_WITH_SERVER
+    if (m_server) {
+        m_keeper->session = std::make_unique<PgConnection>();
+        PgConnection &session = *m_keeper->session;
+        return session.open(m_server->server->conninfo()) && session.execute("begin").ok()
+            && session
+                   .execute(keep == Keep::Writers ? "lock table main_qzpt_com in exclusive mode"
+                                                  : "lock table main_qzpt_com in access exclusive mode")
+                   .ok();
+    }
+#endif
+    m_keeper->file = std::make_unique<OtherProgram>(RunDirectory::databaseFile(runDirectory()));
+    return m_keeper->file->run(
+        keep == Keep::Writers ? QStringLiteral("begin immediate") : QStringLiteral("begin exclusive"));
+}
+
+void TestDatabase::release()
+{
+    // Closing the other connection ends its transaction.
+    m_keeper.reset();
+}
 
 QString TestDatabase::serverConninfo() const
 {

@@ -72,6 +72,14 @@ public:
     // file's connection through a batch, the server's table through a lock. Sets held once it
     // holds; meant to run on a thread of its own.
     void hold(int milliseconds, std::atomic<bool> &held);
+    // Another program's transaction that keeps the store until release(): Writers keeps other
+    // writers out, Everyone readers too. On the file a connection of its own in begin immediate or
+    // begin exclusive; on the server a session of its own that locks the records' table in
+    // exclusive or access exclusive mode, on which the store's statements wait out their lock
+    // limit. False when it could not be had.
+    enum class Keep { Writers, Everyone };
+    bool keepOut(Keep keep);
+    void release();
     // Removes the records' table, so that every reading and writing of the store fails.
     bool dropTable();
     // A number that grows by one for each record a statement inserts or rewrites, whoever runs it:
@@ -80,9 +88,11 @@ public:
 
 private:
     struct Server;
+    struct Keeper;
     QTemporaryDir m_dir;
     TestFile m_db;
     std::unique_ptr<Server> m_server;
+    std::unique_ptr<Keeper> m_keeper;
 };
 
 // Ends a case that is about the single-user file itself when the run is against the server.
