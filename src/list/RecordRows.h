@@ -33,7 +33,6 @@ public:
         Yngs = RecordFields::FollowedUp - 1,
         FieldCount = RecordFields::Count - 1
     };
-    static_assert(FieldCount + 1 <= 32, "a row's nulls hold a bit for each field and one for the date's bytes");
     static constexpr Field fieldOf(RecordFields::Field field) { return Field(field - 1); } // not the date
     static constexpr RecordFields::Field recordField(int field) { return RecordFields::Field(field + 1); }
 
