@@ -354,7 +354,7 @@ void compareImport(Bench &bench)
         if (!bench.admin.execute("delete from main_qzpt_com where id > $1", { lastId }).ok())
             return false;
         const QString remark = QStringLiteral("第%1次导入").arg(run);
-        return ExportFile::write(file, 2 * half, [&](int row, QString(&fields)[11]) {
+        return ExportFile::write(file, 2 * half, [&](int row, QString(&fields)[RecordFields::ExportCount]) {
             const int r = row % half;
             const QString date = stored.text(r, 0);
             fields[0] = date.mid(5, 2) + QStringLiteral("月");

@@ -65,7 +65,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 // The import's progress bar takes its width from part 0 while it is shown.
 const int importProgressWidth = 120;
 
-const int columnWidths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 220, 60 };
 
 }
 
@@ -252,7 +251,7 @@ void MainWindow::buildRecordList(QWidget *central)
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, columnWidths[c]);
+        m_table->setColumnWidth(c, ListColumn::width(c));
     // Column 0 holds the record id for the editor, the deletion and the export; nobody sees it.
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_list->headerClicked(column); });
@@ -591,7 +590,7 @@ void MainWindow::applyLayout()
     const MainLayout layout = MainLayout::forWindow(outer.width(), outer.height());
     m_table->resize(layout.listWidth, layout.listHeight);
     // The remark takes what the other columns leave.
-    m_table->setColumnWidth(ListColumn::Remark, std::max(0, m_table->width() - 785));
+    m_table->setColumnWidth(ListColumn::Remark, MainLayout::remarkWidthOf(m_table->width()));
     m_title->setVisible(layout.titleVisible);
     if (layout.titleVisible)
         m_title->move(layout.titleLeft, m_title->y());

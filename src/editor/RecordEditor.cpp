@@ -71,6 +71,58 @@ QString cleanRemark(QString remark)
     return remark;
 }
 
+// The designed form: where each field stands, its caption (a flag's box says it itself) and the
+// design names of its controls, in the order Tab walks them. A text field with a list button is a
+// lookup list's combo box (the list named by the field's caption), the field that holds line breaks
+// a box of several lines, another text field a line; the date is a date box, a flag a check box.
+struct FormRow {
+    RecordFields::Field field;
+    const char16_t *caption;
+    const char16_t *captionName;
+    QRect captionPlace;
+    const char16_t *boxName;
+    QRect boxPlace;
+    const char16_t *listButtonName = nullptr; // with a lookup list only
+    QRect listButtonPlace = QRect();
+};
+const FormRow designedForm[] = {
+    { RecordFields::Date, u"日期：", u"透明标签1", QRect(24, 18, 63, 32), u"日期框1", QRect(95, 22, 110, 24) },
+    { RecordFields::Entity, u"主体：", u"透明标签3", QRect(24, 50, 63, 32), u"组合框1", QRect(95, 56, 162, 20),
+        u"超级按钮1", QRect(260, 54, 24, 24) },
+    { RecordFields::Inviter, u"邀约者：", u"透明标签4", QRect(24, 82, 63, 32), u"组合框2", QRect(95, 88, 122, 20),
+        u"超级按钮2", QRect(218, 86, 24, 24) },
+    { RecordFields::Applicant, u"应聘者：", u"透明标签5", QRect(24, 114, 63, 32), u"编辑框1",
+        QRect(95, 118, 160, 24) },
+    { RecordFields::Telephone, u"联系电话：", u"透明标签6", QRect(24, 146, 63, 32), u"编辑框2",
+        QRect(95, 150, 162, 24) },
+    { RecordFields::Interviewer, u"面试人：", u"透明标签7", QRect(24, 178, 63, 32), u"组合框3",
+        QRect(95, 184, 122, 20), u"超级按钮3", QRect(219, 182, 24, 24) },
+    { RecordFields::Remark, u"备注：", u"透明标签8", QRect(24, 265, 63, 32), u"编辑框3", QRect(95, 217, 208, 128) },
+    { RecordFields::Arrived, u"是否到岗", nullptr, QRect(), u"选择框1", QRect(24, 368, 80, 24) },
+    { RecordFields::FollowedUp, u"是否录用跟踪", nullptr, QRect(), u"选择框2", QRect(24, 400, 104, 24) },
+};
+// The designed window's height; a field the design has no place for gets a line of this height
+// below it, the window growing by it.
+constexpr int designedHeight = 475;
+constexpr int addedRowHeight = 32;
+
+// The form of the record's fields: the designed rows, then a row for each field they leave out.
+std::vector<FormRow> formRows()
+{
+    std::vector<FormRow> rows(std::begin(designedForm), std::end(designedForm));
+    int added = 0;
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        const auto field = RecordFields::Field(f);
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const FormRow &row) { return row.field == field; }))
+            continue;
+        const int top = designedHeight - 35 + addedRowHeight * added++;
+        const bool flag = RecordFields::kind(field) == RecordFields::Kind::Flag;
+        rows.push_back({ field, flag ? RecordFields::table[f].caption : nullptr, nullptr, QRect(24, top, 63, 32),
+            nullptr, flag ? QRect(24, top + 4, 160, 24) : QRect(95, top + 4, 162, 24) });
+    }
+    return rows;
+}
+
 } // namespace
 
 RecordEditor::RecordEditor(EditorSession &session, EditorMode mode, const Record &record, QWidget *parent)
@@ -98,14 +150,16 @@ void RecordEditor::applyRights()
         m_save->setEnabled(false);
         m_save->setToolTip(rights.denial(AccessRights::Change));
         m_saveKey->setEnabled(false);
-        m_date->setReadOnly(true);
-        m_applicant->setReadOnly(true);
-        m_telephone->setReadOnly(true);
-        m_remark->setReadOnly(true);
-        for (QComboBox *names : { m_entity, m_inviter, m_interviewer })
-            names->setEnabled(false);
-        for (QCheckBox *flag : { m_arrived, m_followedUp })
-            flag->setEnabled(false);
+        for (QWidget *box : m_boxes) {
+            if (auto *date = qobject_cast<QDateEdit *>(box))
+                date->setReadOnly(true);
+            else if (auto *line = qobject_cast<QLineEdit *>(box))
+                line->setReadOnly(true);
+            else if (auto *lines = qobject_cast<QPlainTextEdit *>(box))
+                lines->setReadOnly(true);
+            else
+                box->setEnabled(false); // the lookup lists' boxes and the flags
+        }
     }
     if (!rights.allows(AccessRights::EditLookupLists)) {
         for (QToolButton *button : m_lookupButtons) {
@@ -129,12 +183,13 @@ void RecordEditor::showStamp()
     QString text = stamp->createdBy + QStringLiteral(" 添加于 ") + when(stamp->createdAt);
     if (!stamp->changedBy.isNull())
         text += QStringLiteral("\n") + stamp->changedBy + QStringLiteral(" 最后修改于 ") + when(stamp->changedAt);
-    OuterSize::apply(this, QSize(337, 475 + 44), OuterSize::Sizing::Fixed);
-    auto *line = place(new QLabel(text, this), QStringLiteral("透明标签9"), QRect(24, 442, 200, 36));
+    const int below = m_formHeight - designedHeight; // the fields' rows below the designed form
+    OuterSize::apply(this, QSize(337, m_formHeight + 44), OuterSize::Sizing::Fixed);
+    auto *line = place(new QLabel(text, this), QStringLiteral("透明标签9"), QRect(24, 442 + below, 200, 36));
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *historyButton
-        = place(new QPushButton(QStringLiteral("修改记录"), this), QStringLiteral("按钮2"), QRect(232, 446, 72, 28));
+        = place(new QPushButton(QStringLiteral("修改记录"), this), QStringLiteral("按钮2"), QRect(232, 446 + below, 72, 28));
     const AccessRights rights = team->rights();
     if (!rights.allows(AccessRights::ReadHistory)) {
         historyButton->setEnabled(false);
@@ -169,55 +224,74 @@ void RecordEditor::buildControls()
     setWindowTitle(QStringLiteral("添加新招聘信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    OuterSize::apply(this, QSize(337, 475), OuterSize::Sizing::Fixed);
+    m_formHeight = designedHeight + addedRowHeight * int(formRows().size() - std::size(designedForm));
+    OuterSize::apply(this, QSize(337, m_formHeight), OuterSize::Sizing::Fixed);
     setFont(pixelFont(12));
 
-    fieldLabel(this, QStringLiteral("透明标签1"), QStringLiteral("日期："), QRect(24, 18, 63, 32));
-    m_date = place(new QDateEdit(this), QStringLiteral("日期框1"), QRect(95, 22, 110, 24));
-    DatePicker::setUp(m_date);
-    m_date->setDate(QDate::currentDate());
+    // The fields' rows; the weekday stands beside the date.
+    const auto text = [](const char16_t *t) { return t ? QString::fromUtf16(t) : QString(); };
+    QList<QWidget *> tabOrder;
+    size_t lookupButtons = 0;
+    for (const FormRow &row : formRows()) {
+        const RecordFields::Field field = row.field;
+        // A row the design has no names for is named by the field's stored column.
+        const QString column = QString::fromLatin1(RecordFields::column(field));
+        const QString boxName = row.boxName ? text(row.boxName) : column;
+        QWidget *box = nullptr;
+        if (RecordFields::kind(field) == RecordFields::Kind::Flag) {
+            box = place(new QCheckBox(text(row.caption), this), boxName, row.boxPlace);
+        } else {
+            const QString caption = row.caption ? text(row.caption) : RecordFields::caption(field) + QStringLiteral("：");
+            fieldLabel(this, row.captionName ? text(row.captionName) : column + QStringLiteral("标签"), caption,
+                row.captionPlace);
+            if (RecordFields::kind(field) == RecordFields::Kind::Date) {
+                auto *date = place(new QDateEdit(this), boxName, row.boxPlace);
+                DatePicker::setUp(date);
+                date->setDate(QDate::currentDate());
+                box = date;
+            } else if (row.listButtonName) {
+                box = lookupBox(this, boxName, row.boxPlace);
+            } else if (RecordFields::holdsLineBreaks(field)) {
+                auto *lines = place(new QPlainTextEdit(this), boxName, row.boxPlace);
+                lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                // Tab in the box moves on instead of typing a tab into it.
+                lines->setTabChangesFocus(true);
+                box = lines;
+            } else {
+                box = place(new QLineEdit(this), boxName, row.boxPlace);
+            }
+        }
+        m_boxes[field] = box;
+        tabOrder << box;
+        if (row.listButtonName) {
+            QToolButton *button = lookupButton(this, text(row.listButtonName), row.listButtonPlace);
+            const QString listName = RecordFields::caption(field);
+            connect(button, &QToolButton::clicked, this, [this, listName] { openLookupListEditor(listName); });
+            m_lookupButtons.at(lookupButtons++) = button;
+            tabOrder << button;
+        }
+    }
+    m_date = qobject_cast<QDateEdit *>(m_boxes[RecordFields::Date]);
+    m_entity = qobject_cast<QComboBox *>(m_boxes[RecordFields::Entity]);
+    m_inviter = qobject_cast<QComboBox *>(m_boxes[RecordFields::Inviter]);
+    m_applicant = qobject_cast<QLineEdit *>(m_boxes[RecordFields::Applicant]);
+    m_telephone = qobject_cast<QLineEdit *>(m_boxes[RecordFields::Telephone]);
+    m_interviewer = qobject_cast<QComboBox *>(m_boxes[RecordFields::Interviewer]);
+    m_remark = qobject_cast<QPlainTextEdit *>(m_boxes[RecordFields::Remark]);
+    m_arrived = qobject_cast<QCheckBox *>(m_boxes[RecordFields::Arrived]);
+    m_followedUp = qobject_cast<QCheckBox *>(m_boxes[RecordFields::FollowedUp]);
 
     m_weekday = place(new QLabel(QStringLiteral("周几"), this), QStringLiteral("透明标签2"), QRect(208, 18, 33, 32));
     m_weekday->setTextFormat(Qt::PlainText);
     m_weekday->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    fieldLabel(this, QStringLiteral("透明标签3"), QStringLiteral("主体："), QRect(24, 50, 63, 32));
-    m_entity = lookupBox(this, QStringLiteral("组合框1"), QRect(95, 56, 162, 20));
-    QToolButton *entityList = lookupButton(this, QStringLiteral("超级按钮1"), QRect(260, 54, 24, 24));
-
-    fieldLabel(this, QStringLiteral("透明标签4"), QStringLiteral("邀约者："), QRect(24, 82, 63, 32));
-    m_inviter = lookupBox(this, QStringLiteral("组合框2"), QRect(95, 88, 122, 20));
-    QToolButton *inviterList = lookupButton(this, QStringLiteral("超级按钮2"), QRect(218, 86, 24, 24));
-
-    fieldLabel(this, QStringLiteral("透明标签5"), QStringLiteral("应聘者："), QRect(24, 114, 63, 32));
-    m_applicant = place(new QLineEdit(this), QStringLiteral("编辑框1"), QRect(95, 118, 160, 24));
-
-    fieldLabel(this, QStringLiteral("透明标签6"), QStringLiteral("联系电话："), QRect(24, 146, 63, 32));
-    m_telephone = place(new QLineEdit(this), QStringLiteral("编辑框2"), QRect(95, 150, 162, 24));
-
-    fieldLabel(this, QStringLiteral("透明标签7"), QStringLiteral("面试人："), QRect(24, 178, 63, 32));
-    m_interviewer = lookupBox(this, QStringLiteral("组合框3"), QRect(95, 184, 122, 20));
-    QToolButton *interviewerList = lookupButton(this, QStringLiteral("超级按钮3"), QRect(219, 182, 24, 24));
-    m_lookupButtons = { entityList, inviterList, interviewerList };
-
-    m_remark = place(new QPlainTextEdit(this), QStringLiteral("编辑框3"), QRect(95, 217, 208, 128));
-    m_remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    fieldLabel(this, QStringLiteral("透明标签8"), QStringLiteral("备注："), QRect(24, 265, 63, 32));
-
-    m_arrived
-        = place(new QCheckBox(QStringLiteral("是否到岗"), this), QStringLiteral("选择框1"), QRect(24, 368, 80, 24));
-    m_followedUp = place(
-        new QCheckBox(QStringLiteral("是否录用跟踪"), this), QStringLiteral("选择框2"), QRect(24, 400, 104, 24));
 
     m_save = place(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮1"), QRect(168, 360, 136, 72));
     m_save->setFont(pixelFont(16));
     m_save->setDefault(true);
 
     // Tab walks the form from top to bottom, each list button right after its box, and ends on
-    // "保存"; Tab in the remark moves on instead of typing a tab into it.
-    m_remark->setTabChangesFocus(true);
-    const QList<QWidget *> tabOrder { m_date, m_entity, entityList, m_inviter, inviterList, m_applicant, m_telephone,
-        m_interviewer, interviewerList, m_remark, m_arrived, m_followedUp, m_save };
+    // "保存".
+    tabOrder << m_save;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     m_date->setFocus();
@@ -231,9 +305,6 @@ void RecordEditor::buildControls()
 
     connect(m_date, &QDateEdit::dateChanged, this, &RecordEditor::showWeekday);
     connect(m_save, &QPushButton::clicked, this, &RecordEditor::save);
-    connect(entityList, &QToolButton::clicked, this, [this] { openLookupListEditor(QStringLiteral("主体")); });
-    connect(inviterList, &QToolButton::clicked, this, [this] { openLookupListEditor(QStringLiteral("邀约者")); });
-    connect(interviewerList, &QToolButton::clicked, this, [this] { openLookupListEditor(QStringLiteral("面试人")); });
 }
 
 void RecordEditor::fill()
@@ -241,14 +312,18 @@ void RecordEditor::fill()
     setWindowTitle(editorModeCaption(m_mode) + QStringLiteral("招聘信息"));
 
     const Record &snapshot = m_record;
-    if (m_mode == EditorMode::Modify) {
-        m_date->setDate(DateText::parse(snapshot.date));
-        m_applicant->setText(snapshot.applicant);
-        m_telephone->setText(snapshot.telephone);
-        // The stored remark keeps CR LF line breaks; the box works with LF.
-        m_remark->setPlainText(QString(snapshot.remark).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        m_arrived->setChecked(Record::isYes(snapshot.arrived));
-        m_followedUp->setChecked(Record::isYes(snapshot.followedUp));
+    // The lookup lists' boxes are filled from their lists below.
+    for (int f = 0; f < RecordFields::Count && m_mode == EditorMode::Modify; ++f) {
+        const QString &value = RecordFields::value(snapshot, RecordFields::Field(f));
+        QWidget *box = m_boxes[size_t(f)];
+        if (auto *date = qobject_cast<QDateEdit *>(box))
+            date->setDate(DateText::parse(value));
+        else if (auto *line = qobject_cast<QLineEdit *>(box))
+            line->setText(value);
+        else if (auto *lines = qobject_cast<QPlainTextEdit *>(box)) // the stored CR LF line breaks as LF
+            lines->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        else if (auto *flag = qobject_cast<QCheckBox *>(box))
+            flag->setChecked(Record::isYes(value));
     }
 
     for (const QString &name : { QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("面试人") }) {
@@ -314,15 +389,22 @@ bool RecordEditor::storeRecord(const QString &applicant, const QString &telephon
         = [this](StoreFault fault) { FaultWording::tell(m_session.prompts, FaultWording::Command::Save, fault); };
 
     Record record;
-    record.date = DateText::dateText(m_date->date());
-    record.entity = m_entity->currentText();
-    record.inviter = m_inviter->currentText();
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        QString &value = RecordFields::value(record, RecordFields::Field(f));
+        const QWidget *box = m_boxes[size_t(f)];
+        if (auto *date = qobject_cast<const QDateEdit *>(box))
+            value = DateText::dateText(date->date());
+        else if (auto *names = qobject_cast<const QComboBox *>(box))
+            value = names->currentText();
+        else if (auto *line = qobject_cast<const QLineEdit *>(box))
+            value = line->text();
+        else if (auto *lines = qobject_cast<const QPlainTextEdit *>(box))
+            value = cleanRemark(lines->toPlainText()).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        else if (auto *flag = qobject_cast<const QCheckBox *>(box))
+            value = flag->isChecked() ? Record::yes() : Record::no();
+    }
     record.applicant = applicant;
     record.telephone = telephone;
-    record.interviewer = m_interviewer->currentText();
-    record.arrived = m_arrived->isChecked() ? Record::yes() : Record::no();
-    record.remark = cleanRemark(m_remark->toPlainText()).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    record.followedUp = m_followedUp->isChecked() ? Record::yes() : Record::no();
 
     RecordStore &store = m_session.db;
     StoreResult<> written = Done(); // what the write below answers

@@ -50,6 +50,8 @@ private:
     EditorSession &m_session;
     const EditorMode m_mode;
     const Record m_record;
+    std::array<QWidget *, RecordFields::Count> m_boxes {}; // each field's box, by RecordFields::Field
+    int m_formHeight = 0; // the window's height without the stamp
     QDateEdit *m_date = nullptr;
     QLabel *m_weekday = nullptr;
     QComboBox *m_entity = nullptr;

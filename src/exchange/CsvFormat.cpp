@@ -10,15 +10,6 @@ namespace CsvFormat {
 namespace {
 const char *const gbkCodec = "GB18030";
 
-bool needsQuotes(const QString &field)
-{
-    for (const QChar c : field) {
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    }
-    return false;
-}
-
 // Length of the line end at pos: 2 for CR LF, 1 for LF alone (spreadsheet programs on Linux save
 // so), 0 for anything else. A lone CR ends no line.
 int lineEndAt(const char *data, qsizetype size, qsizetype pos)
@@ -38,7 +29,10 @@ bool isLineEnd(const char *data, qsizetype size, qsizetype pos)
 
 QString headerText()
 {
-    return QStringLiteral("月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪");
+    QStringList captions;
+    for (int c = 0; c < FieldCount; ++c)
+        captions << RecordFields::exportCaption(c);
+    return captions.join(QLatin1Char(','));
 }
 
 QString reasonColumn()
@@ -54,73 +48,57 @@ QByteArray headerLine(bool reason)
     return line;
 }
 
-QString remarkField(const QString &remark)
-{
-    QString field = remark;
-    field.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return field;
-}
-
-LineWriter::LineWriter()
-    : m_encoder(gbkCodec, QStringConverter::Flag::Stateless)
+LineWriter::LineWriter(Breaks breaks)
+    : m_breaks(breaks)
+    , m_encoder(gbkCodec, QStringConverter::Flag::Stateless)
 {
 }
 
 void LineWriter::append(const QString (&fields)[FieldCount], QByteArray &out)
 {
-    m_line.resize(0);
-    for (int i = 0; i < FieldCount; ++i) {
-        if (i > 0)
-            m_line.append(u',');
-        const QString &field = fields[i];
-        if (needsQuotes(field)) {
-            m_line.append(u'"');
-            for (const QChar c : field) {
-                if (c == u'"')
-                    m_line.append(u'"');
-                m_line.append(c);
-            }
-            m_line.append(u'"');
-        } else {
-            m_line.append(field);
-        }
-    }
-    m_line.append(QLatin1String("\r\n"));
-    const qsizetype start = out.size();
+    for (const QString &field : fields)
+        appendText(field, out);
+    endLine(out);
+}
+
+void LineWriter::appendText(const QString &text, QByteArray &out)
+{
     // GB18030 takes at most four bytes for one UTF-16 unit.
-    out.resize(start + m_line.size() * 4);
-    char *end = m_encoder.appendToBuffer(out.data() + start, m_line);
-    out.resize(end - out.constData());
+    m_bytes.resize(text.size() * 4);
+    char *end = m_encoder.appendToBuffer(m_bytes.data(), text);
+    m_bytes.resize(end - m_bytes.constData());
+    appendField(QByteArrayView(m_bytes), out);
+}
+
+void LineWriter::appendField(QByteArrayView gbk, QByteArray &out)
+{
+    if (m_column++ > 0)
+        out.append(',');
+    const bool spaced = m_breaks == Breaks::AsSpaces
+        && RecordFields::holdsLineBreaks(RecordFields::exportField(m_column - 1)) && gbk.contains(QByteArrayView("\r\n"));
+    if (!spaced)
+        return CsvFormat::appendField(gbk, out);
+    QByteArray text = gbk.toByteArray();
+    text.replace("\r\n", " ");
+    CsvFormat::appendField(text, out);
+}
+
+void LineWriter::endLine(QByteArray &out)
+{
+    out.append("\r\n", 2);
+    m_column = 0;
 }
 
 void appendLine(const QStringList &fields, QByteArray &out)
 {
-    QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const QString &field = fields.at(i);
-        if (i > 0)
-            line.append(u',');
-        if (needsQuotes(field)) {
-            line.append(u'"');
-            line.append(QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")));
-            line.append(u'"');
-        } else {
-            line.append(field);
-        }
-    }
-    line.append(QLatin1String("\r\n"));
-    QStringEncoder encoder(gbkCodec, QStringConverter::Flag::Stateless);
-    out.append(encoder.encode(line));
+    LineWriter writer;
+    for (const QString &field : fields)
+        writer.appendText(field, out);
+    writer.endLine(out);
 }
 
-void appendField(QByteArrayView bytes, QByteArray &out, bool remark)
+void appendField(QByteArrayView bytes, QByteArray &out)
 {
-    QByteArray spaced;
-    if (remark && bytes.contains(QByteArrayView("\r\n"))) {
-        spaced = bytes.toByteArray();
-        spaced.replace("\r\n", " ");
-        bytes = spaced;
-    }
     bool quote = false;
     for (const char c : bytes) {
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Record.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -9,42 +11,54 @@
 #include <vector>
 
 // The bytes of an export file: GBK without byte-order mark, CR LF after every line, the header line,
-// then eleven comma-separated fields a record. A field holding a comma, a double quote or a line
-// break is written between double quotes with inner quotes doubled; every other field stands as it
-// is, so files of ordinary records read the same by programs that know no quoting.
+// then a record's fields comma-separated, in the order of an export line (RecordFields). A field
+// holding a comma, a double quote or a line break is written between double quotes with inner
+// quotes doubled; every other field stands as it is, so files of ordinary records read the same by
+// programs that know no quoting.
 namespace CsvFormat {
 
-constexpr int FieldCount = 11;
+constexpr int FieldCount = RecordFields::ExportCount;
 
-// 月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪
+// 月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪: the
+// captions of an export line's places.
 QString headerText();
 // The header line's GBK bytes with CR LF: what an import looks for to know an export file. With
 // reason set, the header of a file of lines an import did not store: the column 未导入原因 follows.
 QByteArray headerLine(bool reason = false);
-// 未导入原因: the column after the eleven fields in a file of lines an import did not store.
+// 未导入原因: the column after the record's fields in a file of lines an import did not store.
 QString reasonColumn();
 
-// The remark as field 10 holds it: every CR LF pair turned into one space.
-QString remarkField(const QString &remark);
-
-// Builds export files line by line.
+// Builds the lines of a file, a field at a time in the order of an export line, or a line at once.
+// The one writer of every file in this format.
 class LineWriter {
 public:
-    LineWriter();
-    // Appends the eleven fields as one line with CR LF, in GBK.
+    // How the field that holds line breaks (RecordFields::holdsLineBreaks, the remark) is written:
+    // an export file holds each of its CR LF pairs as one space; the lines a workbook's rows become
+    // for the import keep them.
+    enum class Breaks { Kept, AsSpaces };
+    explicit LineWriter(Breaks breaks = Breaks::Kept);
+
+    // Appends the fields as one line with CR LF, in GBK.
     void append(const QString (&fields)[FieldCount], QByteArray &out);
+    // The next field of the line under way, as its GB18030 bytes or as text.
+    void appendField(QByteArrayView gbk, QByteArray &out);
+    void appendText(const QString &text, QByteArray &out);
+    // Ends the line under way with CR LF; the next field begins a line.
+    void endLine(QByteArray &out);
 
 private:
-    QString m_line;
+    Breaks m_breaks;
+    int m_column = 0;
     QStringEncoder m_encoder;
+    QByteArray m_bytes;
 };
 
-// Appends the fields as one line with CR LF, in GBK, each quoted as the line writer quotes it.
+// Appends the fields, as many as there are, as one line with CR LF, in GBK, through a LineWriter.
 void appendLine(const QStringList &fields, QByteArray &out);
 
 // Appends one field given as GB18030 bytes, quoted when it holds a comma, a quote or a line break
-// (those bytes never occur inside a GB18030 character). remark: CR LF pairs become one space.
-void appendField(QByteArrayView bytes, QByteArray &out, bool remark = false);
+// (those bytes never occur inside a GB18030 character).
+void appendField(QByteArrayView bytes, QByteArray &out);
 
 // One record of an import file: its fields, without quotes, as GBK bytes.
 struct Record {

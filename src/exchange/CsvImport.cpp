@@ -223,21 +223,28 @@ void Importer::storeLine(ImportSession &batch, const CsvFormat::Record &record)
     if (fields.size() < size_t(CsvFormat::FieldCount))
         return note(Result::AddFailed, LineFault::MissingFields);
 
-    // Fields by their place in the export line; the flags are "是" or else "否".
-    const auto field = [&](RecordFields::Field f) { return m_decoder.decode(fields[RecordFields::exportColumn(f)]); };
-    const auto flag = [&](RecordFields::Field f) { return Record::isYes(field(f)) ? Record::yes() : Record::no(); };
+    // Fields by their place in the export line; the flags are "是" or else "否", the date in the
+    // list's form or empty when it reads as none.
     ImportedLine &line = m_write.line;
     Record &r = line.record;
-    const QDate date = DateText::parseSpreadsheet(field(RecordFields::Date));
-    r.date = date.isValid() ? DateText::dateText(date) : QString();
-    r.entity = field(RecordFields::Entity);
-    r.inviter = field(RecordFields::Inviter);
-    r.applicant = field(RecordFields::Applicant);
-    r.telephone = field(RecordFields::Telephone);
-    r.interviewer = field(RecordFields::Interviewer);
-    r.arrived = flag(RecordFields::Arrived);
-    r.remark = field(RecordFields::Remark);
-    r.followedUp = flag(RecordFields::FollowedUp);
+    QDate date;
+    for (int f = 0; f < RecordFields::Count; ++f) {
+        const auto field = RecordFields::Field(f);
+        const QString text = m_decoder.decode(fields[RecordFields::exportColumn(field)]);
+        QString &value = RecordFields::value(r, field);
+        switch (RecordFields::kind(field)) {
+        case RecordFields::Kind::Text:
+            value = text;
+            break;
+        case RecordFields::Kind::Flag:
+            value = Record::isYes(text) ? Record::yes() : Record::no();
+            break;
+        case RecordFields::Kind::Date:
+            date = DateText::parseSpreadsheet(text);
+            value = date.isValid() ? DateText::dateText(date) : QString();
+            break;
+        }
+    }
     // The file's own bytes are the GBK form of the pair and the remark.
     line.applicantBytes = fields[RecordFields::exportColumn(RecordFields::Applicant)];
     line.telephoneBytes = fields[RecordFields::exportColumn(RecordFields::Telephone)];

@@ -149,8 +149,8 @@ void ExchangeCommands::exportRows(const QList<int> &rows)
     // Written on a worker while the window keeps painting, from the rows the list holds now: the
     // model keeps these for the worker and shows newer ones in rows of its own.
     const std::shared_ptr<const RecordRows> held = m_list.model()->sharedRows();
-    const auto fill = [held, rows](int i, QString(&fields)[11]) {
-        for (int c = 0; c < 11; ++c)
+    const auto fill = [held, rows](int i, QString(&fields)[RecordFields::ExportCount]) {
+        for (int c = 0; c < RecordFields::ExportCount; ++c)
             fields[c] = held->cellText(rows.at(i), ListColumn::Month + c);
     };
     if (WorkbookExport::isWorkbookName(path)) {

@@ -90,15 +90,15 @@ bool write(const QString &path, int rows, const RowSource &fill, OutsideGbk *out
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray buffer = CsvFormat::headerLine();
-    CsvFormat::LineWriter writer;
+    CsvFormat::LineWriter writer(CsvFormat::LineWriter::Breaks::AsSpaces);
     QString fields[CsvFormat::FieldCount];
     bool ok = true;
     for (int row = 0; row < rows && ok; ++row) {
         fill(row, fields);
-        fields[9] = CsvFormat::remarkField(fields[9]);
         const qsizetype lineStart = buffer.size();
         writer.append(fields, buffer);
-        noteOutside(outside, buffer, lineStart, row + 2, [&] { return fields[5]; });
+        noteOutside(outside, buffer, lineStart, row + 2,
+            [&] { return fields[RecordFields::exportColumn(RecordFields::Applicant)]; });
         ok = flush(file, buffer, false);
     }
     return finish(file, buffer, ok);
@@ -120,31 +120,31 @@ bool writeRows(const QString &path, const RecordRows &rows, OutsideGbk *outside)
         weekdays[d] = gbk.encode(DateText::weekdayText(QDate(2024, 1, d))); // 1 January 2024 was a Monday
 
     QByteArray buffer = CsvFormat::headerLine();
+    CsvFormat::LineWriter writer(CsvFormat::LineWriter::Breaks::AsSpaces);
     bool ok = true;
     char digits[16];
     for (int row = 0; row < rows.size() && ok; ++row) {
         const qint32 packed = rows.packedDate(row);
+        const int y = packed / 10000;
+        const int m = packed / 100 % 100;
+        const int d = packed % 100;
         const qsizetype lineStart = buffer.size();
-        if (packed != 0) {
-            const int y = packed / 10000;
-            const int m = packed / 100 % 100;
-            const int d = packed % 100;
-            buffer.append(months[m]);
-            buffer.append(',');
-            const int n = std::snprintf(digits, sizeof digits, "%d-%02d-%02d", y, m, d);
-            buffer.append(digits, n);
-            buffer.append(',');
-            buffer.append(weekdays[QDate(y, m, d).dayOfWeek()]);
-        } else {
-            buffer.append(",,");
+        for (int c = 0; c < CsvFormat::FieldCount; ++c) {
+            const RecordFields::Field field = RecordFields::exportField(c);
+            if (field != RecordFields::Count && field != RecordFields::Date)
+                writer.appendField(rows.fieldBytes(row, RecordRows::fieldOf(field)), buffer);
+            else if (packed == 0) // no date: the three places stay empty
+                writer.appendField(QByteArrayView(), buffer);
+            else if (c == RecordFields::ExportMonth)
+                writer.appendField(months[m], buffer);
+            else if (c == RecordFields::ExportWeekday)
+                writer.appendField(weekdays[QDate(y, m, d).dayOfWeek()], buffer);
+            else
+                writer.appendField(QByteArrayView(digits, std::snprintf(digits, sizeof digits, "%d-%02d-%02d", y, m, d)), buffer);
         }
-        for (int f = 0; f < RecordRows::FieldCount; ++f) {
-            buffer.append(',');
-            CsvFormat::appendField(rows.fieldBytes(row, RecordRows::Field(f)), buffer, f == RecordRows::Bs);
-        }
-        buffer.append("\r\n", 2);
+        writer.endLine(buffer);
         noteOutside(outside, buffer, lineStart, row + 2, [&] {
-            const QByteArrayView applicant = rows.fieldBytes(row, RecordRows::Yps);
+            const QByteArrayView applicant = rows.fieldBytes(row, RecordRows::fieldOf(RecordFields::Applicant));
             return TextCodec::fromGbk(applicant.data(), applicant.size());
         });
         ok = flush(file, buffer, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Record.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +26,8 @@ struct OutsideGbk {
 // one was.
 namespace ExportFile {
 
-// fill(row, fields) gives the eleven texts of a row, as the list's columns 1 to 11 show them.
-using RowSource = std::function<void(int row, QString (&fields)[11])>;
+// fill(row, fields) gives the texts of a row's export line, as the list's columns from Month on show them.
+using RowSource = std::function<void(int row, QString (&fields)[RecordFields::ExportCount])>;
 // outside, when given, learns of the characters outside GBK.
 bool write(const QString &path, int rows, const RowSource &fill, OutsideGbk *outside = nullptr);
 

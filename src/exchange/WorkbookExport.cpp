@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr int dateColumn = 1;
-constexpr int remarkColumn = 9;
+constexpr int dateColumn = RecordFields::exportColumn(RecordFields::Date);
 
 QString sheetName()
 {
@@ -20,14 +19,15 @@ QString sheetName()
 std::vector<WorkbookWriter::Column> columns()
 {
     std::vector<WorkbookWriter::Column> result;
-    const QStringList captions = CsvFormat::headerText().split(QLatin1Char(','));
-    for (int c = 0; c < captions.size(); ++c) {
+    // The columns of an export line: a field's cells by its kind, the month and weekday text.
+    for (int c = 0; c < RecordFields::ExportCount; ++c) {
+        const RecordFields::Field field = RecordFields::exportField(c);
         WorkbookWriter::Style style = WorkbookWriter::Style::Text;
-        if (c == dateColumn)
+        if (field != RecordFields::Count && RecordFields::kind(field) == RecordFields::Kind::Date)
             style = WorkbookWriter::Style::Date;
-        else if (c == remarkColumn)
+        else if (field != RecordFields::Count && RecordFields::holdsLineBreaks(field))
             style = WorkbookWriter::Style::WrappedText;
-        result.push_back({ captions.at(c), style });
+        result.push_back({ RecordFields::exportCaption(c), style });
     }
     return result;
 }
@@ -93,13 +93,14 @@ bool writeRows(const QString &path, const RecordRows &rows, int sheetRows)
             const int y = packed / 10000;
             const int m = packed / 100 % 100;
             const int d = packed % 100;
-            cells.setText(0, months[m]);
+            cells.setText(RecordFields::ExportMonth, months[m]);
             cells.setDate(dateColumn, y, m, d);
-            cells.setText(2, weekdays[QDate(y, m, d).dayOfWeek()]);
+            cells.setText(RecordFields::ExportWeekday, weekdays[QDate(y, m, d).dayOfWeek()]);
         }
         for (int f = 0; f < RecordRows::FieldCount; ++f) {
+            const RecordFields::Field field = RecordRows::recordField(f);
             const QByteArray text = utf8Of(rows.fieldBytes(row, RecordRows::Field(f)));
-            cells.setText(3 + f, f == RecordRows::Bs ? cellText(text) : text);
+            cells.setText(RecordFields::exportColumn(field), RecordFields::holdsLineBreaks(field) ? cellText(text) : text);
         }
     });
     return written && workbook.finish();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int remarkColumn = 9;
+constexpr int remarkColumn = RecordFields::exportColumn(RecordFields::Remark);
 
 QString refusalOf(WorkbookReader::Status status)
 {

@@ -31,10 +31,10 @@ RecordListModel::RecordListModel(QObject *parent)
 
 QStringList RecordListModel::designCaptions()
 {
-    return { QStringLiteral("id"), QStringLiteral("月份"), QStringLiteral("日期"), QStringLiteral("星期"),
-        QStringLiteral("主体"), QStringLiteral("邀约者"), QStringLiteral("应聘者"), QStringLiteral("电话号码"),
-        QStringLiteral("面试人"), QStringLiteral("是否到岗"), QStringLiteral("备注（未到岗原因）"),
-        QStringLiteral("录用跟踪") };
+    QStringList captions;
+    for (int c = 0; c < ColumnCount; ++c)
+        captions << ListColumn::caption(c);
+    return captions;
 }
 
 int RecordListModel::rowCount(const QModelIndex &parent) const
@@ -47,15 +47,26 @@ int RecordListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+namespace {
+
+// The id and the remark stand at the left of their cells, every other column in the middle.
+QVariant alignmentOf(int column)
+{
+    const bool left = column == RecordListModel::Id || column == RecordListModel::Remark;
+    return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+}
+
+}
+
 QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows->size())
         return QVariant();
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case TextRole:
         return m_rows->cellText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole) {
-        const bool left = index.column() == 0 || index.column() == 10;
-        return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    case AlignmentRole:
+        return alignmentOf(index.column());
     }
     return QVariant();
 }
@@ -64,11 +75,11 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case TextRole:
         return m_captions.value(section);
-    if (role == Qt::TextAlignmentRole) {
-        const bool left = section == 0 || section == 10;
-        return int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    case AlignmentRole:
+        return alignmentOf(section);
     }
     return QVariant();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListColumn.h"
 #include "Record.h"
 #include "RecordRows.h"
 
@@ -8,14 +9,33 @@
 
 #include <memory>
 
-// The record list's twelve columns over the rows of the latest reload. Column 0 shows the record id
-// (the list keeps it zero pixels wide); the editor and the deletion take a row's record, id and
-// version included, from recordAt. Month, date and weekday texts are derived from the stored date
-// when a cell is shown.
+// The record list's columns (ListColumn) over the rows of the latest reload. Column 0 shows the
+// record id (the list keeps it zero pixels wide); the editor and the deletion take a row's record,
+// id and version included, from recordAt. Month, date and weekday texts are derived from the stored
+// date when a cell is shown.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int ColumnCount = 12;
+    // The columns of ListColumn, named for Qt's meta-object (a test that fails prints the name).
+    enum Column {
+        Id = ListColumn::Id,
+        Month = ListColumn::Month,
+        Date = ListColumn::Date,
+        Weekday = ListColumn::Weekday,
+        Entity = ListColumn::Entity,
+        Inviter = ListColumn::Inviter,
+        Applicant = ListColumn::Applicant,
+        Telephone = ListColumn::Telephone,
+        Interviewer = ListColumn::Interviewer,
+        Arrived = ListColumn::Arrived,
+        Remark = ListColumn::Remark,
+        FollowedUp = ListColumn::FollowedUp,
+        ColumnCount = ListColumn::Count
+    };
+    Q_ENUM(Column)
+    // The roles the cells and the header answer; every other role is an empty QVariant.
+    enum Role { TextRole = Qt::DisplayRole, AlignmentRole = Qt::TextAlignmentRole };
+    Q_ENUM(Role)
 
     explicit RecordListModel(QObject *parent = nullptr);
 

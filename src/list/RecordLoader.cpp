@@ -136,10 +136,8 @@ LoadResult loadRows(
             finish(true);
             return result.rows.storedCount();
         });
-    // The text fields go first, in the order of the list's columns; the date travels last.
-    static constexpr RecordFields::Field order[RecordRows::FieldCount + 1] = { RecordFields::Entity,
-        RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone, RecordFields::Interviewer,
-        RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp, RecordFields::Date };
+    // The text fields go first, in the order of the rows' fields; the date travels last.
+    const auto fieldAt = [](int f) { return f < RecordRows::FieldCount ? RecordRows::recordField(f) : RecordFields::Date; };
     const ViewReading read = store.readView(
         reading.view, cancelled,
         [&](const StoredRow &row) {
@@ -147,7 +145,7 @@ LoadResult loadRows(
             raw.id = row.id;
             raw.version = row.version;
             for (int f = 0; f <= RecordRows::FieldCount; ++f) {
-                const QByteArrayView cell = row.fields[order[f]];
+                const QByteArrayView cell = row.fields[fieldAt(f)];
                 raw.starts[f] = qsizetype(chunk.bytes.size());
                 raw.sizes[f] = cell.data() ? cell.size() : -1;
                 chunk.bytes.insert(chunk.bytes.end(), cell.begin(), cell.end());

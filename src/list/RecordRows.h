@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Record.h"
 #include "TextCodec.h"
 
 #include <QByteArrayView>
@@ -19,8 +20,21 @@ class QThreadPool;
 // characters) and what an export file holds.
 class RecordRows {
 public:
-    // The stored text fields, in the order of the list's columns 4 to 11.
-    enum Field { Zt, Yys, Yps, Tel, Msr, Yndg, Bs, Yngs, FieldCount };
+    // The stored text fields: every field of RecordFields but the date, in its order, which is the
+    // order of the list's text columns. fieldOf and recordField turn one into the other.
+    enum Field {
+        Zt = RecordFields::Entity - 1,
+        Yys = RecordFields::Inviter - 1,
+        Yps = RecordFields::Applicant - 1,
+        Tel = RecordFields::Telephone - 1,
+        Msr = RecordFields::Interviewer - 1,
+        Yndg = RecordFields::Arrived - 1,
+        Bs = RecordFields::Remark - 1,
+        Yngs = RecordFields::FollowedUp - 1,
+        FieldCount = RecordFields::Count - 1
+    };
+    static constexpr Field fieldOf(RecordFields::Field field) { return Field(field - 1); } // not the date
+    static constexpr RecordFields::Field recordField(int field) { return RecordFields::Field(field + 1); }
 
     struct StoredField {
         const char *data = nullptr; // nullptr: NULL
@@ -72,7 +86,7 @@ public:
     // The date's stored bytes as kept by appendStored; data() is null when none were kept.
     QByteArrayView dateTextBytes(int row) const;
 
-    // The text of list column 0 to 11 of a row, as the list shows it.
+    // The text of a list column (ListColumn) of a row, as the list shows it.
     QString cellText(int row, int column) const;
 
     // Orders the rows by a field's bytes (NULL lowest); rows with equal values keep the order they

@@ -85,13 +85,13 @@ QString searchCaption(RecordFields::Field field)
 
 QStringList sortedCaptions(const ViewState &state)
 {
-    if (state.sortColumn < 1 || state.sortColumn > 11)
+    if (state.sortColumn <= ListColumn::Id || state.sortColumn >= ListColumn::Count)
         return {};
     QStringList captions = RecordListModel::designCaptions();
     QString sorted = captions[state.sortColumn];
-    if (state.sortColumn == 9)
+    if (state.sortColumn == ListColumn::Arrived)
         sorted = QStringLiteral("到岗");
-    else if (state.sortColumn == 11)
+    else if (state.sortColumn == ListColumn::FollowedUp)
         sorted = QStringLiteral("录用");
     captions[state.sortColumn]
         = sorted + (state.sortDirection == SortDirection::Descending ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
@@ -115,8 +115,8 @@ ListReading build(const ViewState &state, const QDate &first, const QDate &last)
         reading.part0 = QStringLiteral("从") + rangeDate(first) + QStringLiteral("到") + rangeDate(last)
             + QStringLiteral("的信息");
     }
-    // Columns 1 to 3 (month, date, weekday) are ordered by the store, the texts of 4 to 11 by the
-    // list itself once the rows are read newest first.
+    // The month, date and weekday columns are ordered by the store, the text columns by the list
+    // itself once the rows are read newest first.
     switch (state.sortColumn) {
     case ListColumn::Month:
         reading.view.order = StoredOrder::Month;

@@ -45,7 +45,7 @@ QString entryOfView(ViewKind kind); // empty for a search
 std::vector<RecordFields::Field> searchFields();
 QString searchCaption(RecordFields::Field field);
 
-// Captions of the twelve columns while a column is sorted; empty when the captions stay as they are.
+// Captions of the list's columns while a column is sorted; empty when the captions stay as they are.
 QStringList sortedCaptions(const ViewState &state);
 
 // A reload of the state; first and last are the date boxes, read while the view is a date range.

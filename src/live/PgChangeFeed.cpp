@@ -20,11 +20,6 @@ constexpr int fieldColumn(RecordFields::Field field)
 }
 constexpr int versionColumn = 1 + RecordFields::Count;
 
-// The fields of RecordRows in their order, by the record's fields.
-constexpr RecordFields::Field rowFields[RecordRows::FieldCount]
-    = { RecordFields::Entity, RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone,
-          RecordFields::Interviewer, RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp };
-
 // The view's condition, or true for every record.
 QByteArray condition(const RecordView &view, QVariantList &values)
 {
@@ -48,7 +43,7 @@ void appendRecord(RecordRows &rows, const PgResult &result, int r, int first)
 {
     RecordRows::StoredField fields[RecordRows::FieldCount];
     for (int f = 0; f < RecordRows::FieldCount; ++f) {
-        const QByteArrayView v = result.view(r, first + fieldColumn(rowFields[f]));
+        const QByteArrayView v = result.view(r, first + fieldColumn(RecordRows::recordField(f)));
         fields[f] = v.data() ? RecordRows::StoredField { v.data(), v.size() } : RecordRows::StoredField();
     }
     const QByteArrayView date = result.view(r, first + fieldColumn(RecordFields::Date));
@@ -78,10 +73,7 @@ QByteArray orderOf(const ListReading &reading)
 {
     if (reading.sortField < 0)
         return PgStatements::orderClause(reading.view).toUtf8();
-    static constexpr RecordFields::Field byRowField[RecordRows::FieldCount]
-        = { RecordFields::Entity, RecordFields::Inviter, RecordFields::Applicant, RecordFields::Telephone,
-              RecordFields::Interviewer, RecordFields::Arrived, RecordFields::Remark, RecordFields::FollowedUp };
-    const QByteArray column = RecordFields::column(byRowField[reading.sortField]);
+    const QByteArray column = RecordFields::column(RecordRows::recordField(reading.sortField));
     return " order by gbk_key(" + column + ") " + (reading.sortDescending ? "desc nulls last" : "asc nulls first")
         + ", id desc";
 }

@@ -73,4 +73,16 @@ const QString &value(const Record &record, Field field)
     return record.*(table[field].member);
 }
 
+QString exportCaption(int column)
+{
+    if (column == ExportMonth)
+        return QStringLiteral("月份");
+    if (column == ExportWeekday)
+        return QStringLiteral("星期");
+    return caption(exportField(column));
+}
+
+static_assert(exportField(exportColumn(Entity)) == Entity && exportField(exportColumn(Field(Count - 1))) == Count - 1,
+    "exportField reads exportColumn back");
+
 } // namespace RecordFields

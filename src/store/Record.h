@@ -108,4 +108,18 @@ static_assert(Date == 0, "the date is the first field: an export line and the li
 QString &value(Record &record, Field field);
 const QString &value(const Record &record, Field field);
 
+// The field at a place of an export line; Count for the month and the weekday, which the date gives.
+constexpr Field exportField(int column)
+{
+    return column == ExportMonth || column == ExportWeekday ? Count : column == 1 ? Date : Field(column - 2);
+}
+// 月份, 星期, or the caption of the field at that place of an export line.
+QString exportCaption(int column);
+// The one field whose text holds line breaks (CR LF): a CSV line holds it with each of them as a
+// space, a workbook's cell wraps its lines, the editor gives it a box of several lines.
+constexpr bool holdsLineBreaks(Field field)
+{
+    return field == Remark;
+}
+
 } // namespace RecordFields

@@ -312,7 +312,11 @@ void CommandLineTest::realFailuresAreExplained()
         { hba.conninfo(), "28000", QStringLiteral("pg_hba.conf") },
         { chinese.conninfo(), "3D000", QStringLiteral("没有这个数据库") },
         { QStringLiteral("host=recruitment.invalid dbname=log"), QByteArray(), QStringLiteral("找不到这个服务器") },
+#ifndef Q_OS_WIN
+        // A folder for the server's socket: Wine's sockets have no such family, and a Windows
+        // office reaches its server by name.
         { QStringLiteral("host='%1' dbname=log").arg(noServer.path()), QByteArray(), QStringLiteral("本机没有在运行") },
+#endif
     };
     for (const auto &[conninfo, sqlState, told] : cases) {
         PgConnection db;

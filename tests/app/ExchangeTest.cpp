@@ -339,7 +339,7 @@ private Q_SLOTS:
         QString path = w.importFile(20000, QStringLiteral("一段不短的备注文字"));
         if (workbook) {
             path = w.path(QStringLiteral("in.xlsx"));
-            QVERIFY(WorkbookExport::write(path, 20000, [](int i, QString(&fields)[11]) {
+            QVERIFY(WorkbookExport::write(path, 20000, [](int i, QString(&fields)[RecordFields::ExportCount]) {
                 const QString line
                     = QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,一段不短的\r\n备注文字,否")
                           .arg(i);

@@ -9,6 +9,20 @@ QByteArray gbk(const QString &text)
     return encoder.encode(text);
 }
 
+// The designed record's eleven fields, followed by as many empty ones as fields were added to it.
+QStringList padded(QStringList fields)
+{
+    while (fields.size() < CsvFormat::FieldCount)
+        fields << QString();
+    return fields;
+}
+
+// The GBK bytes of a line of the designed eleven fields, with a comma for each field added to them.
+QByteArray gbkLine(const QString &text)
+{
+    return gbk(text.chopped(2) + QString(CsvFormat::FieldCount - 11, QLatin1Char(',')) + QStringLiteral("\r\n"));
+}
+
 QByteArray line(const QStringList &fields)
 {
     QString array[CsvFormat::FieldCount];
@@ -43,12 +57,17 @@ private Q_SLOTS:
     void headerLineIsTheGbkBytesWithCrLf()
     {
         const QByteArray header = CsvFormat::headerLine();
+        // The designed eleven names take 86 bytes; a field added to the record adds its caption.
+        QCOMPARE(header.left(86),
+            gbk(QStringLiteral("月份,日期,星期,主体,邀约者,应聘者,电话号码,面试人,是否到岗,备注（未到岗原因）,录用跟踪")));
+#ifndef RECRUITMENT_PROBE_FIELD
         QCOMPARE(header.size(), 88);
+#endif
         QVERIFY(header.endsWith("\r\n"));
         // The full-width parentheses of the tenth name.
         QVERIFY(header.contains("\xA3\xA8"));
         QVERIFY(header.contains("\xA3\xA9"));
-        QCOMPARE(header.count(','), 10);
+        QCOMPARE(header.count(','), CsvFormat::FieldCount - 1);
     }
 
     void writesFields_data()
@@ -59,27 +78,27 @@ private Q_SLOTS:
             QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("张三"), QStringLiteral("13800000001"),
             QStringLiteral("刘经理"), QStringLiteral("是"), QStringLiteral("a b"), QString() };
         QTest::newRow("ordinary record, empty last field")
-            << plain << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n"));
+            << plain << gbkLine(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n"));
         QStringList comma = plain;
         comma[3] = QStringLiteral("远帆,分公司");
         QTest::newRow("comma is quoted") << comma
-                                         << gbk(QStringLiteral("3月份,2015-03-07,周六,\"远帆,分公司\",小李,张三,"
+                                         << gbkLine(QStringLiteral("3月份,2015-03-07,周六,\"远帆,分公司\",小李,张三,"
                                                                "13800000001,刘经理,是,a b,\r\n"));
         QStringList quote = plain;
         quote[5] = QStringLiteral("张\"三\"");
         QTest::newRow("quote is doubled") << quote
-                                          << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,\"张\"\"三\"\"\","
+                                          << gbkLine(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,\"张\"\"三\"\"\","
                                                                 "13800000001,刘经理,是,a b,\r\n"));
         QStringList lineBreak = plain;
         lineBreak[9] = QStringLiteral("a\nb\rc");
         QTest::newRow("lone line breaks are quoted")
             << lineBreak
-            << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,\"a\nb\rc\",\r\n"));
+            << gbkLine(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,\"a\nb\rc\",\r\n"));
         QStringList marker = plain;
         marker[4] = QStringLiteral("a<!mochuan!>b");
         QTest::newRow("marker text stays")
             << marker
-            << gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,a<!mochuan!>b,张三,13800000001,刘经理,是,a b,\r\n"));
+            << gbkLine(QStringLiteral("3月份,2015-03-07,周六,远帆,a<!mochuan!>b,张三,13800000001,刘经理,是,a b,\r\n"));
     }
 
     void writesFields()
@@ -91,7 +110,20 @@ private Q_SLOTS:
 
     void remarkLineBreaksBecomeSpaces()
     {
-        QCOMPARE(CsvFormat::remarkField(QStringLiteral("a\r\nb\r\n\r\nc\nd")), QStringLiteral("a b  c\nd"));
+        // An export file holds each CR LF pair of the remark, and of no other field, as a space; the
+        // lines a workbook's rows become keep them.
+        QStringList fields = padded({});
+        fields[RecordFields::exportColumn(RecordFields::Remark)] = QStringLiteral("a\r\nb\r\n\r\nc\nd");
+        fields[RecordFields::exportColumn(RecordFields::Entity)] = QStringLiteral("x\r\ny");
+        QString array[CsvFormat::FieldCount];
+        std::copy(fields.cbegin(), fields.cend(), array);
+        QByteArray spaced = CsvFormat::headerLine();
+        CsvFormat::LineWriter(CsvFormat::LineWriter::Breaks::AsSpaces).append(array, spaced);
+        QByteArray kept = CsvFormat::headerLine();
+        CsvFormat::LineWriter().append(array, kept);
+        QCOMPARE(readAll(kept), QStringList { fields.join(QLatin1Char('|')) });
+        fields[RecordFields::exportColumn(RecordFields::Remark)] = QStringLiteral("a b  c\nd");
+        QCOMPARE(readAll(spaced), QStringList { fields.join(QLatin1Char('|')) });
     }
 
     void readsRecords_data()
@@ -141,9 +173,10 @@ private Q_SLOTS:
 
     void writtenLinesReadBack()
     {
-        const QStringList fields { QStringLiteral("3月份"), QStringLiteral("2015-03-07"), QStringLiteral("周六"),
-            QStringLiteral("\"引号开头"), QStringLiteral("a,b,,c"), QStringLiteral("x\r\ny"), QStringLiteral("\"\""),
-            QStringLiteral(" 空格 "), QStringLiteral("😀 outside GBK"), QStringLiteral("a\rb\nc"), QString() };
+        const QStringList fields = padded({ QStringLiteral("3月份"), QStringLiteral("2015-03-07"),
+            QStringLiteral("周六"), QStringLiteral("\"引号开头"), QStringLiteral("a,b,,c"), QStringLiteral("x\r\ny"),
+            QStringLiteral("\"\""), QStringLiteral(" 空格 "), QStringLiteral("😀 outside GBK"), QStringLiteral("a\rb\nc"),
+            QString() });
         const QStringList records = readAll(CsvFormat::headerLine() + line(fields));
         QCOMPARE(records, QStringList { fields.join(QLatin1Char('|')) });
     }

@@ -127,7 +127,7 @@ private Q_SLOTS:
             if (kind == QStringLiteral("lookup list")) {
                 ok = bool(lists.store().saveLookupList(QStringLiteral("主体"), names(large ? 60000 : 300)));
             } else if (kind == QStringLiteral("export")) {
-                ok = ExportFile::write(target, rows, [](int row, QString(&fields)[11]) {
+                ok = ExportFile::write(target, rows, [](int row, QString(&fields)[RecordFields::ExportCount]) {
                     const QString values[11]
                         = { QStringLiteral("1月份"), QStringLiteral("2027-01-04"), QStringLiteral("周一"),
                               QStringLiteral("远帆"), QStringLiteral("小李"), QStringLiteral("应聘者%1").arg(row),

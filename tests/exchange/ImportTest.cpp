@@ -15,13 +15,39 @@ QByteArray gbk(const QString &text)
     return encoder.encode(text);
 }
 
+// The bytes of an import file whose lines hold the designed eleven fields, as this build reads
+// them: each data line gets an empty field for every field the record gained since (none in the
+// ordinary build), before its line end.
+QByteArray withAddedFields(const QByteArray &bytes)
+{
+    const int added = CsvFormat::FieldCount - 11;
+    if (added == 0)
+        return bytes;
+    QByteArray out;
+    qsizetype done = 0;
+    CsvFormat::Reader reader(bytes);
+    CsvFormat::Record record;
+    while (reader.next(record)) {
+        if (!record.hasComma)
+            continue;
+        qsizetype end = reader.position();
+        if (bytes.mid(end - 2, 2) == "\r\n")
+            end -= 2;
+        else if (end > 0 && bytes.at(end - 1) == '\n')
+            end -= 1;
+        out += bytes.mid(done, end - done) + QByteArray(added, ',');
+        done = end;
+    }
+    return out + bytes.mid(done);
+}
+
 // An import file: the header, then the lines as given, each with CR LF.
 QByteArray file(const QStringList &lines)
 {
     QByteArray bytes = CsvFormat::headerLine();
     for (const QString &line : lines)
         bytes += gbk(line) + "\r\n";
-    return bytes;
+    return withAddedFields(bytes);
 }
 
 QString fromGbk(const QByteArray &bytes)
@@ -250,7 +276,7 @@ private Q_SLOTS:
         }
         TestDatabase t;
         ImportProgress progress;
-        QCOMPARE(CsvImport::run(t.records(), bytes, progress), CsvImport::Outcome::Finished);
+        QCOMPARE(CsvImport::run(t.records(), withAddedFields(bytes), progress), CsvImport::Outcome::Finished);
         QCOMPARE(counts(progress), counters);
         QCOMPARE(int(progress.lines), lines);
         QStringList shown;
@@ -331,11 +357,13 @@ private Q_SLOTS:
         for (const ImportFailure &f : failures)
             told << QString::number(f.line) + QLatin1Char(' ') + ImportFailure::reasonText(f.fault) + QLatin1Char(' ')
                     + f.fields.join(QLatin1Char('|'));
-        QCOMPARE(told,
-            (QStringList { QStringLiteral("4 缺少字段 1月份|2027-01-04|周一|远帆"),
-                QStringLiteral("5 含有单引号 1月份|2027-01-04|周一|远帆|小李|O'Neil|139|刘|是||否"),
-                QStringLiteral("6 含有单引号 1月份|2027-01-04|周一|远帆|小李|李四|140|刘|是|说'好',行|否"),
-                QStringLiteral("7 日期无法识别 1月份|待定|周一|远帆|小李|老王|100|刘|是||否") }));
+        QStringList expected { QStringLiteral("4 缺少字段 1月份|2027-01-04|周一|远帆"),
+            QStringLiteral("5 含有单引号 1月份|2027-01-04|周一|远帆|小李|O'Neil|139|刘|是||否"),
+            QStringLiteral("6 含有单引号 1月份|2027-01-04|周一|远帆|小李|李四|140|刘|是|说'好',行|否"),
+            QStringLiteral("7 日期无法识别 1月份|待定|周一|远帆|小李|老王|100|刘|是||否") };
+        for (QString &line : expected) // the empty fields withAddedFields gave each line
+            line += QString(CsvFormat::FieldCount - 11, QLatin1Char('|'));
+        QCOMPARE(told, expected);
     }
 
     // A store that refuses one line's statement: that line alone is reported, as a write failure.

@@ -2,6 +2,8 @@
 #include "CsvImport.h"
 #include "ExportFile.h"
 #include "ImportFile.h"
+#include "ListColumn.h"
+#include "RecordListModel.h"
 #include "RecordLoader.h"
 #include "TestDatabase.h"
 #include "ViewState.h"
@@ -220,8 +222,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("导出 文件夹/名单.xlsx"));
         const bool written = fromView
             ? WorkbookExport::writeRows(path, loaded.rows)
-            : WorkbookExport::write(path, loaded.rows.size(), [&](int row, QString(&fields)[11]) {
-                  for (int c = 0; c < 11; ++c)
+            : WorkbookExport::write(path, loaded.rows.size(), [&](int row, QString(&fields)[RecordFields::ExportCount]) {
+                  for (int c = 0; c < RecordFields::ExportCount; ++c)
                       fields[c] = loaded.rows.cellText(row, c + 1);
               });
         QVERIFY(written);
@@ -254,6 +256,81 @@ private Q_SLOTS:
         QCOMPARE(source.writtenRecords(), writtenBefore + 1);
     }
 
+    // Every field of RecordFields, each with a value of its own, travels through an export and its
+    // import: as CSV and as a workbook, from the view's rows and from rows as the list shows them.
+    // A field added to the record is proven here to reach the file and come back.
+    void everyFieldTravels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromView");
+        for (const char *name : { "名单.csv", "名单.xlsx" }) {
+            QTest::newRow(QByteArray(name) + " from the view") << QString::fromUtf8(name) << true;
+            QTest::newRow(QByteArray(name) + " as the list shows") << QString::fromUtf8(name) << false;
+        }
+    }
+    void everyFieldTravels()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fromView);
+        // Two records, so that the flags take either value in each and no two fields could swap unseen.
+        std::vector<Record> records(2);
+        for (int n = 0; n < 2; ++n) {
+            for (int f = 0; f < RecordFields::Count; ++f) {
+                const auto field = RecordFields::Field(f);
+                QString &value = RecordFields::value(records[size_t(n)], field);
+                switch (RecordFields::kind(field)) {
+                case RecordFields::Kind::Date:
+                    value = QStringLiteral("2019-06-1%1").arg(n + 5);
+                    break;
+                case RecordFields::Kind::Flag:
+                    value = (f + n) % 2 ? Record::yes() : Record::no();
+                    break;
+                case RecordFields::Kind::Text:
+                    value = RecordFields::caption(field) + QString::number(n + 1);
+                    break;
+                }
+            }
+        }
+        TestDatabase source;
+        for (const Record &record : records)
+            QVERIFY(source.records().insert(record).ok());
+        const LoadResult loaded = RecordLoader::load(source.records(), ListViews::build(ViewState(), {}, {}));
+        QVERIFY(loaded.ok);
+        QCOMPARE(loaded.rows.size(), 2);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const ExportFile::RowSource shown = [&](int row, QString(&fields)[RecordFields::ExportCount]) {
+            for (int c = 0; c < RecordFields::ExportCount; ++c)
+                fields[c] = loaded.rows.cellText(row, ListColumn::Month + c);
+        };
+        const bool workbook = WorkbookExport::isWorkbookName(path);
+        const bool written = workbook
+            ? (fromView ? WorkbookExport::writeRows(path, loaded.rows) : WorkbookExport::write(path, 2, shown))
+            : (fromView ? ExportFile::writeRows(path, loaded.rows) : ExportFile::write(path, 2, shown));
+        QVERIFY(written);
+
+        TestDatabase target;
+        const Imported imported = importFile(target.records(), path);
+        QCOMPARE(imported.result.refusal, QString());
+        QCOMPARE(imported.counts, QStringLiteral("2 0 0 0"));
+        LoadResult back = RecordLoader::load(target.records(), ListViews::build(ViewState(), {}, {}));
+        QCOMPARE(back.rows.size(), 2);
+        RecordListModel model;
+        model.setRows(std::move(back.rows));
+        for (int row = 0; row < 2; ++row) {
+            const Record actual = model.recordAt(row);
+            const auto expected = std::find_if(records.cbegin(), records.cend(),
+                [&](const Record &r) { return r.applicant == actual.applicant; });
+            QVERIFY2(expected != records.cend(), qPrintable(actual.applicant));
+            for (int f = 0; f < RecordFields::Count; ++f) {
+                const auto field = RecordFields::Field(f);
+                QVERIFY2(RecordFields::value(actual, field) == RecordFields::value(*expected, field),
+                    qPrintable(RecordFields::caption(field) + QStringLiteral(": ") + RecordFields::value(actual, field)));
+            }
+        }
+    }
+
     // The workbook as a spreadsheet sees it: 日期 a date cell shown yyyy-mm-dd, the other cells
     // text, the header bold, frozen and filtered, the remark wrapped.
     void workbookHoldsDatesAsDatesAndTextAsText()
@@ -276,7 +353,9 @@ private Q_SLOTS:
         QVERIFY(sheet.contains(QStringLiteral("t=\"inlineStr\"><is><t>02112345678</t>")));
         QVERIFY(sheet.contains(QStringLiteral("<t>=1+1</t>")));
         QVERIFY(sheet.contains(QStringLiteral("ySplit=\"1\"")));
-        QVERIFY(sheet.contains(QStringLiteral("<autoFilter ref=\"A1:K2\"/>")));
+        // Over the export line's columns, K for the designed eleven.
+        const QChar lastColumn(u'A' + RecordFields::ExportCount - 1);
+        QVERIFY(sheet.contains(QStringLiteral("<autoFilter ref=\"A1:") + lastColumn + QStringLiteral("2\"/>")));
         const QString styles = read("xl/styles.xml");
         QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd\"")));
         QVERIFY(styles.contains(QStringLiteral("<b/>")));

@@ -1,5 +1,6 @@
 #include "ViewState.h"
 #include "RecordRows.h"
+#include "RecordListModel.h"
 
 #include <QtTest>
 
@@ -64,7 +65,7 @@ private Q_SLOTS:
         if (sortedCaption.isEmpty()) {
             QVERIFY(captions.isEmpty());
         } else {
-            QCOMPARE(captions.size(), 12);
+            QCOMPARE(captions.size(), RecordListModel::ColumnCount);
             QCOMPARE(captions.at(state.sortColumn), sortedCaption);
             QTEST(captions.at(9), "caption9");
             QCOMPARE(captions.at(10), QStringLiteral("备注（未到岗原因）"));

@@ -499,7 +499,7 @@ void Office::recruiter(int n)
                 rows.push_back(std::move(line));
             });
             const QString path = QDir(m_settings.workFolder).filePath(QStringLiteral("export-%1.csv").arg(n));
-            if (!reading.ok || !ExportFile::write(path, int(rows.size()), [&rows](int row, QString(&fields)[11]) {
+            if (!reading.ok || !ExportFile::write(path, int(rows.size()), [&rows](int row, QString(&fields)[RecordFields::ExportCount]) {
                     for (int c = 0; c < 11; ++c)
                         fields[c] = rows[size_t(row)][size_t(c)];
                 })) {
