@@ -1,3 +1,4 @@
+#include "AddedFields.h"
 #include "CsvFormat.h"
 #include "ExchangeCommands.h"
 #include "FileSizeLimit.h"
@@ -75,7 +76,8 @@ struct Window {
         QStringList lines;
         for (int i = 0; i < count; ++i)
             lines
-                << QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,%2,否\r\n").arg(i).arg(remark);
+                << AddedFields::lines(
+                       QStringLiteral("3月份,2015-03-09,周一,远帆,小李,应聘者%1,%1,刘经理,是,%2,否\r\n").arg(i).arg(remark));
         const QString file = path(QStringLiteral("in.csv"));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
@@ -108,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(request.folder, w.store.runDirectory());
         QCOMPARE(fileBytes(w.path(QStringLiteral("view.csv"))),
             CsvFormat::headerLine()
-                + gbk(QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n")));
+                + gbk(AddedFields::lines(
+                    QStringLiteral("3月份,2015-03-07,周六,远帆,小李,张三,13800000001,刘经理,是,a b,\r\n"))));
         QCOMPARE(w.prompts.texts(), QStringList { QStringLiteral("导出文档成功！") });
         QCOMPARE(w.prompts.shown.first().title, QStringLiteral("恭喜："));
         QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::None);
@@ -128,7 +131,12 @@ private Q_SLOTS:
         w.prompts.files.enqueue(path);
         w.trigger("导出当前的信息");
         // The old content is replaced whole.
-        QCOMPARE(fileBytes(path).size(), 88);
+        // The designed eleven names take 86 bytes, CR LF two; a field added to the record adds its
+        // caption.
+        qsizetype headerSize = 88;
+        for (int f = AddedFields::First; f < RecordFields::Count; ++f)
+            headerSize += 1 + gbk(RecordFields::caption(RecordFields::Field(f))).size();
+        QCOMPARE(fileBytes(path).size(), headerSize);
         QCOMPARE(fileBytes(path), CsvFormat::headerLine());
     }
 
@@ -238,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(folder.mkpath(QStringLiteral(".")));
         const QString path = folder.filePath(QStringLiteral("records.csv"));
         const QByteArray old
-            = CsvFormat::headerLine() + gbk(QStringLiteral("3月份,2015-03-07,周六,a,b,c,d,e,是,f,否\r\n"));
+            = CsvFormat::headerLine() + gbk(AddedFields::lines(QStringLiteral("3月份,2015-03-07,周六,a,b,c,d,e,是,f,否\r\n")));
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -431,9 +439,9 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(CsvFormat::headerLine()
-            + gbk(QStringLiteral("3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n"
-                                 "3月份,2015-03-10,周二,新,新,李四,2,新,是,新,是\r\n"
-                                 "3月份,2015-03-10,周二,短行\r\n")));
+            + gbk(AddedFields::lines(QStringLiteral("3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n"
+                                                    "3月份,2015-03-10,周二,新,新,李四,2,新,是,新,是\r\n"))
+                + QStringLiteral("3月份,2015-03-10,周二,短行\r\n")));
         f.close();
         w.prompts.files.enqueue(path);
         w.trigger("导入CSV表格");
@@ -463,7 +471,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         // UTF-16, as a text editor may save: neither GBK nor UTF-8.
         const QString text
-            = CsvFormat::headerText() + QStringLiteral("\r\n3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n");
+            = CsvFormat::headerText() + QStringLiteral("\r\n")
+            + AddedFields::lines(QStringLiteral("3月份,2015-03-09,周一,新,新,张三,1,新,是,新,是\r\n"));
         f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         f.close();
         w.prompts.files.enqueue(path);
@@ -556,20 +565,20 @@ private Q_SLOTS:
         QCOMPARE(w.part0()->text(), QStringLiteral("根据主体，搜索：物流 的结果"));
 
         const QStringList failing = {
-            QStringLiteral("1月份,1月8日,周五,物流,小李,张一,101,刘,是,,否"),
+            AddedFields::line(QStringLiteral("1月份,1月8日,周五,物流,小李,张一,101,刘,是,,否")),
             QStringLiteral("1月份,2027-01-04,周一,物流,小李,张二"),
-            QStringLiteral("1月份,2027-01-04,周一,物流,小李,O'Neil,103,刘,是,,否"),
-            QStringLiteral("1月份,2027-01-04,周一,物流,小李,张四,104,刘,是,说'好',否"),
-            QStringLiteral("1月份,,周一,物流,小李,张五,105,刘,是,\"一,二\",否"),
-            QStringLiteral("1月份,待定,周一,物流,小李,张六,106,刘,是,,否"),
-            QStringLiteral("1月份,2027-02-30,周一,物流,小李,老王,100,刘,是,,否"),
+            AddedFields::line(QStringLiteral("1月份,2027-01-04,周一,物流,小李,O'Neil,103,刘,是,,否")),
+            AddedFields::line(QStringLiteral("1月份,2027-01-04,周一,物流,小李,张四,104,刘,是,说'好',否")),
+            AddedFields::line(QStringLiteral("1月份,,周一,物流,小李,张五,105,刘,是,\"一,二\",否")),
+            AddedFields::line(QStringLiteral("1月份,待定,周一,物流,小李,张六,106,刘,是,,否")),
+            AddedFields::line(QStringLiteral("1月份,2027-02-30,周一,物流,小李,老王,100,刘,是,,否")),
         };
         const QString path = w.path(QStringLiteral("面试名单.csv"));
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(CsvFormat::headerLine()
-                + gbk(QStringLiteral("1月份,27年1月4日,周一,物流,小李,张零,100,刘,是,,否\r\n")
+                + gbk(AddedFields::lines(QStringLiteral("1月份,27年1月4日,周一,物流,小李,张零,100,刘,是,,否\r\n"))
                     + failing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         }
         w.prompts.files.enqueue(path);
@@ -593,7 +602,7 @@ private Q_SLOTS:
         for (int i = 0; i < failing.size(); ++i) {
             const int fields
                 = int(failing.at(i).count(QRegularExpression(QStringLiteral(",(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)")))) + 1;
-            expected += failing.at(i) + QString(11 - fields, QLatin1Char(',')) + QLatin1Char(',') + reasons.at(i)
+            expected += failing.at(i) + QString(RecordFields::ExportCount - fields, QLatin1Char(',')) + QLatin1Char(',') + reasons.at(i)
                 + QStringLiteral("\r\n");
         }
         QCOMPARE(fileBytes(failedPath), gbk(expected));
@@ -635,7 +644,7 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(
-                CsvFormat::headerLine() + gbk(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n")));
+                CsvFormat::headerLine() + gbk(AddedFields::lines(QStringLiteral("1月份,1月8日,周五,远帆,小李,张一,101,刘,是,,否\r\n"))));
         }
         WriteProtection protection(folder.path());
         if (!protection.isActive())

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "AddedFields.h"
 #include "CsvFormat.h"
 #include "ExchangeCommands.h"
 #include "InEditor.h"
@@ -36,6 +37,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -298,7 +300,7 @@ private Q_SLOTS:
             QFile file(importFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(CsvFormat::headerLine());
-            file.write(TextCodec::toGbk(QStringLiteral("3月份,2015-03-07,周六,远帆,王五,新人,139,赵六,否,,否\r\n")));
+            file.write(TextCodec::toGbk(AddedFields::lines(QStringLiteral("3月份,2015-03-07,周六,远帆,王五,新人,139,赵六,否,,否\r\n"))));
         }
         OtherProgram other(RunDirectory::databaseFile(w.store.runDirectory()));
         QVERIFY2(other.run(QStringLiteral("begin immediate; insert into main_qzpt_com (yps) values ('其他程序')")),
@@ -615,8 +617,13 @@ private Q_SLOTS:
     {
         Window w;
         QTableView *t = w.table();
-        const int widths[] = { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 217, 60 };
-        for (int c = 0; c < 12; ++c)
+        // The remark's column takes what the others leave: a field added to the list takes its
+        // width from it.
+        QList<int> widths { 0, 60, 80, 70, 100, 70, 80, 100, 80, 60, 217 - AddedFields::listWidth(), 60 };
+        for (int f = AddedFields::First; f < RecordFields::Count; ++f)
+            widths << RecordFields::listWidth(RecordFields::Field(f));
+        QCOMPARE(t->model()->columnCount(), widths.size());
+        for (int c = 0; c < widths.size(); ++c)
             QCOMPARE(t->columnWidth(c), widths[c]);
         QCOMPARE(t->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("备注（未到岗原因）"));
         QCOMPARE(t->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -649,7 +656,8 @@ private Q_SLOTS:
         w.window.resize(size - frame);
         QTRY_COMPARE(w.window.frameGeometry().size(), size);
         QTEST(w.table()->size(), "list");
-        QTEST(w.table()->columnWidth(10), "column10");
+        QFETCH(int, column10);
+        QCOMPARE(w.table()->columnWidth(10), std::max(0, column10 - AddedFields::listWidth()));
         auto *title = w.window.findChild<QLabel *>(QStringLiteral("透明标签5"));
         QCOMPARE(title->isVisible(), titleVisible);
         if (titleVisible)

@@ -1,3 +1,4 @@
+#include "AddedFields.h"
 #include "CsvFormat.h"
 #include "DateText.h"
 #include "ExchangeCommands.h"
@@ -193,8 +194,8 @@ ImportLine importLine(int i)
     const QString yndg = i % 2 ? yes : no;
     const QString bs = l.kind == ImportLine::Failing ? QStringLiteral("他说'不来") : QStringLiteral("备注%1").arg(i);
     const QString yngs = i % 3 ? no : yes;
-    l.line = QStringList { DateText::monthText(date), DateText::dateText(date), DateText::weekdayText(date), zt, yys,
-        l.yps, l.tel, msr, yndg, bs, yngs }
+    l.line = AddedFields::values(QStringList { DateText::monthText(date), DateText::dateText(date),
+                                     DateText::weekdayText(date), zt, yys, l.yps, l.tel, msr, yndg, bs, yngs })
                  .join(QLatin1Char(','));
     l.stored
         = QStringList { DateText::dateText(date), zt, yys, l.yps, l.tel, msr, yndg, bs, yngs }.join(QLatin1Char('|'));
@@ -244,7 +245,8 @@ private Q_SLOTS:
             QVERIFY(r.settle());
             QByteArray bytes = CsvFormat::headerLine();
             for (int i = 0; i < lines; ++i)
-                bytes += gbk(QStringLiteral("1月份,2015-01-05,周一,远帆,小李,新%1,%1,刘经理,是,备注%1,否\r\n").arg(i));
+                bytes += gbk(AddedFields::lines(
+                    QStringLiteral("1月份,2015-01-05,周一,远帆,小李,新%1,%1,刘经理,是,备注%1,否\r\n").arg(i)));
             r.import(bytes);
             QTRY_VERIFY_WITH_TIMEOUT(r.part0().startsWith(QStringLiteral("【导入CSV】")), 60000);
             shownSummary = r.part0();

@@ -1,3 +1,4 @@
+#include "AddedFields.h"
 #include "EditorSession.h"
 #include "HistoryWindow.h"
 #include "LookupListEditor.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         }) << QSize(1021, 700) << false;
         QTest::newRow("record editor") << Opening([](Windows &w) -> std::unique_ptr<QWidget> {
             return std::make_unique<RecordEditor>(w.session, EditorMode::New, Record());
-        }) << QSize(337, 475) << true;
+        }) << QSize(337, AddedFields::recordEditorHeight) << true;
         QTest::newRow("ratio chart window") << Opening([](Windows &w) -> std::unique_ptr<QWidget> {
             return std::make_unique<RatioChartWindow>(w.store.records(), w.prompts);
         }) << QSize(626, 536) << false;

@@ -1,4 +1,5 @@
 #include "RecordEditor.h"
+#include "AddedFields.h"
 #include "DateText.h"
 #include "EditorFixture.h"
 #include "LayoutCheck.h"
@@ -404,8 +405,9 @@ private Q_SLOTS:
         RecordEditor editor(f.session, EditorMode::New, Record());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        // The design size is the outer size, frame and caption bar included.
-        QCOMPARE(editor.frameGeometry().size(), QSize(337, 475));
+        // The design size is the outer size, frame and caption bar included; a field the design has
+        // no place for adds a row below it.
+        QCOMPARE(editor.frameGeometry().size(), QSize(337, AddedFields::recordEditorHeight));
         QCOMPARE(editor.minimumSize(), editor.maximumSize());
         QCOMPARE(editor.minimumSize(), editor.size());
         QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -457,7 +459,8 @@ private Q_SLOTS:
         QTest::newRow("record editor") << "RecordEditor"
                                        << QStringList { "日期框1", "组合框1", "超级按钮1", "组合框2", "超级按钮2",
                                               "编辑框1", "编辑框2", "组合框3", "超级按钮3", "编辑框3", "选择框1",
-                                              "选择框2", "按钮1", "日期框1" };
+                                              "选择框2" } + AddedFields::columns()
+                                              + QStringList { "按钮1", "日期框1" };
         QTest::newRow("lookup-list editor") << "LookupListEditor" << QStringList { "编辑框1", "按钮1", "编辑框1" };
     }
 

@@ -1,3 +1,4 @@
+#include "AddedFields.h"
 #include "ChartCounts.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
@@ -125,7 +126,8 @@ private Q_SLOTS:
         ImportProgress progress;
         CsvImport::run(f.store.db(),
             CsvFormat::headerLine()
-                + gbk.encode(QStringLiteral("4月份,2015-04-01,周三,墨川,小李,郑十,13800000003,刘经理,是,新,是\r\n")),
+                + gbk.encode(AddedFields::lines(
+                    QStringLiteral("4月份,2015-04-01,周三,墨川,小李,郑十,13800000003,刘经理,是,新,是\r\n"))),
             progress);
         QCOMPARE(progress.updated.load(), 1);
         QCOMPARE(progress.added.load(), 0);

@@ -1,3 +1,4 @@
+#include "AddedFields.h"
 #include "ChangeMerge.h"
 #include "ImportSession.h"
 #include "LiveList.h"
@@ -68,15 +69,20 @@ QVariantList randomFields(QRandomGenerator &random)
     const QVariantList phones
         = { QStringLiteral("13800000001"), QStringLiteral("13900000138"), QStringLiteral("0755-1"), QString(), null };
     const QVariantList flags = { QStringLiteral("是"), QStringLiteral("否"), QString(), null };
-    return { pick(random, dates), pick(random, names), pick(random, names), pick(random, names), pick(random, phones),
-        pick(random, names), pick(random, flags), pick(random, names), pick(random, flags) };
+    // A field added to the record is NULL: the draws, and so each seed's changes, are those of the
+    // designed record in every build.
+    return AddedFields::values(QVariantList { pick(random, dates), pick(random, names), pick(random, names),
+        pick(random, names), pick(random, phones), pick(random, names), pick(random, flags), pick(random, names),
+        pick(random, flags) });
 }
 
+// A record from its values in the fields' order; a field added to the record that the values leave
+// out is empty.
 Record recordOf(const QVariantList &fields)
 {
     Record r;
     for (int f = 0; f < RecordFields::Count; ++f)
-        RecordFields::value(r, RecordFields::Field(f)) = fields[f].toString();
+        RecordFields::value(r, RecordFields::Field(f)) = fields.value(f).toString();
     return r;
 }
 
@@ -86,7 +92,7 @@ QStringList shown(const RecordRows &rows)
     QStringList lines;
     for (int row = 0; row < rows.size(); ++row) {
         QStringList cells { QString::number(rows.id(row)), QString::number(rows.version(row)) };
-        for (int column = 1; column < 12; ++column)
+        for (int column = 1; column < RecordFields::Count + 3; ++column)
             cells << rows.cellText(row, column);
         lines << cells.join(QLatin1Char('|'));
     }
@@ -165,9 +171,7 @@ private slots:
             // Values a client sends as they are, NULL among them, as another tool would write them.
             for (int i = 0; i < count; ++i)
                 QVERIFY(admin
-                            .execute("insert into main_qzpt_com (addtime, zt, yys, yps, tel, msr, yndg, bs, yngs)"
-                                     " values ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-                                randomFields(random))
+                            .execute(RecordFields::insertStatement('$'), randomFields(random))
                             .ok());
         };
         addBySql(120);

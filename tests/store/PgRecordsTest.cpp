@@ -1,4 +1,5 @@
 #include "PgRecords.h"
+#include "AddedFields.h"
 #include "CsvFormat.h"
 #include "CsvImport.h"
 #include "DateText.h"
@@ -141,12 +142,13 @@ Record recordOf(const QString &fields)
 }
 
 // The import file of the lines (each "date,entity,inviter,applicant,telephone,interviewer,arrived,
-// remark,followed up"), with the month and weekday the export writes around the date.
+// remark,followed up"), with the month and weekday the export writes around the date and an empty
+// field for each field added to the record.
 QByteArray importFile(const QStringList &lines)
 {
     QByteArray bytes = CsvFormat::headerLine();
     for (const QString &line : lines) {
-        QStringList fields = line.split(QLatin1Char(','));
+        QStringList fields = AddedFields::values(line.split(QLatin1Char(',')));
         const QDate d = DateText::parse(fields.value(0));
         fields.insert(0, DateText::monthText(d));
         fields.insert(2, DateText::weekdayText(d));
