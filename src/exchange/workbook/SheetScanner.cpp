@@ -317,6 +317,7 @@ SheetScanner::Result SheetScanner::read(const Handler &handler)
         return Result::NotUnderstood;
     Tag tag;
     QByteArrayView text;
+    QByteArray end = "</>";
     // Up to the rows.
     for (;;) {
         if (!nextTag(tag, text))
@@ -337,27 +338,34 @@ SheetScanner::Result SheetScanner::read(const Handler &handler)
             return Result::NotUnderstood;
         const int number = std::max(0, toInt(tag.attribute("r")));
         if (tag.kind == Tag::Empty) {
-            if (!handler.rowEnd(number))
+            if (!(handler.row ? handler.row(number, {}) : handler.rowEnd(number)))
                 return Result::Stopped;
             continue;
         }
         // The row's end tag, with the same prefix as its start.
-        const QByteArray end = "</" + tag.qualified.toByteArray() + '>';
+        if (tag.qualified != QByteArrayView(end).sliced(2).chopped(1))
+            end = "</" + tag.qualified.toByteArray() + '>';
         qsizetype close = -1;
         while ((close = m_buffer.indexOf(end, m_pos)) < 0) {
             if (!fill())
                 return Result::Damaged;
         }
-        const Result row = readRow(sub(QByteArrayView(m_buffer), m_pos, close - m_pos), handler);
+        const QByteArrayView content = sub(QByteArrayView(m_buffer), m_pos, close - m_pos);
+        m_pos = close + end.size();
+        if (handler.row) {
+            if (!handler.row(number, content))
+                return Result::Stopped;
+            continue;
+        }
+        const Result row = readRow(content, handler.cell);
         if (row != Result::Ok)
             return row;
-        m_pos = close + end.size();
         if (!handler.rowEnd(number))
             return Result::Stopped;
     }
 }
 
-SheetScanner::Result SheetScanner::readRow(QByteArrayView row, const Handler &handler)
+SheetScanner::Result SheetScanner::readRow(QByteArrayView row, const CellHandler &cell)
 {
     qsizetype i = 0;
     QByteArray value;
@@ -510,7 +518,7 @@ SheetScanner::Result SheetScanner::readRow(QByteArrayView row, const Handler &ha
                 return Result::Damaged;
         }
         decoded = QString::fromUtf8(value);
-        handler.cell(column, kind, style, decoded);
+        cell(column, kind, style, decoded);
     }
     return Result::Ok;
 }

@@ -18,23 +18,29 @@ public:
     // The kinds of cell value, by the cell's t attribute.
     enum class Kind { Number, Shared, Inline, String, Boolean, Error, Date };
 
+    // column: from the cell's reference, -1 without one. value: the cell's <v> text, or its
+    // inline string (the <t> texts joined, phonetic guides left out).
+    using CellHandler = std::function<void(int column, Kind kind, int style, const QString &value)>;
     struct Handler {
-        // column: from the cell's reference, -1 without one. value: the cell's <v> text, or its
-        // inline string (the <t> texts joined, phonetic guides left out).
-        std::function<void(int column, Kind kind, int style, const QString &value)> cell;
+        CellHandler cell;
         // The end of the row of that number (0 where the row has no r); false ends the reading.
         std::function<bool(int row)> rowEnd;
+        // When set, each row is handed over unread in place of cell and rowEnd: its number and the
+        // XML between its start and end tags (valid during the call), for readRow to read later,
+        // on any thread. false ends the reading.
+        std::function<bool(int row, QByteArrayView content)> row;
     };
 
     explicit SheetScanner(QIODevice &part);
     Result read(const Handler &handler);
+    // The cells of a row's content, handed to cell one by one: Ok, or Damaged.
+    static Result readRow(QByteArrayView row, const CellHandler &cell);
 
 private:
     struct Tag;
 
     bool fill();
     bool nextTag(Tag &tag, QByteArrayView &text);
-    Result readRow(QByteArrayView row, const Handler &handler);
 
     QIODevice &m_part;
     QByteArray m_buffer;

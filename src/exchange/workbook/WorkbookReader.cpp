@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <future>
 
 namespace {
 
@@ -138,6 +141,124 @@ struct WorkbookReader::Private {
     void open();
     QString dateText(double serial) const;
     QString numberText(const QString &value, bool date) const;
+
+    struct RowCells;
+    struct Piece;
+    static constexpr size_t ReadingThreads = 4; // pieces read at once
+};
+
+// The texts of a row's first cells, as its cells are read.
+struct WorkbookReader::Private::RowCells {
+    const Private &d;
+    std::vector<QString> cells;
+    int nextColumn = 0;
+    bool filled = false; // a cell holds a text
+    bool damaged = false; // a shared string that is not there
+
+    RowCells(const Private &d, int columns)
+        : d(d)
+        , cells(static_cast<size_t>(columns))
+    {
+    }
+
+    void add(int reference, SheetScanner::Kind kind, int style, const QString &value)
+    {
+        const int column = reference >= 0 ? reference : nextColumn;
+        nextColumn = column + 1;
+        if (column >= int(cells.size()))
+            return;
+        QString text;
+        switch (kind) {
+        case SheetScanner::Kind::Shared: {
+            bool ok = false;
+            const qsizetype index = value.toLongLong(&ok);
+            if (!ok || index < 0 || size_t(index) >= d.strings.size()) {
+                damaged = true;
+                return;
+            }
+            text = d.strings[size_t(index)];
+            break;
+        }
+        case SheetScanner::Kind::Inline:
+        case SheetScanner::Kind::String:
+        case SheetScanner::Kind::Error:
+            text = unescape(value);
+            break;
+        case SheetScanner::Kind::Boolean:
+            text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case SheetScanner::Kind::Date:
+            text = value.left(10); // ISO 8601: the date before any time
+            break;
+        case SheetScanner::Kind::Number: {
+            const bool date = style >= 0 && size_t(style) < d.dateStyles.size() && d.dateStyles[size_t(style)];
+            text = d.numberText(value, date);
+            break;
+        }
+        }
+        if (!text.isEmpty()) {
+            cells[size_t(column)] = std::move(text);
+            filled = true;
+        }
+    }
+
+    void clear()
+    {
+        for (QString &cell : cells)
+            cell.clear();
+        nextColumn = 0;
+        filled = false;
+    }
+};
+
+// A run of a sheet's rows as the scanner found them, and then as read into cells.
+struct WorkbookReader::Private::Piece {
+    static constexpr qsizetype Bytes = 1 << 20;
+    static constexpr size_t Rows = 2048;
+
+    struct Row {
+        int number = 0; // 0 where the row has no r
+        bool filled = false;
+        bool damaged = false; // broken XML in it, or a shared string that is not there
+        std::vector<QString> cells;
+    };
+
+    QByteArray bytes; // the rows' contents one after another
+    std::vector<std::pair<int, qsizetype>> rows; // each row's number and where its content ends
+    std::vector<Row> read;
+
+    void add(int number, QByteArrayView content)
+    {
+        bytes.append(content);
+        rows.emplace_back(number, bytes.size());
+    }
+    bool full() const { return bytes.size() >= Bytes || rows.size() >= Rows; }
+
+    // The rows' cells; the first damaged row is the last.
+    void readCells(const Private &d, int columns)
+    {
+        RowCells row(d, columns);
+        const SheetScanner::CellHandler cell = [&](int reference, SheetScanner::Kind kind, int style,
+                                                   const QString &value) { row.add(reference, kind, style, value); };
+        read.reserve(rows.size());
+        qsizetype start = 0;
+        for (const auto &[number, end] : rows) {
+            const bool broken = SheetScanner::readRow(QByteArrayView(bytes).sliced(start, end - start), cell)
+                != SheetScanner::Result::Ok;
+            start = end;
+            Row &out = read.emplace_back();
+            out.number = number;
+            out.filled = row.filled;
+            out.damaged = broken || row.damaged;
+            if (out.damaged)
+                break;
+            if (row.filled) {
+                out.cells = std::move(row.cells);
+                row.cells.assign(size_t(columns), QString());
+            }
+            row.clear();
+        }
+    }
 };
 
 Status WorkbookReader::Private::readPart(
@@ -364,64 +485,25 @@ WorkbookReader::Status WorkbookReader::readSheet(int sheet, int columns, const R
 {
     if (d->status != Status::Ok || sheet < 0 || sheet >= d->sheets.size())
         return d->status;
-    std::vector<QString> cells(static_cast<size_t>(columns));
+    Private::RowCells row(*d, columns);
     int rowNumber = 0;
-    int nextColumn = 0;
     int rowsHanded = 0;
-    bool filled = false;
     bool damaged = false;
     const auto addCell = [&](int reference, SheetScanner::Kind kind, int style, const QString &value) {
-        const int column = reference >= 0 ? reference : nextColumn;
-        nextColumn = column + 1;
-        if (column >= columns)
-            return;
-        QString text;
-        switch (kind) {
-        case SheetScanner::Kind::Shared: {
-            bool ok = false;
-            const qsizetype index = value.toLongLong(&ok);
-            if (!ok || index < 0 || size_t(index) >= d->strings.size()) {
-                damaged = true;
-                return;
-            }
-            text = d->strings[size_t(index)];
-            break;
-        }
-        case SheetScanner::Kind::Inline:
-        case SheetScanner::Kind::String:
-        case SheetScanner::Kind::Error:
-            text = unescape(value);
-            break;
-        case SheetScanner::Kind::Boolean:
-            text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            break;
-        case SheetScanner::Kind::Date:
-            text = value.left(10); // ISO 8601: the date before any time
-            break;
-        case SheetScanner::Kind::Number: {
-            const bool date = style >= 0 && size_t(style) < d->dateStyles.size() && d->dateStyles[size_t(style)];
-            text = d->numberText(value, date);
-            break;
-        }
-        }
-        if (!text.isEmpty()) {
-            cells[size_t(column)] = std::move(text);
-            filled = true;
-        }
+        row.add(reference, kind, style, value);
     };
     const auto endRow = [&](int number) {
         rowNumber = number > 0 ? number : rowNumber + 1;
-        nextColumn = 0;
-        if (damaged)
+        if (row.damaged) {
+            damaged = true;
             return false;
-        bool going = true;
-        if (filled) {
-            ++rowsHanded;
-            going = sink(rowNumber, cells);
         }
-        for (QString &cell : cells)
-            cell.clear();
-        filled = false;
+        bool going = true;
+        if (row.filled) {
+            ++rowsHanded;
+            going = sink(rowNumber, row.cells);
+        }
+        row.clear();
         return going;
     };
 
@@ -444,9 +526,62 @@ WorkbookReader::Status WorkbookReader::readSheet(int sheet, int columns, const R
         d->reading = part.get();
         SheetScanner scanner(*part);
         SheetScanner::Handler handler;
-        handler.cell = addCell;
-        handler.rowEnd = endRow;
-        const SheetScanner::Result result = scanner.read(handler);
+        // The rows go in pieces to threads that read their cells, and from them to sink in order.
+        std::deque<std::unique_ptr<Private::Piece>> pieces;
+        std::deque<std::future<void>> reading; // of pieces, each one's reading
+        auto piece = std::make_unique<Private::Piece>();
+        const auto readPiece = [this, columns](Private::Piece *p) { p->readCells(*d, columns); };
+        // Hands the rows of the first piece to sink; false where the reading ends there.
+        const auto handFirst = [&]() {
+            reading.front().get();
+            reading.pop_front();
+            const std::unique_ptr<Private::Piece> first = std::move(pieces.front());
+            pieces.pop_front();
+            for (Private::Piece::Row &read : first->read) {
+                rowNumber = read.number > 0 ? read.number : rowNumber + 1;
+                if (read.damaged) {
+                    damaged = true;
+                    return false;
+                }
+                if (read.filled) {
+                    ++rowsHanded;
+                    if (!sink(rowNumber, read.cells))
+                        return false;
+                }
+            }
+            return true;
+        };
+        const auto send = [&]() {
+            pieces.push_back(std::move(piece));
+            reading.push_back(std::async(std::launch::async, readPiece, pieces.back().get()));
+            piece = std::make_unique<Private::Piece>();
+        };
+        handler.row = [&](int number, QByteArrayView content) {
+            piece->add(number, content);
+            if (!piece->full())
+                return true;
+            send();
+            while (!reading.empty()
+                && (reading.size() >= Private::ReadingThreads
+                    || reading.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                if (!handFirst())
+                    return false;
+            }
+            return true;
+        };
+        SheetScanner::Result result = scanner.read(handler);
+        // The rows read before the scanner's end go to sink whatever the end was; where sink ends
+        // the reading in them, the sheet ends there.
+        if (result != SheetScanner::Result::Stopped) {
+            if (!piece->rows.empty())
+                send();
+            while (!reading.empty()) {
+                if (!handFirst()) {
+                    result = SheetScanner::Result::Stopped;
+                    break;
+                }
+            }
+        }
         if (result == SheetScanner::Result::Ok) {
             while (!part->read(1 << 16).isEmpty()) { }
         }
