@@ -605,6 +605,64 @@ private Q_SLOTS:
             QStringList { QStringLiteral("2017-09-21|应聘者99999|13800099999") });
     }
 
+    // A sheet of thousands of rows goes to the sink in its order, each row with its number (a row
+    // without r counts on from the one before, an empty row is counted and not handed); a sink
+    // that says stop, or a shared string that is not there, ends the reading at that row wherever
+    // it stands among the rows read ahead.
+    void rowsComeInOrderWhereverTheReadingEnds_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the row at which the sink says stop, 0 for none
+        QTest::addColumn<int>("badStringAt"); // the row whose shared string is not there, 0 for none
+        QTest::newRow("every row") << 0 << 0;
+        QTest::newRow("a stop in the middle") << 3001 << 0;
+        QTest::newRow("a stop at the last row") << 6999 << 0;
+        QTest::newRow("a shared string that is not there") << 0 << 4097;
+        QTest::newRow("a stop before the missing shared string") << 2050 << 4097;
+    }
+    void rowsComeInOrderWhereverTheReadingEnds()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(int, badStringAt);
+        constexpr int rows = 6999;
+        const QStringList strings { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") };
+        QByteArray table;
+        for (const QString &text : strings)
+            table += "<si><t>" + text.toUtf8() + "</t></si>";
+        QByteArray sheet;
+        for (int i = 1; i <= rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i % 500 == 0) {
+                sheet += "<row r=\"" + n + "\"/>";
+                continue;
+            }
+            const QByteArray string = QByteArray::number(i == badStringAt ? 99 : i % 3);
+            sheet += (i % 3 == 0 ? QByteArray("<row>") : "<row r=\"" + n + "\">") + "<c t=\"inlineStr\"><is><t>" + n
+                + "</t></is></c><c t=\"s\"><v>" + string + "</v></c></row>";
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+        QVERIFY(writeZip(path, workbookParts({ sheet }, table)));
+        WorkbookReader reader(path);
+        QCOMPARE(reader.status(), WorkbookReader::Status::Ok);
+        QList<int> handed;
+        bool cellsRight = true;
+        const WorkbookReader::Status status = reader.readSheet(0, 2, [&](int row, std::vector<QString> &cells) {
+            handed.append(row);
+            cellsRight = cellsRight && cells[0] == QString::number(row) && cells[1] == strings[row % 3];
+            return row != stopAt;
+        });
+        QCOMPARE(status, badStringAt && (!stopAt || stopAt > badStringAt) ? WorkbookReader::Status::Damaged
+                                                                           : WorkbookReader::Status::Ok);
+        QList<int> expected;
+        const int last = stopAt ? stopAt : badStringAt ? badStringAt - 1 : rows;
+        for (int i = 1; i <= last; ++i) {
+            if (i % 500 != 0)
+                expected.append(i);
+        }
+        QCOMPARE(handed, expected);
+        QVERIFY(cellsRight);
+    }
+
     // The cells made here take the forms libxlsxwriter gives the same texts and dates, whether
     // set one row at a time or by rows made on several threads: escapes, control characters,
     // spaces kept at either end, line breaks, date serials on both sides of 1900's false leap day.
