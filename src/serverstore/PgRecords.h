@@ -119,5 +119,13 @@ private:
     QMutex m_watchMutex;
     int m_lastWatcher = 0;
     std::map<int, qint64> m_watchers; // the watchers
-    std::map<int, QByteArray> m_watchSnapshots; // watcher → the server's snapshot of its last look
+    // A watcher's last look: the server's snapshot of it, and when it was taken inside an import's
+    // batch, that transaction and the highest change number it had given then (its changes up to
+    // that number were seen, as a snapshot does not see its own transaction).
+    struct WatchLook {
+        QByteArray snapshot;
+        QByteArray ownTransaction;
+        QByteArray ownChanges;
+    };
+    std::map<int, WatchLook> m_watchSnapshots; // watcher → its last look
 };

@@ -213,19 +213,29 @@ public:
         const auto execute = [this](const QByteArray &sql, const QVariantList &values) {
             return m_open ? run(sql, values) : m_connection.isOpen() ? m_connection.execute(sql, values) : PgResult();
         };
-        QByteArray &seen = m_records.m_watchSnapshots[watcher];
-        const PgResult now = execute("select pg_current_snapshot()::text", {});
+        // A look taken inside the batch sees what the batch itself has written so far, though its
+        // snapshot leaves the batch's own transaction out: those changes, up to the highest
+        // change number the transaction had given, count as seen. Else the next batch's look
+        // would hand back every record this one wrote, and the import would read each one's pair
+        // again, a statement for each.
+        PgRecords::WatchLook &seen = m_records.m_watchSnapshots[watcher];
+        const PgResult now = execute("select pg_current_snapshot()::text,"
+                                     " coalesce(pg_current_xact_id_if_assigned()::text, ''),"
+                                     " coalesce((select max(change_no)::text from main_qzpt_com"
+                                     " where change_xid = pg_current_xact_id_if_assigned()), '')",
+            {});
         if (!now.ok() || now.rowCount() != 1)
             return ids;
         const PgResult result
             = execute("select id from main_qzpt_com where change_xid >= pg_snapshot_xmin($1::pg_snapshot)"
-                      " and not pg_visible_in_snapshot(change_xid, $1::pg_snapshot)",
-                { seen });
+                      " and not pg_visible_in_snapshot(change_xid, $1::pg_snapshot) and not coalesce("
+                      "change_xid = nullif($2, '')::xid8 and change_no <= nullif($3, '')::bigint, false)",
+                { seen.snapshot, seen.ownTransaction, seen.ownChanges });
         if (!result.ok())
             return ids;
         for (int r = 0; r < result.rowCount(); ++r)
             ids.push_back(result.integer(r, 0));
-        seen = now.bytes(0, 0);
+        seen = { now.bytes(0, 0), now.bytes(0, 1), now.bytes(0, 2) };
         return ids;
     }
 

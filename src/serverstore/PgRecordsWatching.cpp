@@ -21,7 +21,7 @@ int PgRecords::watchChanges()
     QMutexLocker watch(&m_watchMutex);
     m_watchers[++m_lastWatcher] = 0;
     // No snapshot (the server could not be asked): every change since the oldest one counts.
-    m_watchSnapshots[m_lastWatcher] = seen.isEmpty() ? QByteArray("1:1:") : seen;
+    m_watchSnapshots[m_lastWatcher] = { seen.isEmpty() ? QByteArray("1:1:") : seen, {}, {} };
     return m_lastWatcher;
 }
 

@@ -599,24 +599,37 @@ void PgRecordsTest::importMeetsTheServersRefusals()
 void PgRecordsTest::committedBatchTellsItsOwnRows()
 {
     // An import takes the rows of each batch it committed, so that the next batch does not look up
-    // the pairs of the records it has just written.
+    // the pairs of the records it has just written. The import looks inside the batch, before its
+    // commit: what the batch wrote up to that look is seen, what it wrote after it is not.
     for (RecordStore *store : { m_file.get(), static_cast<RecordStore *>(m_pg.get()) }) {
-        const int watcher = store->watchChanges();
-        std::unique_ptr<ImportSession> batch = store->beginImport();
-        LineWrite line;
-        line.line.record = recordOf(QStringLiteral("2015-01-05|甲|乙|丙|1|丁|是|x|否"));
-        std::vector<LineOutcome> done;
-        batch->write(line, done);
-        batch->flush(done);
-        QCOMPARE(done.size(), size_t(1));
-        QCOMPARE(done.front().result, LineResult::Added);
-        const qint64 id = done.front().addedId;
-        QVERIFY(id > 0);
-        QVERIFY(batch->commit());
-        QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
-        batch.reset();
-        QCOMPARE(store->beginImport()->takeChangedRows(watcher), std::vector<qint64>());
-        store->unwatchChanges(watcher);
+        for (const bool lookBeforeCommit : { false, true }) {
+            const int watcher = store->watchChanges();
+            std::unique_ptr<ImportSession> batch = store->beginImport();
+            std::vector<LineOutcome> done;
+            const auto add = [&](const QString &telephone) {
+                LineWrite line;
+                line.line.record = recordOf(QStringLiteral("2015-01-05|甲|乙|丙|%1|丁|是|x|否").arg(telephone));
+                done.clear();
+                batch->write(line, done);
+                batch->flush(done);
+                return done.size() == 1 && done.front().result == LineResult::Added ? done.front().addedId : -1;
+            };
+            const qint64 id = add(QStringLiteral("1%1").arg(lookBeforeCommit));
+            QVERIFY(id > 0);
+            qint64 later = -1;
+            if (lookBeforeCommit) {
+                QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
+                later = add(QStringLiteral("2"));
+                QVERIFY(later > 0);
+            }
+            QVERIFY(batch->commit());
+            if (!lookBeforeCommit)
+                QCOMPARE(batch->takeChangedRows(watcher), std::vector<qint64> { id });
+            batch.reset();
+            QCOMPARE(store->beginImport()->takeChangedRows(watcher),
+                lookBeforeCommit ? std::vector<qint64> { later } : std::vector<qint64>());
+            store->unwatchChanges(watcher);
+        }
     }
 }
 
