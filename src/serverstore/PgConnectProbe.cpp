@@ -190,19 +190,6 @@ char tlsAnswer(Socket socket, int milliseconds)
     return 0;
 }
 
-QByteArray settingOf(pg_conn *connection, const char *keyword)
-{
-    QByteArray value;
-    if (PQconninfoOption *options = PQconninfo(connection)) {
-        for (PQconninfoOption *option = options; option->keyword; ++option) {
-            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
-                value = option->val;
-        }
-        PQconninfoFree(options);
-    }
-    return value;
-}
-
 // A file libpq would read, by the bytes the settings give it in.
 bool readable(const QByteArray &path)
 {
@@ -331,6 +318,19 @@ Reach reachOf(pg_conn *failed, const char *const *keywords, const char *const *v
     if (sslmode == "verify-full" && tlsComesUp(keywords, values, "verify-ca", milliseconds))
         return Reach::CertificateName;
     return Reach::CertificateUnverified;
+}
+
+QByteArray settingOf(pg_conn *connection, const char *keyword)
+{
+    QByteArray value;
+    if (PQconninfoOption *options = PQconninfo(connection)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
+        }
+        PQconninfoFree(options);
+    }
+    return value;
 }
 
 } // namespace PgConnectProbe

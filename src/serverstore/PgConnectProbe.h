@@ -2,6 +2,8 @@
 
 #include "PgConnectFailure.h"
 
+#include <QByteArray>
+
 struct pg_conn;
 
 // What kept a connection from reaching a server that could say why, found by looking at the place
@@ -17,5 +19,8 @@ namespace PgConnectProbe {
 // milliseconds for an answer at each step.
 PgConnectFailure::Reach reachOf(
     pg_conn *failed, const char *const *keywords, const char *const *values, int milliseconds);
+
+// The connection's setting of keyword, as libpq resolved it (the string, a service file, PG*).
+QByteArray settingOf(pg_conn *connection, const char *keyword);
 
 } // namespace PgConnectProbe

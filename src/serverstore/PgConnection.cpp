@@ -154,24 +154,6 @@ bool PgConnection::reconnect()
     return true;
 }
 
-namespace {
-
-// The connection's setting of keyword, as libpq resolved it (the string, a service file, PG*).
-QByteArray settingOf(PGconn *connection, const char *keyword)
-{
-    QByteArray value;
-    if (PQconninfoOption *options = PQconninfo(connection)) {
-        for (PQconninfoOption *option = options; option->keyword; ++option) {
-            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
-                value = option->val;
-        }
-        PQconninfoFree(options);
-    }
-    return value;
-}
-
-} // namespace
-
 PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *const *values)
 {
     // libpq keeps the fields of the server's refusal to itself (a failed connection has no result
@@ -183,11 +165,11 @@ PGconn *PgConnection::connectAndTell(const char *const *keywords, const char *co
         return nullptr;
     PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
     // libpq's connect_timeout: for each host in turn, at least 2 seconds, none when 0.
-    int limit = settingOf(connection, "connect_timeout").trimmed().toInt();
+    int limit = PgConnectProbe::settingOf(connection, "connect_timeout").trimmed().toInt();
     if (limit > 0)
         limit = std::max(limit, 2) * 1000;
-    const bool severalHosts
-        = settingOf(connection, "host").contains(',') || settingOf(connection, "hostaddr").contains(',');
+    const bool severalHosts = PgConnectProbe::settingOf(connection, "host").contains(',')
+        || PgConnectProbe::settingOf(connection, "hostaddr").contains(',');
     PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
     QByteArray trying;
     QElapsedTimer since;
