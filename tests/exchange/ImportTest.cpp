@@ -453,6 +453,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        // Calc makes its folders under the home even with a profile of its own.
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         calc.setProcessEnvironment(env);
         calc.start(soffice,
             { QStringLiteral("-env:UserInstallation=")

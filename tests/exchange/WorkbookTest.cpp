@@ -167,6 +167,11 @@ QString convertWithCalc(const QString &soffice, const QString &file, const QStri
     if (!inFilter.isEmpty())
         arguments << QStringLiteral("--infilter=") + inFilter;
     arguments << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << out << file;
+    // Calc makes its folders under the home even with a profile of its own: a home in the case's
+    // folder keeps the user's clean.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), out + QStringLiteral("/home"));
+    calc.setProcessEnvironment(env);
     calc.start(soffice, arguments);
     if (!calc.waitForFinished(180000) || calc.exitCode() != 0)
         return QString();
